@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building and testing Vorlo needs on Debian 12, then the dashboard's npm packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config python3 python3-gi gir1.2-glib-2.0
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
+  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libbrotli-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth dbus dbus-x11 chromium librsvg2-bin
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: these Debian packages are missing; install them as root: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+stamp=ui/node_modules/.vorlo-lock-stamp
+if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+  (cd ui && npm ci --no-audit --no-fund)
+  cp ui/package-lock.json "$stamp"
+fi

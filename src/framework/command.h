@@ -1,0 +1,60 @@
+#pragma once
+// One call from a page through the command bridge: a name, a JSON object of arguments, and a
+// responder that answers exactly once with a JSON value or a rejection text.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "framework/result.h"
+
+namespace vorlo::fw {
+
+// The page receives a value (the promise resolves) or a text (the promise rejects with it).
+using Reply = std::expected<nlohmann::json, std::string>;
+using Responder = std::function<void(Reply)>;
+
+class Invoke {
+ public:
+  // raw_payload: the call came with bytes instead of a JSON object of arguments.
+  Invoke(AppHandle app, std::string command, nlohmann::json args, Responder responder,
+         bool raw_payload = false);
+  ~Invoke();  // a call released unanswered is rejected as not found (see CommandBridge)
+
+  const AppHandle& app() const { return app_; }
+  const std::string& command() const { return command_; }
+  const nlohmann::json& args() const { return args_; }
+
+  // Argument extraction with the framework's own rejection texts (missing key, wrong JSON type
+  // including null, byte payload); no conversion between types.
+  Result<std::string> string_arg(std::string_view key) const;
+  Result<bool> bool_arg(std::string_view key) const;
+
+  void resolve(nlohmann::json value);
+  void reject(std::string text);
+  void answer(Reply reply);
+  bool answered() const { return answered_; }
+
+ private:
+  AppHandle app_;
+  std::string command_;
+  nlohmann::json args_;
+  Responder responder_;
+  bool raw_payload_;
+  bool answered_ = false;
+};
+
+// Returns true when it handled (and answered) the call; false leaves the not-found rejection to
+// the framework.
+using InvokeHandler = std::function<bool(Invoke&)>;
+
+// The framework's rejection texts, shared by the bridge and the tests.
+std::string command_not_found_text(std::string_view command);
+std::string missing_key_text(std::string_view command, std::string_view key);
+std::string wrong_type_text(std::string_view command, std::string_view key,
+                            std::string_view expected, std::string_view found);
+std::string raw_payload_text(std::string_view command, std::string_view key);
+
+}  // namespace vorlo::fw
