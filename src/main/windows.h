@@ -1,0 +1,23 @@
+#pragma once
+// The two windows `splash` and `main`.
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "framework/window.h"
+
+namespace vorlo::shell {
+
+fw::WindowSpec splash_window_spec();
+fw::WindowSpec main_window_spec(std::string init_script);
+
+// User-interface thread.
+void open_main_window(const fw::AppHandle& app, std::string init_script);
+void show_main_window(const fw::AppHandle& app);
+void on_window_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event);
+
+// Any thread.
+void show_splash_failure(const fw::AppHandle& app, const std::string& title,
+                         const std::string& lead, const std::string& detail);
+
+}  // namespace vorlo::shell
