@@ -1,0 +1,10 @@
+// Addresses of the maker's web site. The page never reaches this host itself: every one of these
+// is opened through openExternal, in the system browser.
+export const SITE_NAME = "vorlo.app";
+export const SITE_URL = `https://${SITE_NAME}`;
+
+/** Account-creation page. */
+export const SIGNUP_URL = `${SITE_URL}/signin/?signup=1`;
+
+/** The cloud account's MCP server, which assistants use in cloud mode. */
+export const CLOUD_MCP_URL = `${SITE_URL}/mcp`;
