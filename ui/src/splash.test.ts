@@ -1,9 +1,7 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
+import html from "../public/splash.html?raw";
 
 // The start-up page is a static file; each test loads its markup into the test document and
 // runs its one inline script.
-const html = readFileSync(resolve(__dirname, "../public/splash.html"), "utf8");
 const page = new DOMParser().parseFromString(html, "text/html");
 
 type Bridge = { invoke: (name: string, args: unknown) => Promise<unknown> };
