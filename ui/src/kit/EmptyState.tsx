@@ -1,0 +1,17 @@
+import type { ReactNode } from "react";
+
+export interface EmptyStateProps {
+  title: ReactNode;
+  lead?: ReactNode;
+  action?: ReactNode;
+}
+
+export function EmptyState({ title, lead, action }: EmptyStateProps) {
+  return (
+    <div className="k-empty">
+      <h3>{title}</h3>
+      {lead && <p>{lead}</p>}
+      {action && <div className="k-empty-action">{action}</div>}
+    </div>
+  );
+}

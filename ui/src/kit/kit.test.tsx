@@ -1,0 +1,214 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Card } from "./Card";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { cx } from "./cx";
+import { Drawer } from "./Drawer";
+import { ProgressBar } from "./ProgressBar";
+import { SearchField } from "./SearchField";
+import { Toast } from "./Toast";
+import { trapFocus } from "./trapFocus";
+
+afterEach(() => vi.useRealTimers());
+
+describe("cx", () => {
+  it("joins only the given names", () => {
+    expect(cx("a", false, "", null, undefined, "b")).toBe("a b");
+  });
+});
+
+describe("ProgressBar", () => {
+  it.each([
+    [42.5, 43],
+    [140, 100],
+    [-3, 0],
+    [Number.NaN, 0],
+  ])("%d shows %d", (value, n) => {
+    render(<ProgressBar value={value} label="Import" />);
+    const bar = screen.getByRole("progressbar", { name: `Import: ${n}%` });
+    expect(bar).toHaveAttribute("aria-valuenow", String(n));
+    expect(bar.firstElementChild).toHaveClass(`k-w${n}`);
+  });
+});
+
+describe("trapFocus", () => {
+  function fixture(withButtons = true) {
+    render(
+      <div>
+        <button>outside</button>
+        <div data-testid="box">
+          {withButtons && (
+            <>
+              <button>first</button>
+              <button disabled>off</button>
+              <span tabIndex={-1}>skipped</span>
+              <a href="#x">last</a>
+            </>
+          )}
+        </div>
+      </div>,
+    );
+    return screen.getByTestId("box");
+  }
+  const tab = (shiftKey = false) => new KeyboardEvent("keydown", { key: "Tab", shiftKey, cancelable: true });
+
+  it.each([
+    ["Tab on the last goes to the first", "last", false, "first", true],
+    ["Shift+Tab on the first goes to the last", "first", true, "last", true],
+    ["Tab from outside goes to the first", "outside", false, "first", true],
+    ["Shift+Tab from outside goes to the last", "outside", true, "last", true],
+    ["Tab on the first moves as usual", "first", false, "first", false],
+  ])("%s", (_, from, shift, to, prevented) => {
+    const box = fixture();
+    screen.getByText(from).focus();
+    const event = tab(shift);
+    trapFocus(event, box);
+    expect(document.activeElement).toBe(screen.getByText(to));
+    expect(event.defaultPrevented).toBe(prevented);
+  });
+
+  it("does nothing without focusable elements, or for other keys", () => {
+    const box = fixture(false);
+    const event = tab();
+    trapFocus(event, box);
+    expect(event.defaultPrevented).toBe(false);
+    const other = new KeyboardEvent("keydown", { key: "a", cancelable: true });
+    trapFocus(other, box);
+    expect(other.defaultPrevented).toBe(false);
+  });
+});
+
+describe("Drawer and ConfirmDialog", () => {
+  function Fixture({ onDrawerClose }: { onDrawerClose: () => void }) {
+    const [confirming, setConfirming] = useState(false);
+    return (
+      <>
+        <button>opener</button>
+        <Drawer open onClose={onDrawerClose} title="Souvenir">
+          <button onClick={() => setConfirming(true)}>Supprimer</button>
+        </Drawer>
+        <ConfirmDialog
+          open={confirming}
+          title="Supprimer ?"
+          confirmLabel="Supprimer définitivement"
+          onConfirm={() => {}}
+          onCancel={() => setConfirming(false)}
+        />
+      </>
+    );
+  }
+
+  it("Escape closes only the confirmation, then the drawer", async () => {
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    render(<Fixture onDrawerClose={onClose} />);
+    expect(screen.getByRole("dialog", { name: "Souvenir" })).toHaveFocus();
+    await user.click(screen.getByText("Supprimer"));
+    expect(screen.getByRole("button", { name: "Cancel" })).toHaveFocus();
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByText("Supprimer")).toHaveFocus();
+    await user.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it("gives the focus back to the opener when the drawer closes", () => {
+    const { rerender } = render(<button>opener</button>);
+    screen.getByText("opener").focus();
+    const tree = (open: boolean) => (
+      <>
+        <button>opener</button>
+        <Drawer open={open} onClose={() => {}} title="T">
+          <button>inside</button>
+        </Drawer>
+      </>
+    );
+    rerender(tree(true));
+    expect(screen.getByRole("dialog")).toHaveFocus();
+    rerender(tree(false));
+    expect(screen.getByText("opener")).toHaveFocus();
+  });
+});
+
+describe("SearchField", () => {
+  function Fixture() {
+    const [value, setValue] = useState("");
+    return (
+      <>
+        <input aria-label="other" />
+        <p tabIndex={0}>elsewhere</p>
+        <SearchField value={value} onChange={setValue} placeholder="Chercher" slashFocus />
+      </>
+    );
+  }
+
+  it('"/" elsewhere focuses the field and types nothing; in a field it is typed', async () => {
+    const user = userEvent.setup();
+    render(<Fixture />);
+    const search = screen.getByRole("searchbox", { name: "Chercher" });
+    screen.getByText("elsewhere").focus();
+    await user.keyboard("/");
+    expect(search).toHaveFocus();
+    expect(search).toHaveValue("");
+    await user.keyboard("a/b");
+    expect(search).toHaveValue("a/b");
+    await user.type(screen.getByLabelText("other"), "/");
+    expect(screen.getByLabelText("other")).toHaveValue("/");
+  });
+
+  it("the clear button empties the text and refocuses the field", async () => {
+    const user = userEvent.setup();
+    render(<Fixture />);
+    const search = screen.getByRole("searchbox");
+    expect(screen.getByText("/")).toBeInTheDocument();
+    await user.type(search, "abc");
+    await user.click(screen.getByRole("button", { name: "Clear search" }));
+    expect(search).toHaveValue("");
+    expect(search).toHaveFocus();
+  });
+});
+
+describe("Card", () => {
+  it("clicks on Enter or Space only when the card itself has the focus", () => {
+    const onClick = vi.fn();
+    render(
+      <Card role="button" tabIndex={0} onClick={onClick}>
+        <button>inner</button>
+      </Card>,
+    );
+    const card = screen.getByText("inner").parentElement!;
+    fireEvent.keyDown(card, { key: "Enter" });
+    fireEvent.keyDown(card, { key: " " });
+    fireEvent.keyDown(screen.getByText("inner"), { key: "Enter" });
+    expect(onClick).toHaveBeenCalledTimes(2);
+  });
+
+  it("lets the given key handler prevent the click", () => {
+    const onClick = vi.fn();
+    render(<Card role="button" tabIndex={0} onClick={onClick} onKeyDown={(e) => e.preventDefault()} data-testid="c" />);
+    fireEvent.keyDown(screen.getByTestId("c"), { key: "Enter" });
+    expect(onClick).not.toHaveBeenCalled();
+  });
+});
+
+describe("Toast", () => {
+  it("restarts its count when the message changes", () => {
+    vi.useFakeTimers();
+    const onClose = vi.fn();
+    const { rerender } = render(<Toast message="un" onClose={onClose} />);
+    act(() => vi.advanceTimersByTime(4000));
+    rerender(<Toast message="deux" onClose={onClose} />);
+    act(() => vi.advanceTimersByTime(4000));
+    expect(onClose).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1000));
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it("shows nothing for an empty message", () => {
+    const { container } = render(<Toast message="" onClose={() => {}} />);
+    expect(container).toBeEmptyDOMElement();
+  });
+});
