@@ -1,0 +1,25 @@
+#include "main/instance_lock.h"
+
+#include <system_error>
+
+#include "platform/os_error.h"
+
+namespace vorlo::shell {
+
+fw::Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  if (!data_dir.empty()) std::filesystem::create_directories(data_dir, ec);
+  if (ec) {
+    return fw::fail("dossier de données inaccessible (" + data_dir.string() +
+                    ") : " + platform::os_error_text(ec));
+  }
+  const auto path = data_dir / "app.lock";
+  auto lock = platform::FileLock::open(path);
+  if (!lock) {
+    return fw::fail("verrou d'instance impossible (" + path.string() + ") : " + lock.error());
+  }
+  if (!lock->try_lock()) return fw::fail("Vorlo est déjà ouvert.");
+  return std::move(*lock);
+}
+
+}  // namespace vorlo::shell

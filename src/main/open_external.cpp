@@ -1,0 +1,36 @@
+#include "main/open_external.h"
+
+#include "platform/spawn_detached.h"
+
+namespace vorlo::shell {
+namespace {
+
+constexpr std::size_t kMaxUrlBytes = 2000;
+
+}  // namespace
+
+fw::Result<> check_external_url(const std::string& url) {
+  if (!url.starts_with("https://") && !url.starts_with("http://")) {
+    return fw::fail("adresse refusée : seuls http et https sont ouverts");
+  }
+  if (url.size() > kMaxUrlBytes) return fw::fail("adresse refusée");
+  // These three are single bytes in UTF-8 and never part of a longer sequence.
+  if (url.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
+    return fw::fail("adresse refusée");
+  }
+  return {};
+}
+
+fw::Result<> open_in_browser(const std::string& url) {
+  return platform::spawn_detached("xdg-open", {url});
+}
+
+fw::Result<> open_external(const std::string& url, const UrlOpener& opener) {
+  if (auto checked = check_external_url(url); !checked) return checked;
+  if (auto opened = opener(url); !opened) {
+    return fw::fail("le navigateur n'a pas pu être ouvert : " + opened.error());
+  }
+  return {};
+}
+
+}  // namespace vorlo::shell

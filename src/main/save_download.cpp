@@ -1,0 +1,93 @@
+#include "main/save_download.h"
+
+#include <cstdlib>
+
+#include "main/data_dir.h"
+#include "platform/files.h"
+#include "platform/utf8_text.h"
+
+namespace vorlo::shell {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 180;
+constexpr int kLastNumber = 998;
+
+// Length in bytes of the Unicode white-space character that `text` starts with, or 0.
+std::size_t leading_space(std::string_view text) {
+  if (text.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if ((b(0) >= 0x09 && b(0) <= 0x0D) || b(0) == 0x20) return 1;
+  if (text.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (text.size() < 3) return 0;
+  const unsigned code = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  if ((b(0) & 0xF0) != 0xE0) return 0;
+  const bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
+                     code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
+  return space ? 3 : 0;
+}
+
+// Length in bytes of the white-space character that `text` ends with, or 0.
+std::size_t trailing_space(std::string_view text) {
+  for (std::size_t len = 1; len <= 3 && len <= text.size(); ++len) {
+    if (leading_space(text.substr(text.size() - len)) == len) return len;
+  }
+  return 0;
+}
+
+std::string_view trim_space(std::string_view text) {
+  while (std::size_t n = leading_space(text)) text.remove_prefix(n);
+  while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path download_dir() {
+  if (const char* xdg = std::getenv("XDG_DOWNLOAD_DIR"); xdg && platform::is_directory(xdg)) {
+    return xdg;
+  }
+  const auto home = home_dir();
+  for (const char* sub : {"Téléchargements", "Downloads"}) {
+    if (platform::is_directory(home / sub)) return home / sub;
+  }
+  return home;
+}
+
+fw::Result<std::string> checked_file_name(std::string_view name) {
+  const std::string_view trimmed = trim_space(name);
+  const bool refused = trimmed.empty() || trimmed.size() > kMaxNameBytes ||
+                       trimmed.find_first_of(std::string_view("\0/\\:", 4)) != std::string::npos ||
+                       trimmed.starts_with('.') || trimmed.find("..") != std::string::npos;
+  if (refused) return fw::fail("nom de fichier refusé");
+  return std::string(trimmed);
+}
+
+std::string numbered_name(const std::string& name, int number) {
+  if (number <= 1) return name;
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  return stem + " (" + std::to_string(number) + ")" + ext;
+}
+
+fw::Result<std::string> save_download(std::string_view name, std::string_view content) {
+  const auto folder = download_dir();
+  auto checked = checked_file_name(name);
+  if (!checked) return fw::fail(checked.error());
+  if (auto made = platform::create_folders(folder); !made) {
+    return fw::fail("dossier inaccessible : " + made.error());
+  }
+  for (int number = 1; number <= kLastNumber; ++number) {
+    const auto candidate = folder / numbered_name(*checked, number);
+    if (platform::entry_exists(candidate)) continue;
+    // Created exclusively: a file that appeared since the check counts as taken.
+    bool taken = false;
+    auto written = platform::create_file_exclusive(candidate, content, taken);
+    if (taken) continue;
+    if (!written) return fw::fail("écriture impossible : " + written.error());
+    return platform::lossy_utf8(candidate.string());
+  }
+  return fw::fail("trop de fichiers du même nom");
+}
+
+}  // namespace vorlo::shell

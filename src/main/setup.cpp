@@ -1,0 +1,52 @@
+#include "main/setup.h"
+
+#include <mutex>
+
+#include "main/tray_menu.h"
+#include "main/tray_state.h"
+#include "main/windows.h"
+
+namespace vorlo::shell {
+
+std::string missing_icon_error() { return "icône de l'application"; }
+
+fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
+  const fw::AppHandle engine_app = app;
+  auto& backend = app.backend();
+
+  if (auto built = backend.build_window(splash_window_spec()); !built) return built;
+
+  std::vector<std::shared_ptr<fw::MenuItem>> menu;
+  for (const fw::MenuItemSpec& spec : {fw::MenuItemSpec{kOpenItem, "Ouvrir Vorlo", true},
+                                       fw::MenuItemSpec{kStateItem, kStartingText, false},
+                                       fw::MenuItemSpec{kQuitItem, "Quitter", true}}) {
+    auto item = backend.create_menu_item(spec);
+    if (!item) return fw::fail(item.error());
+    menu.push_back(std::move(*item));
+  }
+  std::shared_ptr<fw::MenuItem> status_item = menu[1];
+
+  auto icon = backend.default_window_icon();
+  if (!icon) return fw::fail(missing_icon_error());
+
+  fw::TraySpec tray;
+  tray.id = kTrayId;
+  tray.icon = std::move(*icon);
+  tray.tooltip = "Vorlo";
+  tray.menu = std::move(menu);
+  tray.menu_on_left_click = false;
+  tray.on_menu_event = on_tray_menu_event;
+  tray.on_icon_event = on_tray_icon_click;
+  if (auto built = backend.build_tray(std::move(tray)); !built) return built;
+
+  {
+    auto& state = app.state<TrayState>();
+    std::lock_guard lock(state.mutex);
+    state.status_item = std::move(status_item);
+  }
+
+  start_engine_thread(engine_app);
+  return {};
+}
+
+}  // namespace vorlo::shell

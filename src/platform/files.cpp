@@ -1,0 +1,111 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/os_error.h"
+
+namespace vorlo::platform {
+namespace {
+
+bool stat_mode(const std::filesystem::path& path, mode_t& mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode = st.st_mode;
+  return true;
+}
+
+// Writes everything, retrying short writes; false with errno set on failure.
+bool write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes and closes `fd`; the first error wins.
+fw::Result<> write_and_close(int fd, std::string_view content) {
+  int error = write_all(fd, content) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return fw::fail(os_error_text(error));
+  return {};
+}
+
+}  // namespace
+
+bool entry_exists(const std::filesystem::path& path) {
+  mode_t mode;
+  return stat_mode(path, mode);
+}
+
+bool is_directory(const std::filesystem::path& path) {
+  mode_t mode;
+  return stat_mode(path, mode) && S_ISDIR(mode);
+}
+
+bool is_regular_file(const std::filesystem::path& path) {
+  mode_t mode;
+  return stat_mode(path, mode) && S_ISREG(mode);
+}
+
+fw::Result<> create_folders(const std::filesystem::path& path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return fw::fail(os_error_text(ec));
+  return {};
+}
+
+fw::Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  if (auto made = create_folders(path.parent_path()); !made) return made;
+  static std::atomic<unsigned> counter{0};
+  auto temp = path;
+  temp += "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fw::fail(os_error_text(errno));
+  if (auto written = write_and_close(fd, content); !written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    return fw::fail(os_error_text(error));
+  }
+  return {};
+}
+
+fw::Result<> create_file_exclusive(const std::filesystem::path& path, std::string_view content,
+                                   bool& exists) {
+  exists = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    return fw::fail(os_error_text(errno));
+  }
+  return write_and_close(fd, content);
+}
+
+fw::Result<> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return fw::fail(os_error_text(errno));
+  return {};
+}
+
+fw::Result<std::filesystem::path> executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return fw::fail(os_error_text(ec));
+  return path;
+}
+
+}  // namespace vorlo::platform

@@ -1,0 +1,13 @@
+#include "platform/os_error.h"
+
+#include <cstring>
+
+namespace vorlo::platform {
+
+std::string os_error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
+
+}  // namespace vorlo::platform
