@@ -1,0 +1,329 @@
+// The graph view's state and operations, without React or canvas: loading, rebuilding,
+// merging live updates and the polls. Time, randomness, timers and requests are injected.
+import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";
+import { forceTick, heatAfter, shouldTick, type HeatEvent } from "./force";
+import {
+  buildGraph,
+  createGraphState,
+  projectMeans,
+  saveShownPositions,
+  withoutMemory,
+  type GraphState,
+} from "./graphState";
+import { createLiveState, PLUS_COUNT_MS, ACTIVITY_NOTICE_MS, type LiveState } from "./live";
+import { ActivityPoll, TotalPoll } from "./polls";
+import { followReducedMotion, readLayout, saveLayout } from "./preferences";
+import { PulseSpawner, type PulseFocus } from "./pulses";
+import { importanceOf, projectOf } from "./themes";
+import type {
+  Clock,
+  GraphNode,
+  GraphReply,
+  GraphReplyNode,
+  GraphRequest,
+  Lang,
+  Layout,
+  Pulse,
+  Random,
+  Scheduler,
+  WheelModel,
+  WheelStep,
+} from "./types";
+import { buildWheel } from "./wheel";
+
+export const GRAPH_LIMIT = 1000;
+/** A merged memory lands this close to its project's mean, on each axis. */
+export const MERGE_SPREAD = 3;
+
+export const GRAPH_TEXTS = {
+  loadError: { fr: "Erreur de chargement du graphe", en: "Error loading the graph" },
+} as const;
+
+export function graphPath(project: string): string {
+  const query = new URLSearchParams({ limit: String(GRAPH_LIMIT) });
+  if (project) query.set("project", project);
+  return "/memory/graph?" + query.toString();
+}
+
+/** The engine client's error carries the reply status and a readable message. */
+function defaultIsApiError(e: unknown): e is Error {
+  return e instanceof Error && typeof (e as { status?: unknown }).status === "number";
+}
+
+export interface GraphModelDeps {
+  /** GET under the current mode's tree (the dashboard's `modeApi`). */
+  request: GraphRequest;
+  clock?: Clock;
+  random?: Random;
+  scheduler?: Scheduler;
+  isVisible?: () => boolean;
+  storage?: Pick<Storage, "getItem" | "setItem"> | null;
+  matchMedia?: (query: string) => MediaQueryList;
+  /** The stage's CSS size, or none before it is measured. */
+  stageSize?: () => { w: number; h: number } | null;
+  isApiError?: (e: unknown) => e is Error;
+  /** Called after every change that the panels show (loading, error, notices, counts). */
+  onChange?: () => void;
+}
+
+export interface ViewTransform {
+  scale: number;
+  tx: number;
+  ty: number;
+}
+
+export class GraphModel {
+  readonly graph: GraphState = createGraphState();
+  readonly live: LiveState = createLiveState();
+  readonly frame: FrameStats = createFrameStats();
+  readonly pulses = new PulseSpawner();
+  layout: Layout = "cloud";
+  reducedMotion = false;
+  loading = false;
+  error: string | null = null;
+  /** The reply had no memory at all (before the density filter). */
+  empty = false;
+  wheelPath: WheelStep[] = [];
+  wheel: WheelModel = { centerLabel: "", hubs: [] };
+  rotation = { current: 0, target: 0 };
+  view: ViewTransform = { scale: 1, tx: 0, ty: 0 };
+  fitPending = false;
+  /** The memory shown in the drawer. */
+  drawer: GraphReplyNode | null = null;
+
+  private readonly clock: Clock;
+  private readonly random: Random;
+  private readonly scheduler: Scheduler;
+  private readonly activity: ActivityPoll;
+  private readonly total: TotalPoll;
+  private stopMotion: () => void = () => {};
+  private noticeTimer: unknown = null;
+  private plusTimer: unknown = null;
+  private closed = false;
+
+  constructor(
+    private readonly deps: GraphModelDeps,
+    public activeProject = "",
+    public lang: Lang = "fr",
+  ) {
+    this.clock = deps.clock ?? (() => performance.now());
+    this.random = deps.random ?? Math.random;
+    this.scheduler = deps.scheduler ?? {
+      setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+      clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
+    };
+    const env = {
+      request: deps.request,
+      scheduler: this.scheduler,
+      isVisible: deps.isVisible ?? (() => document.visibilityState === "visible"),
+    };
+    this.activity = new ActivityPoll(env, this.live, this.clock, () => this.activityShown());
+    this.total = new TotalPoll(env, () => this.refreshGraph());
+  }
+
+  get density(): number {
+    return this.graph.density;
+  }
+
+  get shownCount(): number {
+    return this.graph.nodes.length;
+  }
+
+  /** Opening the view: stored layout, reduced motion, polls, first load. */
+  open(): Promise<void> {
+    this.layout = readLayout(this.deps.storage);
+    this.stopMotion = followReducedMotion(this.deps.matchMedia, (reduced) => {
+      this.reducedMotion = reduced;
+      this.changed();
+    });
+    this.activity.start();
+    this.total.start();
+    return this.loadGraph();
+  }
+
+  close(): void {
+    this.closed = true;
+    this.activity.stop();
+    this.total.stop();
+    this.stopMotion();
+    for (const t of [this.noticeTimer, this.plusTimer]) if (t !== null) this.scheduler.clearTimeout(t);
+  }
+
+  async loadGraph(): Promise<void> {
+    this.loading = true;
+    this.error = null;
+    this.drawer = null;
+    this.changed();
+    try {
+      const reply = (await this.deps.request(graphPath(this.activeProject))) as GraphReply;
+      if (this.closed) return;
+      this.graph.data = reply;
+      this.graph.saved.clear();
+      this.view = { scale: 1, tx: 0, ty: 0 };
+      this.fitPending = true;
+      this.graph.heat = heatAfter(this.graph.heat, "fullLoad");
+      this.empty = reply.nodes.length === 0;
+      this.build(reply, false);
+      this.wheelPath = [];
+      this.rebuildWheel();
+      this.rotation = { current: 0, target: 0 };
+    } catch (e) {
+      if (this.closed) return;
+      const isApiError = this.deps.isApiError ?? defaultIsApiError;
+      this.error = isApiError(e) ? e.message : GRAPH_TEXTS.loadError[this.lang];
+    }
+    this.loading = false;
+    this.changed();
+  }
+
+  setDensity(d: number): void {
+    this.graph.density = d;
+    saveShownPositions(this.graph);
+    if (this.graph.data) {
+      this.build(this.graph.data, false);
+      this.rebuildWheel();
+    }
+    if (this.drawer && importanceOf(this.drawer) < d) this.drawer = null;
+    this.total.start();
+    this.changed();
+  }
+
+  removeFromGraph(id: string): void {
+    saveShownPositions(this.graph);
+    if (this.graph.data) {
+      this.graph.data = withoutMemory(this.graph.data, id);
+      this.build(this.graph.data, true);
+      this.empty = this.graph.data.nodes.length === 0;
+    }
+    if (this.layout === "wheel") this.rebuildWheel();
+    this.changed();
+  }
+
+  /** After the drawer deleted a memory: close it, drop the memory, then tell the frame. */
+  memoryDeleted(id: string, onChanged: () => void): void {
+    this.drawer = null;
+    this.removeFromGraph(id);
+    onChanged();
+  }
+
+  /** Merges the memories that appeared in the store; resolves false when the request failed. */
+  async refreshGraph(): Promise<boolean> {
+    const project = this.activeProject;
+    let reply: GraphReply;
+    try {
+      reply = (await this.deps.request(graphPath(project))) as GraphReply;
+    } catch {
+      return false;
+    }
+    if (this.closed || this.activeProject !== project) return true;
+    const g = this.graph;
+    saveShownPositions(g);
+    const added = reply.nodes.filter((n) => importanceOf(n) >= g.density && !g.byId.has(n.id));
+    const means = projectMeans(g.nodes);
+    for (const node of added) {
+      const mean = means.get(projectOf(node));
+      if (!mean) continue;
+      const jitter = () => (this.random() * 2 - 1) * MERGE_SPREAD;
+      g.saved.set(node.id, { x: mean.x + jitter(), y: mean.y + jitter() });
+    }
+    g.data = reply;
+    this.build(reply, true);
+    this.empty = reply.nodes.length === 0;
+    if (added.length) {
+      const now = this.clock();
+      for (const node of added) this.live.birthTimes.set(node.id, now);
+      this.live.plusCount = added.length;
+      if (this.plusTimer !== null) this.scheduler.clearTimeout(this.plusTimer);
+      this.plusTimer = this.scheduler.setTimeout(() => {
+        this.plusTimer = null;
+        this.live.plusCount = 0;
+        this.changed();
+      }, PLUS_COUNT_MS);
+    }
+    if (this.layout === "wheel") this.rebuildWheel();
+    this.changed();
+    return true;
+  }
+
+  setActiveProject(project: string): Promise<void> {
+    this.activeProject = project;
+    this.total.start();
+    return this.loadGraph();
+  }
+
+  setLanguage(lang: Lang): Promise<void> {
+    this.lang = lang;
+    this.total.start();
+    return this.loadGraph();
+  }
+
+  setLayout(layout: Layout): void {
+    if (layout === this.layout) return;
+    this.layout = layout;
+    saveLayout(this.deps.storage, layout);
+    this.raiseHeat("layoutSwitch");
+    this.changed();
+  }
+
+  setWheelPath(path: WheelStep[]): void {
+    this.wheelPath = path;
+    this.rebuildWheel();
+    this.changed();
+  }
+
+  raiseHeat(event: HeatEvent): void {
+    this.graph.heat = heatAfter(this.graph.heat, event);
+  }
+
+  /** One step of the cloud when it is warm; the frame loop calls it once per cloud frame. */
+  tick(W: number, H: number, dragged: GraphNode | null = null): void {
+    if (this.layout === "cloud" && shouldTick(this.graph)) {
+      forceTick(this.graph, { W, H, random: this.random, dragged });
+    }
+  }
+
+  recordFrame(now: number): void {
+    recordFrame(this.frame, now);
+  }
+
+  spawnPulses(now: number, focus: PulseFocus): Pulse[] {
+    return this.pulses.spawn(this.graph.edges, this.graph.nodes, {
+      ...focus,
+      now,
+      random: this.random,
+      lowPower: this.frame.low,
+    });
+  }
+
+  private build(data: GraphReply, incremental: boolean): void {
+    buildGraph(this.graph, data, this.graph.density, incremental, {
+      now: this.clock(),
+      random: this.random,
+      stage: this.deps.stageSize?.() ?? null,
+    });
+  }
+
+  private rebuildWheel(): void {
+    this.wheel = buildWheel({
+      data: this.graph.data,
+      path: this.wheelPath,
+      density: this.graph.density,
+      activeProject: this.activeProject,
+      lang: this.lang,
+    });
+  }
+
+  private activityShown(): void {
+    if (this.noticeTimer !== null) this.scheduler.clearTimeout(this.noticeTimer);
+    this.noticeTimer = this.scheduler.setTimeout(() => {
+      this.noticeTimer = null;
+      this.live.activityNotice = null;
+      this.changed();
+    }, ACTIVITY_NOTICE_MS);
+    this.changed();
+  }
+
+  private changed(): void {
+    this.deps.onChange?.();
+  }
+}

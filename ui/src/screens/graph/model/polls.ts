@@ -1,0 +1,134 @@
+// The two polls of the open graph: the engine's activity feed and the memory total.
+import { recordActivity, type ActivityEvent, type LiveState } from "./live";
+import type { Clock, GraphRequest, Scheduler } from "./types";
+
+export const ACTIVITY_PERIOD_MS = 1200;
+export const ACTIVITY_RETRY_MS = 15000;
+export const TOTAL_PERIOD_MS = 4000;
+export const TOTAL_RETRY_MS = 30000;
+
+export interface PollEnv {
+  request: GraphRequest;
+  scheduler: Scheduler;
+  isVisible: () => boolean;
+}
+
+/** Runs one cycle at a time; a stop or restart drops whatever is under way. */
+abstract class Poll {
+  private timer: unknown = null;
+  protected generation = 0;
+  protected running = false;
+
+  constructor(protected readonly env: PollEnv) {}
+
+  stop(): void {
+    this.running = false;
+    this.generation++;
+    if (this.timer !== null) this.env.scheduler.clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  protected schedule(ms: number, generation: number): void {
+    if (!this.running || generation !== this.generation) return;
+    this.timer = this.env.scheduler.setTimeout(() => {
+      this.timer = null;
+      void this.cycle(generation);
+    }, ms);
+  }
+
+  protected current(generation: number): boolean {
+    return this.running && generation === this.generation;
+  }
+
+  protected abstract cycle(generation: number): Promise<void>;
+}
+
+interface ActivityReply {
+  events?: ActivityEvent[] | null;
+  last?: unknown;
+}
+
+export class ActivityPoll extends Poll {
+  /** The previous reply's `last`, exactly as received; undefined until a reply gave one. */
+  cursor: unknown = undefined;
+
+  constructor(
+    env: PollEnv,
+    private readonly live: LiveState,
+    private readonly clock: Clock,
+    private readonly onActivity: () => void,
+  ) {
+    super(env);
+  }
+
+  start(): void {
+    this.stop();
+    this.running = true;
+    void this.cycle(this.generation);
+  }
+
+  path(): string {
+    return this.cursor === undefined ? "/graph/activity" : "/graph/activity?after=" + String(this.cursor);
+  }
+
+  protected async cycle(generation: number): Promise<void> {
+    if (!this.current(generation)) return;
+    if (!this.env.isVisible()) return this.schedule(ACTIVITY_PERIOD_MS, generation);
+    const first = this.cursor === undefined;
+    let reply: ActivityReply;
+    try {
+      reply = ((await this.env.request(this.path())) ?? {}) as ActivityReply;
+    } catch {
+      return this.schedule(ACTIVITY_RETRY_MS, generation);
+    }
+    if (!this.current(generation)) return;
+    const events = Array.isArray(reply.events) ? reply.events : [];
+    if (!first && events.length) {
+      recordActivity(this.live, events, this.clock());
+      this.onActivity();
+    }
+    this.cursor = reply.last ?? undefined;
+    this.schedule(ACTIVITY_PERIOD_MS, generation);
+  }
+}
+
+export class TotalPoll extends Poll {
+  /** The last total recorded; undefined after a (re)start. */
+  seen: number | undefined = undefined;
+
+  constructor(
+    env: PollEnv,
+    /** Merges the store's new memories; resolves false when it failed. */
+    private readonly refresh: () => Promise<boolean>,
+  ) {
+    super(env);
+  }
+
+  /** (Re)starts with the total forgotten; the first cycle comes one period later. */
+  start(): void {
+    this.stop();
+    this.running = true;
+    this.seen = undefined;
+    this.schedule(TOTAL_PERIOD_MS, this.generation);
+  }
+
+  protected async cycle(generation: number): Promise<void> {
+    if (!this.current(generation)) return;
+    if (!this.env.isVisible()) return this.schedule(TOTAL_PERIOD_MS, generation);
+    let total: unknown;
+    try {
+      total = ((await this.env.request("/memory/stats")) as { total?: unknown } | null)?.total;
+    } catch {
+      return this.schedule(TOTAL_RETRY_MS, generation);
+    }
+    if (!this.current(generation)) return;
+    if (typeof total !== "number") return this.schedule(TOTAL_PERIOD_MS, generation);
+    if (this.seen !== undefined && total !== this.seen) {
+      const merged = await this.refresh();
+      if (!this.current(generation)) return;
+      if (!merged) return this.schedule(TOTAL_RETRY_MS, generation);
+    }
+    this.seen = total;
+    this.schedule(TOTAL_PERIOD_MS, generation);
+  }
+}
