@@ -2,7 +2,6 @@
 // A child process started with redirected streams, in its own process group.
 #include <sys/types.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,10 +11,10 @@
 namespace vorlo::platform {
 
 struct SpawnSpec {
-  std::string program;                 // absolute path
-  std::vector<std::string> args;       // without argv[0]
-  std::vector<std::string> env_set;    // "NAME=value" entries replacing inherited ones
-  bool stderr_pipe = true;             // stderr to a pipe read by the parent; else /dev/null
+  std::string program;               // path of the executable; never searched in PATH
+  std::vector<std::string> args;     // without argv[0]
+  std::vector<std::string> env_set;  // "NAME=value" entries replacing inherited ones
+  bool stderr_pipe = true;           // stderr to a pipe read by the parent; else /dev/null
   // stdin and stdout always go to /dev/null; no other descriptor is inherited.
 };
 
@@ -28,22 +27,29 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();  // closes the pipe; reaps the child if it has ended; never kills it
 
+  // The error is the system's text (os_error_text).
   static fw::Result<ChildProcess> spawn(const SpawnSpec& spec);
 
   pid_t pid() const { return pid_; }
+  bool has_stderr() const { return stderr_fd_ >= 0; }
   // The read end of the standard-error pipe; handing it over leaves -1 here.
   int take_stderr_fd();
-  // Non-blocking: the exit status once the child has ended.
-  std::optional<int> try_wait();
-  bool running() { return !try_wait().has_value(); }
-  // Forced stop of the process tree (the group and every descendant), then a bounded wait, then
-  // termination and a final wait.
-  fw::Result<> stop_tree(std::chrono::milliseconds grace);
+
+  // Non-blocking: the exit status once the child has ended, none while it runs.
+  fw::Result<std::optional<int>> try_wait();
+  // Blocks until the child has ended.
+  fw::Result<int> wait();
+  // SIGKILL to the process group and every descendant; nothing once the child has been reaped.
+  void kill_tree();
+  // SIGKILL to the child itself: 0, or the errno of the refusal; 0 at once once reaped.
+  int terminate();
 
  private:
+  void release();
+
   pid_t pid_ = -1;
   int stderr_fd_ = -1;
-  std::optional<int> status_;
+  std::optional<int> status_;  // set once reaped
 };
 
 }  // namespace vorlo::platform

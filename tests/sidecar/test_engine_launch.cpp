@@ -1,0 +1,140 @@
+// Starting and stopping the test engine for real, with shortened waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "fake_engine.h"
+#include "sidecar/engine_launch.h"
+
+namespace vorlo::sidecar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EngineHome;
+using testing::fake_engine_path;
+using testing::process_ended;
+using testing::short_timings;
+
+fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_timings()) {
+  return start_engine(fake_engine_path(), home.path(), timings);
+}
+
+TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
+  EngineHome home("stderr=hello\\r\\nworld\\n\ntoken=  tok\"en\\\\ \\n\n");
+  testing::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
+  auto engine = start(home);
+  ASSERT_TRUE(engine) << engine.error();
+  EXPECT_NE(engine->port, 1234);
+  EXPECT_TRUE(check_engine_health(engine->port));
+  EXPECT_EQ(engine->token, "tok\"en\\");
+  EXPECT_FALSE(engine->child.has_stderr()) << "the pipe went to the log pump";
+  EXPECT_EQ(engine->child.pid(), home.started());
+
+  ASSERT_TRUE(stop_engine(*engine, short_timings()));
+  EXPECT_TRUE(process_ended(home.started()));
+  // The pump ends with the engine's output; its lines are then all in the log.
+  for (int i = 0; i < 100 && testing::read_file(engine_log_path(home.path())).size() < 12; ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(testing::read_file(engine_log_path(home.path())), "hello\nworld\n");
+}
+
+TEST(StartEngine, AcceptsThesePortFiles) {
+  for (const char* config : {"port_delay_ms=300", "port_text={port}\\r\\n", "port_text=+{port}",
+                             "port_text= {port} ", "health_delay_ms=400"}) {
+    EngineHome home(config);
+    auto engine = start(home);
+    ASSERT_TRUE(engine) << config << ": " << engine.error();
+    EXPECT_TRUE(stop_engine(*engine, short_timings()));
+  }
+}
+
+TEST(StartEngine, InvalidPortsTimeOutAndStopTheEngine) {
+  auto timings = short_timings();
+  timings.ready_budget = 400ms;
+  for (const char* value : {"0", "", "-5", "abc", "70000", "none"}) {
+    EngineHome home(std::string("port_text=") + value);
+    auto engine = start(home, timings);
+    ASSERT_FALSE(engine) << value;
+    // {secs} is the budget, rounded to whole seconds.
+    EXPECT_EQ(engine.error(),
+              "le moteur " + fake_engine_path().string() + " n'a pas annoncé son port en 0 s")
+        << value;
+    EXPECT_TRUE(process_ended(home.started())) << value;
+  }
+}
+
+TEST(StartEngine, EarlyExitReportsTheLastLines) {
+  const struct {
+    const char* config;
+    const char* lines;
+  } cases[] = {
+      {"stderr=a\\nb\\nc\\nd\\n", "d / c / b"},
+      {"stderr=x\\n\\ny\\n", "y /  / x"},
+      {"stderr=bad \\xff\\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EngineHome home(std::string(c.config) + "\nexit_before_port=3");
+    auto engine = start(home);
+    ASSERT_FALSE(engine);
+    EXPECT_EQ(engine.error(), std::string("le moteur s'est arrêté au démarrage : ") + c.lines);
+  }
+}
+
+TEST(StartEngine, NoHealthyAnswerGivesTheHealthTimeout) {
+  auto timings = short_timings();
+  timings.ready_budget = 600ms;
+  for (const char* health : {"503", "silent"}) {
+    EngineHome home(std::string("health=") + health + "\nport_text={port}");
+    auto engine = start(home, timings);
+    ASSERT_FALSE(engine);
+    const std::string prefix = "le moteur Vorlo n'a pas répondu sur le port ";
+    EXPECT_TRUE(engine.error().starts_with(prefix)) << engine.error();
+    EXPECT_TRUE(engine.error().ends_with(" en 1 s") || engine.error().ends_with(" en 0 s"))
+        << engine.error();
+    EXPECT_TRUE(process_ended(home.started()));
+  }
+}
+
+TEST(StartEngine, MissingOrBlankTokenStopsTheEngine) {
+  for (const char* token : {"none", " \\r\\n\\x09"}) {
+    EngineHome home(std::string("token=") + token);
+    auto engine = start(home);
+    ASSERT_FALSE(engine);
+    EXPECT_EQ(engine.error(), "le moteur n'a pas écrit son jeton local");
+    EXPECT_TRUE(process_ended(home.started()));
+  }
+}
+
+TEST(StartEngine, MissingExecutableGivesTheSystemText) {
+  EngineHome home;
+  const auto exe = home.dir / "vorlo-core";
+  auto engine = start_engine(exe, home.path(), short_timings());
+  ASSERT_FALSE(engine);
+  EXPECT_EQ(engine.error(), "le moteur " + exe.string() +
+                                " n'a pas pu démarrer : No such file or directory (os error 2)");
+}
+
+TEST(StopEngine, StopsTheWholeTree) {
+  EngineHome home("grandchild=1");
+  auto engine = start(home);
+  ASSERT_TRUE(engine) << engine.error();
+  const pid_t grandchild = std::stoi(testing::read_file(home.dir / "grandchild.pid"));
+  ASSERT_EQ(::kill(grandchild, 0), 0) << "the grandchild runs";
+  EXPECT_TRUE(stop_engine(*engine, short_timings()));
+  EXPECT_TRUE(process_ended(engine->child.pid()));
+  EXPECT_TRUE(process_ended(grandchild))
+      << "the grandchild left the group; the /proc walk finds it";
+}
+
+TEST(StopEngine, EndedEngineStopsWithoutError) {
+  EngineHome home;
+  auto engine = start(home);
+  ASSERT_TRUE(engine) << engine.error();
+  ASSERT_TRUE(stop_engine(*engine, short_timings()));
+  EXPECT_TRUE(stop_engine(*engine, short_timings())) << "a second stop finds it ended";
+}
+
+}  // namespace
+}  // namespace vorlo::sidecar
