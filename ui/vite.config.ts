@@ -4,7 +4,9 @@ import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
 // Static export to out-build: the page shell, the not-found page, and public/ (start-up page,
-// icons) copied as they are. Hashed scripts, styles and fonts go to one static folder.
+// icons) copied as they are. Hashed scripts, styles and fonts go to one static folder, each kind
+// in a sub-folder of its own.
+const assetFolder = (name: string) => (name.endsWith(".css") ? "css" : "media");
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
@@ -15,8 +17,13 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
-        index: resolve(__dirname, "index.html"),
-        notFound: resolve(__dirname, "404.html"),
+        index: resolve(import.meta.dirname, "index.html"),
+        notFound: resolve(import.meta.dirname, "404.html"),
+      },
+      output: {
+        entryFileNames: "static/chunks/[name]-[hash].js",
+        chunkFileNames: "static/chunks/[name]-[hash].js",
+        assetFileNames: (asset) => `static/${assetFolder(asset.names[0] ?? "")}/[name]-[hash][extname]`,
       },
     },
   },
