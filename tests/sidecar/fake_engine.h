@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "sidecar/engine_launch.h"
-#include "shell/shell_fixtures.h"
+#include "temp_dir.h"
 
-namespace vorlo::testing {
+namespace vorlo::testing::supervisor {
 
 inline std::filesystem::path fake_engine_path() {
   return std::filesystem::path(VORLO_BUILD_DIR) / "tests" / "fake-engine";
@@ -56,4 +56,4 @@ inline bool process_ended(pid_t pid) {
   return false;
 }
 
-}  // namespace vorlo::testing
+}  // namespace vorlo::testing::supervisor

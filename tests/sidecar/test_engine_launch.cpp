@@ -11,10 +11,10 @@ namespace vorlo::sidecar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EngineHome;
-using testing::fake_engine_path;
-using testing::process_ended;
-using testing::short_timings;
+using testing::supervisor::EngineHome;
+using testing::supervisor::fake_engine_path;
+using testing::supervisor::process_ended;
+using testing::supervisor::short_timings;
 
 fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_timings()) {
   return start_engine(fake_engine_path(), home.path(), timings);
@@ -22,7 +22,7 @@ fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_t
 
 TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
   EngineHome home("stderr=hello\\r\\nworld\\n\ntoken=  tok\"en\\\\ \\n\n");
-  testing::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
+  testing::supervisor::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
   auto engine = start(home);
   ASSERT_TRUE(engine) << engine.error();
   EXPECT_NE(engine->port, 1234);
@@ -34,9 +34,10 @@ TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
   ASSERT_TRUE(stop_engine(*engine, short_timings()));
   EXPECT_TRUE(process_ended(home.started()));
   // The pump ends with the engine's output; its lines are then all in the log.
-  for (int i = 0; i < 100 && testing::read_file(engine_log_path(home.path())).size() < 12; ++i)
+  for (int i = 0;
+       i < 100 && testing::supervisor::read_file(engine_log_path(home.path())).size() < 12; ++i)
     std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(testing::read_file(engine_log_path(home.path())), "hello\nworld\n");
+  EXPECT_EQ(testing::supervisor::read_file(engine_log_path(home.path())), "hello\nworld\n");
 }
 
 TEST(StartEngine, AcceptsThesePortFiles) {
@@ -120,7 +121,7 @@ TEST(StopEngine, StopsTheWholeTree) {
   EngineHome home("grandchild=1");
   auto engine = start(home);
   ASSERT_TRUE(engine) << engine.error();
-  const pid_t grandchild = std::stoi(testing::read_file(home.dir / "grandchild.pid"));
+  const pid_t grandchild = std::stoi(testing::supervisor::read_file(home.dir / "grandchild.pid"));
   ASSERT_EQ(::kill(grandchild, 0), 0) << "the grandchild runs";
   EXPECT_TRUE(stop_engine(*engine, short_timings()));
   EXPECT_TRUE(process_ended(engine->child.pid()));
