@@ -1,5 +1,7 @@
 // The graph view's state and operations, without React or canvas: loading, rebuilding,
 // merging live updates and the polls. Time, randomness, timers and requests are injected.
+import { ApiError, modeApi } from "../../../api/client";
+import { withQuery } from "../../../api/requests";
 import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";
 import { forceTick, heatAfter, shouldTick, type HeatEvent } from "./force";
 import {
@@ -40,19 +42,14 @@ export const GRAPH_TEXTS = {
 } as const;
 
 export function graphPath(project: string): string {
-  const query = new URLSearchParams({ limit: String(GRAPH_LIMIT) });
-  if (project) query.set("project", project);
-  return "/memory/graph?" + query.toString();
+  return withQuery("/memory/graph", [["limit", String(GRAPH_LIMIT)]], project);
 }
 
-/** The engine client's error carries the reply status and a readable message. */
-function defaultIsApiError(e: unknown): e is Error {
-  return e instanceof Error && typeof (e as { status?: unknown }).status === "number";
-}
+const isEngineError = (e: unknown): e is Error => e instanceof ApiError;
 
 export interface GraphModelDeps {
-  /** GET under the current mode's tree (the dashboard's `modeApi`). */
-  request: GraphRequest;
+  /** GET under the current mode's tree; the dashboard's `modeApi` by default. */
+  request?: GraphRequest;
   clock?: Clock;
   random?: Random;
   scheduler?: Scheduler;
@@ -91,6 +88,7 @@ export class GraphModel {
   /** The memory shown in the drawer. */
   drawer: GraphReplyNode | null = null;
 
+  private readonly request: GraphRequest;
   private readonly clock: Clock;
   private readonly random: Random;
   private readonly scheduler: Scheduler;
@@ -112,8 +110,9 @@ export class GraphModel {
       setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
       clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
     };
+    this.request = deps.request ?? ((path) => modeApi(path));
     const env = {
-      request: deps.request,
+      request: this.request,
       scheduler: this.scheduler,
       isVisible: deps.isVisible ?? (() => document.visibilityState === "visible"),
     };
@@ -155,7 +154,7 @@ export class GraphModel {
     this.drawer = null;
     this.changed();
     try {
-      const reply = (await this.deps.request(graphPath(this.activeProject))) as GraphReply;
+      const reply = (await this.request(graphPath(this.activeProject))) as GraphReply;
       if (this.closed) return;
       this.graph.data = reply;
       this.graph.saved.clear();
@@ -169,7 +168,7 @@ export class GraphModel {
       this.rotation = { current: 0, target: 0 };
     } catch (e) {
       if (this.closed) return;
-      const isApiError = this.deps.isApiError ?? defaultIsApiError;
+      const isApiError = this.deps.isApiError ?? isEngineError;
       this.error = isApiError(e) ? e.message : GRAPH_TEXTS.loadError[this.lang];
     }
     this.loading = false;
@@ -211,7 +210,7 @@ export class GraphModel {
     const project = this.activeProject;
     let reply: GraphReply;
     try {
-      reply = (await this.deps.request(graphPath(project))) as GraphReply;
+      reply = (await this.request(graphPath(project))) as GraphReply;
     } catch {
       return false;
     }

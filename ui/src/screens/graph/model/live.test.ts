@@ -1,16 +1,8 @@
+import { ApiError } from "../../../api/client";
 import { FakeEngine, ManualTime, flush, memory, reply, seededRandom } from "./fakes";
 import { GraphModel } from "./graphModel";
 import { RECALL_TIMING, coreFlare, recallPieces } from "./live";
 import type { GraphReply } from "./types";
-
-class ApiError extends Error {
-  constructor(
-    public status: number,
-    message: string,
-  ) {
-    super(message);
-  }
-}
 
 function setup(graph: GraphReply = reply([memory("a", "linux", 5), memory("b", "linux", 5)])) {
   const time = new ManualTime();

@@ -1,4 +1,5 @@
 // Theme classification of project names and the small per-memory numbers derived from data.
+import { DEFAULT_IMPORTANCE } from "../../../api/requests";
 import type { GraphReplyNode, Lang } from "./types";
 
 export const GRAPH_THEMES: readonly { key: string; fr: string; en: string }[] = [
@@ -69,8 +70,6 @@ export function phaseOf(s: string): number {
   for (let i = 0; i < s.length; i++) h = (Math.imul(31, h) + s.charCodeAt(i)) | 0;
   return ((h >>> 0) % 6283) / 1000;
 }
-
-export const DEFAULT_IMPORTANCE = 5;
 
 export function importanceOf(node: Pick<GraphReplyNode, "importance">): number {
   return node.importance ?? DEFAULT_IMPORTANCE;
