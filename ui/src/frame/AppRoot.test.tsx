@@ -1,0 +1,310 @@
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setRequestMode } from "../api/client";
+import type { LoginScreenProps, SettingsViewProps, WelcomeScreenProps } from "./viewProps";
+import { AppLangProvider } from "../i18n/AppLang";
+import { AppRoot } from "./AppRoot";
+
+// The phase screens and the settings stand in with buttons for the actions the frame gives them.
+vi.mock("../screens/welcome/WelcomeScreen", () => ({
+  WelcomeScreen: (p: WelcomeScreenProps) => (
+    <div data-screen="welcome">
+      <button onClick={p.onLocal}>local</button>
+      <button onClick={p.onCloud}>cloud</button>
+    </div>
+  ),
+}));
+vi.mock("../screens/welcome/LoginScreen", () => ({
+  LoginScreen: (p: LoginScreenProps) => (
+    <div data-screen="login" data-expired={String(p.expired)} data-username={p.initialUsername}>
+      <button onClick={p.onBack}>back</button>
+      <button onClick={() => p.onSignedIn({ status: "signed_in", vault_setup: true })}>signed in</button>
+    </div>
+  ),
+}));
+vi.mock("../screens/settings/SettingsView", () => ({
+  SettingsView: (p: SettingsViewProps) => (
+    <div data-screen="settings">
+      <button onClick={p.onUseCloud}>use cloud</button>
+      <button onClick={p.onUseLocal}>use local</button>
+      <button onClick={p.onSignOut}>sign out</button>
+    </div>
+  ),
+}));
+
+/** A fake engine: "METHOD /tree/path" to a reply (status and JSON) or "down" for a network error. */
+type Route = { status?: number; body?: unknown } | "down";
+let routes: Record<string, Route>;
+let calls: string[];
+
+function engine(url: string, init: RequestInit) {
+  const key = `${init.method ?? "GET"} ${url.replace("http://127.0.0.1:4100", "")}`;
+  calls.push(key);
+  const route = routes[key] ?? { status: 404, body: { detail: "not found" } };
+  if (route === "down") return Promise.reject(new TypeError("Failed to fetch"));
+  return Promise.resolve(new Response(JSON.stringify("body" in route ? route.body : {}), { status: route.status ?? 200 }));
+}
+
+const LOCAL = { mode: "local", account: { signed_in: false, username: "", expired: false, plan: "" } };
+
+beforeEach(() => {
+  routes = {
+    "GET /api/app/mode": { body: LOCAL },
+    "GET /api/me": { body: { memory_count: 7 } },
+    "GET /api/projects": { body: { projects: [{ name: "Travail", count: 3 }, { name: "Maison" }] } },
+    "GET /api/memory/stats": { body: { total: 9 } },
+    "GET /api/models/status": { body: { installed: true } },
+  };
+  calls = [];
+  vi.stubGlobal("fetch", vi.fn(engine));
+  vi.spyOn(navigator, "language", "get").mockReturnValue("en-US");
+  window.__VORLO_API__ = "http://127.0.0.1:4100";
+  window.__VORLO_TOKEN__ = "tok";
+  setRequestMode("local");
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  localStorage.clear();
+});
+
+function mount() {
+  return render(
+    <AppLangProvider>
+      <AppRoot />
+    </AppLangProvider>,
+  );
+}
+
+const screenShown = (name: string) => document.querySelector(`[data-screen="${name}"]`);
+const sideNav = () => screen.findByRole("navigation", { name: "Main navigation" });
+
+describe("phases", () => {
+  it.each<[string, Route, string]>([
+    ["no mode yet: welcome", { body: { mode: null, account: null } }, "welcome"],
+    ["cloud, signed out: sign-in", { body: { mode: "cloud", account: { signed_in: false, username: "ana" } } }, "login"],
+    ["local: application", { body: LOCAL }, "home"],
+    ["cloud, signed in: application", { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } }, "home"],
+    ["engine down: application", "down", "home"],
+    ["refused: application", { status: 401, body: { detail: "no" } }, "home"],
+    ["unreadable reply: application", { body: null }, "home"],
+  ])("%s", async (_, reply, shown) => {
+    routes["GET /api/app/mode"] = reply;
+    routes["GET /cloud/me"] = { body: {} };
+    mount();
+    await waitFor(() => expect(screenShown(shown)).not.toBeNull());
+  });
+
+  it("waits for the page globals before any request", async () => {
+    vi.useFakeTimers();
+    window.__VORLO_TOKEN__ = "";
+    mount();
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(calls).toEqual([]);
+    expect(document.querySelector(".app-loading")).not.toBeNull();
+    window.__VORLO_TOKEN__ = "tok";
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    expect(calls[0]).toBe("GET /api/app/mode");
+  });
+
+  it("loads the frame data in local mode and shows the badge, projects and model check", async () => {
+    mount();
+    const nav = await sideNav();
+    await waitFor(() => expect(within(nav).getByText("7")).toBeInTheDocument());
+    expect(within(nav).getByTitle("This computer")).toBeInTheDocument();
+    expect(within(nav).getByRole("button", { name: /Travail/ })).toBeInTheDocument();
+    expect(within(nav).getByRole("button", { name: "Maison" })).toBeInTheDocument();
+    expect(calls).toEqual(
+      expect.arrayContaining(["GET /api/me", "GET /api/projects", "GET /api/memory/stats", "GET /api/models/status"]),
+    );
+  });
+
+  it("in cloud mode asks the cloud tree, shows the account in the badge and no model banner", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
+    routes["GET /cloud/me"] = { body: {} };
+    routes["GET /cloud/memory/stats"] = { body: { total: 4 } };
+    mount();
+    const nav = await sideNav();
+    await waitFor(() => expect(within(nav).getByText("4")).toBeInTheDocument());
+    expect(within(nav).getByTitle("Vorlo Cloud · ana")).toBeInTheDocument();
+    expect(calls).toContain("GET /cloud/projects");
+    expect(calls).not.toContain("GET /api/models/status");
+  });
+
+  it("shows the engine toast when the stats fail", async () => {
+    routes["GET /api/memory/stats"] = "down";
+    mount();
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "The engine isn't answering. It restarts on its own; try again in a moment.",
+    );
+  });
+});
+
+describe("language and title", () => {
+  it("takes the language from /me and titles the window after the view", async () => {
+    routes["GET /api/me"] = { body: { ui_lang: "fr" } };
+    mount();
+    const nav = await screen.findByRole("navigation", { name: "Navigation principale" });
+    await waitFor(() => expect(document.title).toBe("Tableau de bord · Vorlo"));
+    await userEvent.click(within(nav).getByRole("button", { name: "Graphe" }));
+    expect(document.title).toBe("Graphe · Vorlo");
+    expect(screen.getByRole("heading", { level: 2, name: "Graphe" })).toBeInTheDocument();
+  });
+
+  it("a /me without ui_lang sets the language back to auto", async () => {
+    localStorage.setItem("vorlo-ui-lang", "fr");
+    mount();
+    await sideNav();
+    await waitFor(() => expect(document.title).toBe("Dashboard · Vorlo"));
+    expect(localStorage.getItem("vorlo-ui-lang")).toBeNull();
+  });
+});
+
+describe("actions", () => {
+  const user = () => userEvent.setup();
+
+  it("welcome: using this computer enters the application; a failure shows a toast", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: null } };
+    routes["POST /api/app/mode"] = "down";
+    mount();
+    const u = user();
+    await u.click(await screen.findByRole("button", { name: "local" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("The choice could not be saved.");
+    expect(screenShown("welcome")).not.toBeNull();
+    routes["POST /api/app/mode"] = { body: LOCAL };
+    await u.click(screen.getByRole("button", { name: "local" }));
+    await sideNav();
+  });
+
+  it("welcome: sign-in and back return to the welcome screen", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: null } };
+    mount();
+    const u = user();
+    await u.click(await screen.findByRole("button", { name: "cloud" }));
+    await u.click(screen.getByRole("button", { name: "back" }));
+    expect(screenShown("welcome")).not.toBeNull();
+  });
+
+  it("settings: using the cloud while signed out opens the sign-in, whose back returns to the application", async () => {
+    mount();
+    const u = user();
+    await u.click(within(await sideNav()).getByRole("button", { name: "Settings" }));
+    await u.click(screen.getByRole("button", { name: "use cloud" }));
+    expect(screenShown("login")).not.toBeNull();
+    expect(calls).not.toContain("POST /api/app/mode");
+    await u.click(screen.getByRole("button", { name: "back" }));
+    expect(screenShown("settings")).not.toBeNull();
+  });
+
+  it("signed in: recovery toast, dashboard view, mode read again", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: false } } };
+    mount();
+    const u = user();
+    await u.click(await screen.findByRole("button", { name: "signed in" }));
+    routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
+    routes["GET /cloud/me"] = { body: {} };
+    routes["GET /cloud/projects"] = { body: {} };
+    routes["GET /cloud/memory/stats"] = { body: { total: 1 } };
+    await u.click(screen.getByRole("button", { name: "signed in" }));
+    await sideNav();
+    expect(screen.getByRole("alert")).toHaveTextContent("Remember to save your account's recovery phrase: sign in once on");
+    expect(screenShown("home")).not.toBeNull();
+  });
+
+  it("switching from local to cloud clears the active project and starts the views afresh", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: "local", account: { signed_in: true, username: "ana" } } };
+    routes["POST /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
+    routes["GET /cloud/projects"] = { body: { projects: [] } };
+    routes["GET /cloud/me"] = { body: {} };
+    routes["GET /cloud/memory/stats"] = { body: { total: 0 } };
+    mount();
+    const u = user();
+    const nav = await sideNav();
+    await u.click(await within(nav).findByRole("button", { name: /Travail/ }));
+    expect(within(nav).getByRole("button", { name: /Travail/ })).toHaveAttribute("aria-pressed", "true");
+    await u.click(within(nav).getByRole("button", { name: "Settings" }));
+    await u.click(screen.getByRole("button", { name: "use cloud" }));
+    await waitFor(() => expect(within(nav).queryByRole("button", { name: /Travail/ })).toBeNull());
+    expect(within(nav).getByRole("button", { name: "All" })).toHaveAttribute("aria-pressed", "true");
+    expect(calls).toContain("GET /cloud/projects");
+  });
+
+  it("sign out failure shows its toast", async () => {
+    mount();
+    const u = user();
+    await u.click(within(await sideNav()).getByRole("button", { name: "Settings" }));
+    routes["POST /api/account/logout"] = { status: 502, body: "" };
+    await u.click(screen.getByRole("button", { name: "sign out" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Signing out failed.");
+  });
+
+  it("a lapsed cloud session reads the mode again and opens the sign-in as expired", async () => {
+    routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
+    routes["GET /cloud/me"] = { status: 423, body: {} };
+    let reads = 0;
+    const lapsed = { body: { mode: "cloud", account: { signed_in: false, username: "ana", expired: true } } };
+    const first = routes["GET /api/app/mode"];
+    vi.mocked(fetch).mockImplementation((url, init) => {
+      if (String(url).endsWith("/api/app/mode") && reads++ > 0) routes["GET /api/app/mode"] = lapsed;
+      else if (String(url).endsWith("/api/app/mode")) routes["GET /api/app/mode"] = first;
+      return engine(String(url), init ?? {});
+    });
+    mount();
+    await waitFor(() => expect(screenShown("login")).not.toBeNull());
+    expect(screenShown("login")).toHaveAttribute("data-expired", "true");
+    expect(screenShown("login")).toHaveAttribute("data-username", "ana");
+  });
+});
+
+describe("banners", () => {
+  const engineEvent = (detail: unknown) => act(() => void window.dispatchEvent(new CustomEvent("vorlo-engine", { detail })));
+
+  it("follows the engine event", async () => {
+    mount();
+    await sideNav();
+    engineEvent({ state: "down" });
+    expect(screen.getByRole("status")).toHaveTextContent("The engine stopped answering.");
+    engineEvent({});
+    expect(screen.getByRole("status")).toHaveTextContent("The engine stopped answering.");
+    engineEvent({ state: "starting" });
+    expect(screen.getByRole("status")).toHaveTextContent("The engine is restarting…");
+    engineEvent({ state: "up" });
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("polls the model status while downloading, then reloads the frame data once installed", async () => {
+    vi.useFakeTimers();
+    routes["GET /api/models/status"] = { body: { installed: false, state: "downloading", size_mb: 90 } };
+    mount();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByRole("status")).toHaveTextContent("Downloading the model…");
+    const statusCalls = () => calls.filter((c) => c === "GET /api/models/status").length;
+    const meCalls = () => calls.filter((c) => c === "GET /api/me").length;
+    expect(statusCalls()).toBe(1);
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    expect(statusCalls()).toBe(2);
+    routes["GET /api/models/status"] = { body: { installed: true } };
+    const before = meCalls();
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(meCalls()).toBe(before + 1);
+    await act(() => vi.advanceTimersByTimeAsync(6000));
+    expect(statusCalls()).toBe(3);
+  });
+
+  it("offers the download, and shows its failure with a retry", async () => {
+    routes["GET /api/models/status"] = { body: { installed: false, state: "idle", size_mb: 90 } };
+    routes["POST /api/models/download"] = "down";
+    mount();
+    const u = userEvent.setup();
+    const banner = await screen.findByRole("status");
+    expect(banner).toHaveTextContent("The model that understands your memories is missing (90 MB, once).");
+    routes["GET /api/models/status"] = "down";
+    await u.click(within(banner).getByRole("button", { name: "Download the model" }));
+    await waitFor(() => expect(banner).toHaveTextContent("The download could not start."));
+    expect(within(banner).getByRole("button", { name: "Try again" })).toBeInTheDocument();
+  });
+});
