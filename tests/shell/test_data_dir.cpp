@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "main/data_dir.h"
+#include "main/instance_lock.h"
+#include "shell_fixtures.h"
+
+namespace vorlo::shell {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+struct DataDirCase {
+  const char* name;
+  std::optional<std::string> vorlo_home, home, userprofile, tmpdir;
+  std::string expected;
+};
+
+class DataDirRules : public ::testing::TestWithParam<DataDirCase> {};
+
+TEST_P(DataDirRules, PicksTheFolder) {
+  const auto& c = GetParam();
+  ScopedEnv env;
+  env.set("VORLO_HOME", c.vorlo_home)
+      .set("HOME", c.home)
+      .set("USERPROFILE", c.userprofile)
+      .set("TMPDIR", c.tmpdir);
+  EXPECT_EQ(data_dir(), std::filesystem::path(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, DataDirRules,
+    ::testing::Values(
+        DataDirCase{"VorloHomeAsGiven", "/data/v", "/home/a", "/users/a", "/t", "/data/v"},
+        DataDirCase{"VorloHomeRelativeUnchanged", "rel/dir/", "/home/a", {}, {}, "rel/dir/"},
+        DataDirCase{"HomeBeforeUserprofile", {}, "/home/a", "/users/a", "/t", "/home/a/.vorlo"},
+        DataDirCase{"UserprofileAlone", {}, {}, "/users/a", "/t", "/users/a/.vorlo"},
+        DataDirCase{"TemporaryFolderLast", {}, {}, {}, "/usr", "/usr/.vorlo"},
+        DataDirCase{"EmptyHomeIsStillSet", {}, "", "/users/a", {}, ".vorlo"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstanceLock, CreatesTheFolderWithItsParentsAndAnEmptyLockFile) {
+  TempDir tmp;
+  const auto dir = tmp / "a/b/c";
+  auto lock = take_instance_lock(dir);
+  ASSERT_TRUE(lock) << lock.error();
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_EQ(std::filesystem::file_size(dir / "app.lock"), 0u);
+}
+
+TEST(InstanceLock, ExcludesPerDataFolder) {
+  TempDir tmp;
+  auto first = take_instance_lock(tmp / "one");
+  ASSERT_TRUE(first) << first.error();
+  auto again = take_instance_lock(tmp / "one");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "Vorlo est déjà ouvert.");
+  auto other = take_instance_lock(tmp / "two");
+  EXPECT_TRUE(other) << other.error();
+}
+
+TEST(InstanceLock, ReleasedWhenTheHolderGoesAway) {
+  TempDir tmp;
+  { auto first = take_instance_lock(tmp.path()); }
+  EXPECT_TRUE(take_instance_lock(tmp.path()));
+}
+
+TEST(InstanceLock, StaleLockFileDoesNotBlockAndIsLeftAsItWas) {
+  TempDir tmp;
+  testing::write_file(tmp / "app.lock", "left by an earlier run");
+  auto lock = take_instance_lock(tmp.path());
+  ASSERT_TRUE(lock) << lock.error();
+  EXPECT_EQ(testing::read_file(tmp / "app.lock"), "left by an earlier run");
+}
+
+TEST(InstanceLock, DataFolderNamingAFileIsReported) {
+  TempDir tmp;
+  const auto file = tmp / "plain-file";
+  testing::write_file(file);
+  auto lock = take_instance_lock(file);
+  ASSERT_FALSE(lock);
+  const std::string prefix = "dossier de données inaccessible (" + file.string() + ") : ";
+  EXPECT_TRUE(lock.error().starts_with(prefix)) << lock.error();
+  EXPECT_TRUE(lock.error().ends_with(")")) << lock.error();
+  EXPECT_NE(lock.error().find(" (os error "), std::string::npos) << lock.error();
+}
+
+TEST(InstanceLock, UnopenableLockFileIsReported) {
+  TempDir tmp;
+  std::filesystem::create_directory(tmp / "app.lock");  // a folder cannot be opened read-write
+  auto lock = take_instance_lock(tmp.path());
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error(), "verrou d'instance impossible (" + (tmp / "app.lock").string() +
+                              ") : Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace vorlo::shell
