@@ -29,11 +29,22 @@ class AppContext {
   virtual const std::optional<fw::RgbaImage>& default_window_icon() const = 0;
   // The asset's bytes, decompressed, for a key such as "/index.html"; none when absent.
   virtual std::optional<std::string> asset(std::string_view path) const = 0;
+  // Whether asset(path) would give bytes, without decompressing them.
+  virtual bool has_asset(std::string_view path) const { return asset(path).has_value(); }
   // The global script-hash list followed by that page's own list.
   virtual std::vector<std::string> script_hashes(std::string_view page_path) const = 0;
 };
 
+struct AssetTable;
+
 // Builds the context from the tables compiled into the program.
 fw::Result<std::shared_ptr<const AppContext>> create_app_context();
+
+// The same over another embedded table (test asset sets). Fails when the table has no
+// "/index.html", the last fallback of every lookup.
+fw::Result<std::shared_ptr<const AppContext>> make_app_context(const AssetTable& table);
+
+// The configured content security policy line.
+extern const char kContentSecurityPolicy[];
 
 }  // namespace vorlo::ctx

@@ -1,0 +1,121 @@
+#include "framework/gtk/command_bridge.h"
+
+#include <memory>
+
+#include "framework/gtk/ui_thread.h"
+
+namespace vorlo::fw::gtk {
+namespace {
+
+constexpr char kHandlerName[] = "vorlo";
+
+// The postMessage of the handler is taken at document start, before any page script runs, so a
+// page cannot slip itself between the bridge and the shell.
+std::string bridge_script(const std::string& secret) {
+  return std::string(R"JS((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.vorlo;
+  if (!handler) return;
+  var post = handler.postMessage.bind(handler);
+  var secret = ")JS") +
+         secret + R"JS(";
+  function invoke(name, args) {
+    try {
+      var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+      return post({ secret: secret, cmd: String(name), raw: raw,
+                    args: raw || args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+  Object.defineProperty(window, ")JS" +
+         std::string(kBridgeGlobal) + R"JS(", {
+    value: Object.freeze({ invoke: invoke }), enumerable: false, configurable: false, writable: false
+  });
+})();)JS";
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// Holds the pending reply and the script context its value is built in.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  }
+  void send(const Reply& answer) {
+    if (!answer) {
+      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+      return;
+    }
+    std::string json = answer->dump();
+    JSCValue* value = jsc_value_new_from_json(js, json.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+};
+
+struct HandlerData {
+  const CommandBridge* bridge;
+  AppHandle app;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer user_data) {
+  auto* data = static_cast<HandlerData*>(user_data);
+  auto pending =
+      std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
+                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+  char* text = jsc_value_to_json(message, 0);
+  nlohmann::json call = nlohmann::json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!call.is_object() || !call.contains("secret") || !call["secret"].is_string() ||
+      !same_secret(call["secret"].get<std::string>(), data->bridge->secret()) ||
+      !call.contains("cmd") || !call["cmd"].is_string()) {
+    pending->send(std::unexpected(std::string("command bridge: call refused")));
+    return TRUE;
+  }
+  Responder responder = [pending](Reply answer) {
+    if (on_ui_thread()) return pending->send(answer);
+    (void)post_to_ui([pending, answer = std::move(answer)] { pending->send(answer); });
+  };
+  bool raw = call.value("raw", false);
+  Invoke invoke(data->app, call["cmd"].get<std::string>(),
+                raw ? nlohmann::json::object() : call.value("args", nlohmann::json::object()),
+                std::move(responder), raw);
+  data->bridge->dispatch(invoke);
+  return TRUE;
+}
+
+}  // namespace
+
+CommandBridge::CommandBridge(std::string secret, InvokeHandler handler)
+    : secret_(std::move(secret)), script_(bridge_script(secret_)), handler_(std::move(handler)) {}
+
+void CommandBridge::install(WebKitUserContentManager* content, AppHandle app) {
+  WebKitUserScript* script =
+      webkit_user_script_new(script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                         nullptr);
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::vorlo", G_CALLBACK(on_message),
+      new HandlerData{this, std::move(app)},
+      [](gpointer d, GClosure*) { delete static_cast<HandlerData*>(d); }, GConnectFlags(0));
+}
+
+void CommandBridge::dispatch(Invoke& call) const {
+  // An unanswered call is rejected as not found when it is released.
+  if (handler_) handler_(call);
+}
+
+}  // namespace vorlo::fw::gtk

@@ -1,0 +1,36 @@
+#pragma once
+// The page-to-shell command bridge: `window.__VORLO_BRIDGE__.invoke(name, args)` in the top frame
+// of every window, carried as a script message with reply on the handler "vorlo". Each run has a
+// secret known only to the bridge script's closure; messages without it (sub-frames, other pages)
+// are refused.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "framework/command.h"
+
+namespace vorlo::fw::gtk {
+
+inline constexpr char kBridgeGlobal[] = "__VORLO_BRIDGE__";
+
+class CommandBridge {
+ public:
+  CommandBridge(std::string secret, InvokeHandler handler);
+
+  // Installs the bridge script and the message handler in a window's content manager.
+  // User-interface thread.
+  void install(WebKitUserContentManager* content, AppHandle app);
+
+  // Hands one call to the invoke handler (user-interface thread); unhandled calls are rejected
+  // as not found.
+  void dispatch(Invoke& call) const;
+
+  const std::string& secret() const { return secret_; }
+
+ private:
+  std::string secret_;
+  std::string script_;
+  InvokeHandler handler_;
+};
+
+}  // namespace vorlo::fw::gtk

@@ -1,0 +1,117 @@
+// The GTK application: toolkit start, the web context with its data folders and the asset
+// protocol, the backend, and the event loop with the setup step and the exit path.
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+
+#include "framework/app_builder.h"
+#include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/gtk_backend.h"
+#include "framework/gtk/ui_thread.h"
+
+namespace vorlo::fw {
+namespace {
+
+// The web view's data (the pages' local storage among it) and its cache, each in a folder named
+// after the application's identifier.
+WebKitWebContext* new_web_context(const ctx::Identity& identity) {
+  std::string data_dir = std::string(g_get_user_data_dir()) + "/" + identity.identifier;
+  std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + identity.identifier;
+  g_mkdir_with_parents(data_dir.c_str(), 0700);
+  g_mkdir_with_parents(cache_dir.c_str(), 0700);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // Every page comes from the embedded table: no memory cache is worth keeping.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return web_context;
+}
+
+void set_default_icon(const std::optional<RgbaImage>& icon) {
+  if (!icon || icon->width <= 0 || icon->height <= 0) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height);
+  if (!pixbuf) return;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < icon->height; ++y) {
+    std::copy_n(icon->rgba.data() + static_cast<size_t>(y) * icon->width * 4, icon->width * 4,
+                pixels + static_cast<size_t>(y) * stride);
+  }
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
+class GtkApp final : public App {
+ public:
+  GtkApp(std::shared_ptr<AppShared> shared, std::shared_ptr<gtk::GtkBackend> backend, SetupFn setup)
+      : shared_(std::move(shared)), backend_(std::move(backend)), setup_(std::move(setup)) {}
+
+  AppHandle handle() const override { return AppHandle(shared_); }
+
+  [[noreturn]] void run(RunEventFn on_run_event) override {
+    on_run_event_ = std::move(on_run_event);
+    backend_->on_exit_requested([this](int code) { exit_requested(code); });
+    (void)gtk::post_to_ui([this] { loop_ready(); });
+    gtk_main();
+    gtk::mark_ui_loop_ended();
+    RunEvent exit(RunEventKind::Exit, exit_code_);
+    emit(exit);
+    std::exit(exit_code_);
+  }
+
+ private:
+  void emit(RunEvent& event) {
+    if (on_run_event_) on_run_event_(handle(), event);
+  }
+
+  void loop_ready() {
+    if (setup_) {
+      auto done = setup_(handle());
+      if (!done) fatal("setup failed: " + done.error());
+    }
+    RunEvent ready(RunEventKind::Ready, 0);
+    emit(ready);
+  }
+
+  void exit_requested(int code) {
+    if (quitting_) return;
+    RunEvent event(RunEventKind::ExitRequested, code);
+    emit(event);
+    if (event.exit_prevented()) return;
+    quitting_ = true;
+    exit_code_ = code;
+    gtk_main_quit();
+  }
+
+  std::shared_ptr<AppShared> shared_;
+  std::shared_ptr<gtk::GtkBackend> backend_;
+  SetupFn setup_;
+  RunEventFn on_run_event_;
+  bool quitting_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<App>> AppBuilder::build(std::shared_ptr<const ctx::AppContext> context) {
+  if (!context) return fail("no application context");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
+  gtk::adopt_ui_thread();
+
+  WebKitWebContext* web_context = new_web_context(context->identity());
+  gtk::register_asset_scheme(web_context, context);
+  set_default_icon(context->default_window_icon());
+
+  auto backend = std::make_shared<gtk::GtkBackend>(context, web_context, std::move(invoke_handler_),
+                                                   std::move(on_window_event_));
+  auto shared = std::make_shared<AppShared>();
+  shared->backend = backend;
+  shared->states = std::move(states_);
+  backend->attach(shared);
+  return std::unique_ptr<App>(new GtkApp(std::move(shared), std::move(backend), std::move(setup_)));
+}
+
+}  // namespace vorlo::fw

@@ -1,0 +1,250 @@
+#include "framework/gtk/gtk_backend.h"
+
+#include "framework/asset_server.h"
+#include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/ui_thread.h"
+
+namespace vorlo::fw::gtk {
+namespace {
+
+using Window = GtkBackend::Window;
+
+Result<> no_window(std::string_view label) {
+  return fail("no window labelled " + std::string(label));
+}
+
+bool is_web_link(std::string_view uri) {
+  return uri.starts_with("http://") || uri.starts_with("https://");
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  WindowEvent event(WindowEventKind::CloseRequested);
+  window->backend->window_event(*window, event);
+  return event.close_prevented() ? TRUE : FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->backend->window_destroyed(*window);
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  WindowEvent ev(event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused);
+  window->backend->window_event(*window, ev);
+  return FALSE;
+}
+
+// Pages stay on the own origin; a link that asks for a new window goes to the shell as an
+// open_external call (the default browser), through the same checks as the page's own calls.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view target = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    if (is_web_link(target) && window->alive) {
+      Invoke call(window->backend->handle(), "open_external", {{"url", std::string(target)}},
+                  [](Reply) {});
+      window->backend->bridge().dispatch(call);
+    }
+    return TRUE;
+  }
+  if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+GtkBackend::GtkBackend(std::shared_ptr<const ctx::AppContext> context,
+                       WebKitWebContext* web_context, InvokeHandler invoke_handler,
+                       WindowEventFn on_window_event)
+    : context_(std::move(context)),
+      web_context_(web_context),
+      bridge_(random_nonce(), std::move(invoke_handler)),
+      on_window_event_(std::move(on_window_event)) {}
+
+AppHandle GtkBackend::handle() const {
+  auto app = app_.lock();
+  if (!app) fatal("application handle used after the application ended");
+  return AppHandle(std::move(app));
+}
+
+Result<> GtkBackend::build_window(const WindowSpec& spec) {
+  if (on_ui_thread()) return build_window_on_ui(spec);
+  Result<> built = fail("the event loop has ended");
+  auto ran = run_on_ui_and_wait([&] { built = build_window_on_ui(spec); });
+  return ran ? built : ran;
+}
+
+Result<> GtkBackend::build_window_on_ui(const WindowSpec& spec) {
+  if (windows_.contains(spec.label)) {
+    return fail("a window labelled " + spec.label + " already exists");
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  bridge_.install(content, handle());
+  if (spec.init_script) {
+    WebKitUserScript* script =
+        webkit_user_script_new(spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(content);  // the view holds it
+  if (!view) return fail("the web view could not be created");
+
+  Window& record = records_.emplace_back(Window{this, spec.label});
+  record.view = view;
+  record.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* window = record.window;
+  gtk_window_set_title(window, spec.title.c_str());
+  if (spec.resizable) {
+    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
+    if (spec.min_inner_size) {
+      gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_inner_size->width,
+                                  spec.min_inner_size->height);
+    }
+  } else {
+    // A fixed-size GTK window takes its size from its content's request.
+    gtk_widget_set_size_request(GTK_WIDGET(view), spec.inner_size.width, spec.inner_size.height);
+    gtk_window_set_resizable(window, FALSE);
+  }
+  if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &record);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &record);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), &record);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), &record);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+  g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), &record);
+
+  windows_[spec.label] = &record;
+  {
+    std::lock_guard lock(labels_mutex_);
+    labels_.insert(spec.label);
+  }
+  webkit_web_view_load_uri(view, (std::string(kOrigin) + "/" + spec.page).c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
+  return {};
+}
+
+void GtkBackend::window_event(Window& window, WindowEvent& event) {
+  if (window.alive && on_window_event_) on_window_event_(handle(), window.label, event);
+}
+
+void GtkBackend::window_destroyed(Window& window) {
+  if (!window.alive) return;
+  window.alive = false;
+  windows_.erase(window.label);
+  {
+    std::lock_guard lock(labels_mutex_);
+    labels_.erase(window.label);
+  }
+  WindowEvent event(WindowEventKind::Destroyed);
+  if (on_window_event_) on_window_event_(handle(), window.label, event);
+  if (windows_.empty()) request_exit(0);  // the last window closed
+}
+
+GtkBackend::Window* GtkBackend::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+bool GtkBackend::has_window(std::string_view label) {
+  std::lock_guard lock(labels_mutex_);
+  return labels_.contains(label);
+}
+
+Result<> GtkBackend::window_request(std::string_view label, std::function<void(Window&)> op) {
+  if (on_ui_thread()) {
+    Window* window = find(label);
+    if (!window) return no_window(label);
+    op(*window);
+    return {};
+  }
+  if (!has_window(label)) return no_window(label);
+  return post_to_ui([this, label = std::string(label), op = std::move(op)] {
+    if (Window* window = find(label)) op(*window);
+  });
+}
+
+Result<> GtkBackend::show_window(std::string_view label) {
+  return window_request(label, [](Window& w) {
+    gtk_window_deiconify(w.window);
+    gtk_widget_show(GTK_WIDGET(w.window));
+  });
+}
+
+Result<> GtkBackend::focus_window(std::string_view label) {
+  return window_request(label, [](Window& w) { gtk_window_present(w.window); });
+}
+
+Result<> GtkBackend::hide_window(std::string_view label) {
+  return window_request(label, [](Window& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+}
+
+Result<> GtkBackend::iconify_window(std::string_view label) {
+  return window_request(label, [](Window& w) { gtk_window_iconify(w.window); });
+}
+
+// A close request: the window-event handler sees it and may prevent it.
+Result<> GtkBackend::close_window(std::string_view label) {
+  return window_request(label, [](Window& w) { gtk_window_close(w.window); });
+}
+
+Result<> GtkBackend::eval_script(std::string_view label, std::string script) {
+  if (!has_window(label)) return no_window(label);
+  return post_to_ui([this, label = std::string(label), script = std::move(script)] {
+    Window* window = find(label);
+    if (!window) return;
+    webkit_web_view_evaluate_javascript(window->view, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+Result<> GtkBackend::run_on_ui_thread(std::function<void()> task) {
+  return post_to_ui(std::move(task));
+}
+
+void GtkBackend::request_exit(int code) {
+  auto posted = post_to_ui([this, code] {
+    if (exit_handler_) exit_handler_(code);
+  });
+  if (!posted) std::exit(0);  // the loop is gone: nothing is left to tell
+}
+
+Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& spec) {
+  return create_tray_menu_item(spec);
+}
+
+Result<> GtkBackend::build_tray(TraySpec spec) {
+  auto tray = StatusNotifierTray::build(std::move(spec), handle());
+  if (!tray) return fail(tray.error());
+  tray_ = std::move(*tray);
+  return {};
+}
+
+bool GtkBackend::tray_host_present() { return status_notifier_host_present(); }
+
+std::optional<RgbaImage> GtkBackend::default_window_icon() {
+  return context_->default_window_icon();
+}
+
+}  // namespace vorlo::fw::gtk

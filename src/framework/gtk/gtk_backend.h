@@ -1,0 +1,82 @@
+#pragma once
+// The real Backend: GTK windows hosting WebKit web views, addressed by label, the tray through
+// the StatusNotifierItem module, and the exit request. Window operations, script evaluation and
+// closures may be requested from any thread; they are carried out on the user-interface thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "context/app_context.h"
+#include "framework/app_builder.h"
+#include "framework/backend.h"
+#include "framework/gtk/command_bridge.h"
+#include "framework/gtk/tray/status_notifier_tray.h"
+
+namespace vorlo::fw::gtk {
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend(std::shared_ptr<const ctx::AppContext> context, WebKitWebContext* web_context,
+             InvokeHandler invoke_handler, WindowEventFn on_window_event);
+
+  // Called once the application handle exists, before any window is built.
+  void attach(std::weak_ptr<AppShared> app) { app_ = std::move(app); }
+  // Receives every exit request on the user-interface thread.
+  void on_exit_requested(std::function<void(int)> handler) { exit_handler_ = std::move(handler); }
+
+  Result<> build_window(const WindowSpec& spec) override;
+  bool has_window(std::string_view label) override;
+  Result<> show_window(std::string_view label) override;
+  Result<> focus_window(std::string_view label) override;
+  Result<> hide_window(std::string_view label) override;
+  Result<> close_window(std::string_view label) override;
+  Result<> iconify_window(std::string_view label) override;
+  Result<> eval_script(std::string_view label, std::string script) override;
+  Result<> run_on_ui_thread(std::function<void()> task) override;
+  void request_exit(int code) override;
+  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& spec) override;
+  Result<> build_tray(TraySpec spec) override;
+  bool tray_host_present() override;
+  std::optional<RgbaImage> default_window_icon() override;
+
+  struct Window {
+    GtkBackend* backend;
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool alive = true;
+  };
+
+  AppHandle handle() const;
+  void window_event(Window& window, WindowEvent& event);
+  void window_destroyed(Window& window);
+  const CommandBridge& bridge() const { return bridge_; }
+
+ private:
+  Result<> build_window_on_ui(const WindowSpec& spec);
+  // Runs op on the window now (user-interface thread) or queues it (any other thread).
+  Result<> window_request(std::string_view label, std::function<void(Window&)> op);
+  Window* find(std::string_view label);
+
+  std::shared_ptr<const ctx::AppContext> context_;
+  WebKitWebContext* web_context_;
+  CommandBridge bridge_;
+  WindowEventFn on_window_event_;
+  std::weak_ptr<AppShared> app_;
+  std::function<void(int)> exit_handler_;
+
+  // User-interface thread only. Records outlive their windows: late signals may still name them.
+  std::list<Window> records_;
+  std::map<std::string, Window*, std::less<>> windows_;
+  // The live labels, for lookups from other threads.
+  std::mutex labels_mutex_;
+  std::set<std::string, std::less<>> labels_;
+
+  std::unique_ptr<StatusNotifierTray> tray_;
+};
+
+}  // namespace vorlo::fw::gtk

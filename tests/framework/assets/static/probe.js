@@ -1,0 +1,57 @@
+// Runs in every probe page once the document is parsed; gathers what the page can see and hands
+// it to the probe program through the command bridge (the "report" command ends the run).
+const bridge = window.__VORLO_BRIDGE__;
+
+async function outcome(promise) {
+  try {
+    return { value: await promise };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  }
+}
+
+async function servedNonce() {
+  const response = await fetch("/splash.html");
+  const body = await response.text();
+  const match = body.match(/<style nonce="([^"]+)"/);
+  return { nonce: match ? match[1] : null, csp: response.headers.get("Content-Security-Policy") };
+}
+
+async function gather() {
+  const report = {
+    page: location.pathname,
+    inlineRan: window.__inlineRan === true,
+    secondInlineRan: window.__secondInlineRan === true,
+    tamperedRan: window.__tamperedRan !== undefined,
+    classicRan: window.__classicRan === true,
+    moduleRan: window.__moduleRan === true,
+  };
+  if (location.pathname === "/splash.html") {
+    report.bodyColor = getComputedStyle(document.body).color;
+    report.plainColor = getComputedStyle(document.getElementById("plain")).color;
+    report.fetched = [await servedNonce(), await servedNonce()];
+  }
+  if (location.pathname === "/index.html") {
+    report.calls = {
+      value: await outcome(bridge.invoke("echo", { value: { n: 1, s: "é" } })),
+      rejection: await outcome(bridge.invoke("fail", {})),
+      notFound: await outcome(bridge.invoke("Echo", { value: 1 })),
+      missingKey: await outcome(bridge.invoke("needs_text", {})),
+      wrongType: await outcome(bridge.invoke("needs_text", { text: 5 })),
+      withoutSecret: await outcome(
+        window.webkit.messageHandlers.vorlo.postMessage({ cmd: "echo", args: { value: 1 } }),
+      ),
+    };
+  }
+  return report;
+}
+
+window.addEventListener("load", async () => {
+  let report;
+  try {
+    report = await gather();
+  } catch (e) {
+    report = { failure: String(e) };
+  }
+  bridge.invoke("report", report);
+});
