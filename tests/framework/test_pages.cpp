@@ -1,0 +1,158 @@
+// Real pages in a real window: each case runs framework_page_probe under the test display with
+// its own data and cache folders and reads the page's report.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "framework/command.h"
+
+extern char** environ;
+
+namespace vorlo {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto kProbeDeadline = std::chrono::seconds(60);
+
+class RealPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    char pattern[] = "/tmp/vorlo-fw-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+  }
+  void TearDown() override {
+    if (!home_.empty()) fs::remove_all(home_);
+  }
+
+  // Runs the probe on a page; returns its report, or null when it gave none.
+  nlohmann::json open(const std::string& page) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      std::string_view kv = *e;
+      if (!kv.starts_with("XDG_DATA_HOME=") && !kv.starts_with("XDG_CACHE_HOME=")) {
+        env_text.emplace_back(kv);
+      }
+    }
+    env_text.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
+    env_text.push_back("XDG_CACHE_HOME=" + (home_ / "cache").string());
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    const std::string probe = std::string(VORLO_BUILD_DIR) + "/tests/framework_page_probe";
+    std::string page_arg = page;
+    char* argv[] = {const_cast<char*>(probe.c_str()), page_arg.data(), nullptr};
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      ADD_FAILURE() << "cannot start " << probe;
+      return nullptr;
+    }
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{out[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "the probe did not finish in time";
+        break;
+      }
+      char buffer[4096];
+      ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+    EXPECT_TRUE(fs::is_directory(home_ / "data" / "com.vorlo.memory"));
+    auto at = output.find("REPORT ");
+    if (at == std::string::npos) return nullptr;
+    auto line = output.substr(at + 7, output.find('\n', at) - at - 7);
+    return nlohmann::json::parse(line, nullptr, false);
+  }
+
+  fs::path home_;
+};
+
+TEST_F(RealPage, StartUpPageGetsAFreshStyleNonceNamedByItsHeader) {
+  auto report = open("splash.html");
+  ASSERT_TRUE(report.is_object()) << report;
+  // The nonced style element applies; the one without a nonce does not.
+  EXPECT_EQ(report["bodyColor"], "rgb(1, 2, 3)");
+  EXPECT_NE(report["plainColor"], "rgb(9, 9, 9)");
+  EXPECT_EQ(report["inlineRan"], true);
+  const auto& fetched = report["fetched"];
+  ASSERT_EQ(fetched.size(), 2u);
+  std::vector<std::string> nonces;
+  for (const auto& f : fetched) {
+    ASSERT_TRUE(f["nonce"].is_string() && f["csp"].is_string()) << f;
+    std::string nonce = f["nonce"];
+    std::string csp = f["csp"];
+    std::smatch style;
+    ASSERT_TRUE(std::regex_search(csp, style, std::regex("style-src [^;]*")));
+    EXPECT_NE(style.str().find("'nonce-" + nonce + "'"), std::string::npos) << csp;
+    nonces.push_back(nonce);
+  }
+  EXPECT_NE(nonces[0], nonces[1]);
+}
+
+TEST_F(RealPage, ChangedInlineScriptIsRefusedWhileExportScriptsRun) {
+  auto report = open("tampered.html");
+  ASSERT_TRUE(report.is_object()) << report;
+  EXPECT_EQ(report["tamperedRan"], false);
+  EXPECT_EQ(report["classicRan"], true);
+
+  auto intact = open("index.html");
+  ASSERT_TRUE(intact.is_object()) << intact;
+  EXPECT_EQ(intact["inlineRan"], true);
+  EXPECT_EQ(intact["secondInlineRan"], true);
+  EXPECT_EQ(intact["classicRan"], true);
+  EXPECT_EQ(intact["moduleRan"], true);
+}
+
+TEST_F(RealPage, BridgeRoundTrip) {
+  auto report = open("index.html");
+  ASSERT_TRUE(report.is_object()) << report;
+  const auto& calls = report["calls"];
+  const struct {
+    const char* call;
+    nlohmann::json expected;
+  } cases[] = {
+      {"value", {{"value", {{"n", 1}, {"s", "é"}}}}},
+      {"rejection", {{"error", "échec voulu"}}},
+      {"notFound", {{"error", fw::command_not_found_text("Echo")}}},
+      {"missingKey", {{"error", fw::missing_key_text("needs_text", "text")}}},
+      {"wrongType", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a number")}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
+  // A message that does not carry the run's secret never reaches the handler.
+  ASSERT_TRUE(calls["withoutSecret"].contains("error")) << calls["withoutSecret"];
+}
+
+}  // namespace
+}  // namespace vorlo
