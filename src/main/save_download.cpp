@@ -5,40 +5,13 @@
 #include "main/data_dir.h"
 #include "platform/files.h"
 #include "platform/utf8_text.h"
+#include "sidecar/text_rules.h"
 
 namespace vorlo::shell {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 180;
 constexpr int kLastNumber = 998;
-
-// Length in bytes of the Unicode white-space character that `text` starts with, or 0.
-std::size_t leading_space(std::string_view text) {
-  if (text.empty()) return 0;
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if ((b(0) >= 0x09 && b(0) <= 0x0D) || b(0) == 0x20) return 1;
-  if (text.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (text.size() < 3) return 0;
-  const unsigned code = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-  if ((b(0) & 0xF0) != 0xE0) return 0;
-  const bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
-                     code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
-  return space ? 3 : 0;
-}
-
-// Length in bytes of the white-space character that `text` ends with, or 0.
-std::size_t trailing_space(std::string_view text) {
-  for (std::size_t len = 1; len <= 3 && len <= text.size(); ++len) {
-    if (leading_space(text.substr(text.size() - len)) == len) return len;
-  }
-  return 0;
-}
-
-std::string_view trim_space(std::string_view text) {
-  while (std::size_t n = leading_space(text)) text.remove_prefix(n);
-  while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
-  return text;
-}
 
 }  // namespace
 
@@ -54,7 +27,7 @@ std::filesystem::path download_dir() {
 }
 
 fw::Result<std::string> checked_file_name(std::string_view name) {
-  const std::string_view trimmed = trim_space(name);
+  const std::string_view trimmed = sidecar::trim_unicode_space(name);
   const bool refused = trimmed.empty() || trimmed.size() > kMaxNameBytes ||
                        trimmed.find_first_of(std::string_view("\0/\\:", 4)) != std::string::npos ||
                        trimmed.starts_with('.') || trimmed.find("..") != std::string::npos;
