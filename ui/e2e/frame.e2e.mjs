@@ -29,7 +29,9 @@ describe("dashboard frame", { skip: dashboard.skip ?? false }, () => {
   it("shows the application shell once this computer is chosen", async () => {
     const chosen = await dashboard.request("POST", "/api/app/mode", { mode: "local" });
     assert.equal(chosen.status, 200);
+    const modeRead = page.waitForResponse((r) => r.url() === `${dashboard.engine.base}/api/app/mode`);
     await page.reload();
+    assert.equal((await modeRead).status(), 200);
     const nav = page.getByRole("navigation", { name: "Navigation principale" });
     await nav.waitFor();
     for (const name of MAIN_ENTRIES) await nav.getByRole("button", { name, exact: true }).waitFor();

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode } from "react";
 import { useAppText } from "../i18n/AppLang";
 import { Button } from "./Button";
 import { trapFocus } from "./trapFocus";
@@ -13,6 +13,7 @@ export interface DrawerProps {
 
 export function Drawer({ open, onClose, title, children }: DrawerProps) {
   const t = useAppText();
+  const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
@@ -38,9 +39,9 @@ export function Drawer({ open, onClose, title, children }: DrawerProps) {
   return (
     <>
       <div className="k-drawer-bg" onClick={onClose} />
-      <div ref={panel} className="k-drawer" role="dialog" aria-modal="true" aria-labelledby="k-drawer-title" tabIndex={-1}>
+      <div ref={panel} className="k-drawer" role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
         <div className="k-drawer-head">
-          <h2 id="k-drawer-title">{title}</h2>
+          <h2 id={titleId}>{title}</h2>
           <Button variant="ghost" size="sm" aria-label={t("Fermer", "Close")} onClick={onClose}>
             {t("Fermer", "Close")}
           </Button>
