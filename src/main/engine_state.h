@@ -1,5 +1,6 @@
 #pragma once
 // The managed engine state: one mutex around the optional engine record.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -10,6 +11,9 @@ namespace vorlo::shell {
 struct EngineState {
   std::mutex mutex;
   std::optional<sidecar::Engine> engine;
+  // Counts the records stored by engine start threads; a watchdog watches only its own start's
+  // records, so a retried start leaves one engine and one watchdog.
+  std::uint64_t generation = 0;
 };
 
 }  // namespace vorlo::shell

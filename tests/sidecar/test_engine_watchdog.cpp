@@ -1,0 +1,220 @@
+// The watchdog's cycles against scripted probes and starts, on a fake clock: no real waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <variant>
+
+#include "main/engine_watchdog.h"
+#include "supervised_app.h"
+
+namespace vorlo::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+const std::string kUp = "tray Moteur : en marche";
+const std::string kDown = "tray Moteur : arrêté, relance en cours";
+
+// One watchdog run: the stored engine on port 4000, the scripts, the fake clock, the log.
+struct WatchdogRun {
+  testing::supervisor::SupervisedApp world;
+  std::deque<bool> probes;                                      // healthy or not, one per cycle
+  std::deque<std::variant<std::uint16_t, std::string>> starts;  // new port or error text
+  std::function<void()> during_start;                           // runs inside a start
+  std::chrono::steady_clock::time_point clock{};
+  bool last_probe_done = false;
+
+  WatchdogRun() {
+    world.store(4000);
+    world.open_window("main");
+  }
+
+  WatchdogServices services() {
+    WatchdogServices s;
+    s.sleep = [this, cycle = s.timings.cycle](std::chrono::milliseconds d) {
+      world.note("sleep " + std::to_string(d.count() / 1000) + "s");
+      clock += d;
+      // The cycle after the last scripted probe finds the state emptied, as the exit path leaves
+      // it.
+      if (last_probe_done && d == cycle) {
+        std::lock_guard lock(world.engine_state->mutex);
+        world.engine_state->engine.reset();
+      }
+    };
+    s.now = [this] { return clock; };
+    s.probe = [this](std::uint16_t port) {
+      const bool healthy = probes.front();
+      probes.pop_front();
+      last_probe_done = probes.empty();
+      world.note("probe " + std::to_string(port) + (healthy ? " ok" : " fail"));
+      return healthy;
+    };
+    s.start = [this](const std::filesystem::path& exe,
+                     const std::filesystem::path& dir) -> fw::Result<sidecar::Engine> {
+      EXPECT_EQ(exe, "/opt/vorlo/vorlo-core");
+      EXPECT_EQ(dir, "/data");
+      if (during_start) during_start();
+      auto next = starts.front();
+      starts.pop_front();
+      if (auto* error = std::get_if<std::string>(&next)) {
+        world.note("start failed");
+        return fw::fail(*error);
+      }
+      const auto port = std::get<std::uint16_t>(next);
+      world.note("start " + std::to_string(port));
+      return sidecar::Engine{{}, "new-token", port};
+    };
+    s.stop = [this](sidecar::Engine& engine) { world.note("stop " + std::to_string(engine.port)); };
+    return s;
+  }
+
+  Log run(std::uint64_t generation = 1) {
+    run_engine_watchdog(world.app(), "/data", "/opt/vorlo/vorlo-core", generation, services());
+    return world.log();
+  }
+};
+
+// The delays slept right before each stop.
+std::vector<std::string> restart_delays(const Log& log) {
+  std::vector<std::string> delays;
+  for (size_t i = 1; i < log.size(); ++i)
+    if (log[i].starts_with("stop ")) delays.push_back(log[i - 1]);
+  return delays;
+}
+
+long count(const Log& log, const std::string& entry) {
+  return std::count(log.begin(), log.end(), entry);
+}
+
+class Watchdog : public ::testing::Test, protected WatchdogRun {};
+
+TEST_F(Watchdog, HealthyEngineIsAnnouncedUpOnce) {
+  probes = {true, true, true};
+  EXPECT_EQ(run(), (Log{"sleep 5s", "probe 4000 ok", kUp, "eval main: up 4000", "sleep 5s",
+                        "probe 4000 ok", "sleep 5s", "probe 4000 ok", "sleep 5s"}));
+}
+
+TEST_F(Watchdog, OneFailedProbePublishesAndRestartsNothing) {
+  probes = {true, false, true, true};
+  const Log log = run();
+  EXPECT_EQ(count(log, kUp), 1);
+  EXPECT_EQ(count(log, kDown), 0);
+  EXPECT_TRUE(restart_delays(log).empty());
+}
+
+TEST_F(Watchdog, TwoFailuresAnnounceDownThenRestartAfterOneSecondAndUpTwice) {
+  probes = {false, false, true};
+  starts = {std::uint16_t{4001}};
+  EXPECT_EQ(run(), (Log{"sleep 5s", "probe 4000 fail", "sleep 5s", "probe 4000 fail", kDown,
+                        "eval main: down", "sleep 1s", "stop 4000", "start 4001", kUp,
+                        "eval main: up 4001", "sleep 5s", "probe 4001 ok", kUp,
+                        "eval main: up 4001", "sleep 5s"}));
+  EXPECT_FALSE(world.stored_port()) << "emptied by the test's exit";
+}
+
+TEST_F(Watchdog, RestartsBackOffUpToThirtySeconds) {
+  for (int i = 0; i < 6; ++i) {
+    probes.insert(probes.end(), {false, false});
+    starts.push_back(static_cast<std::uint16_t>(4001 + i));
+  }
+  const Log log = run();
+  EXPECT_EQ(restart_delays(log), (std::vector<std::string>{"sleep 1s", "sleep 2s", "sleep 5s",
+                                                           "sleep 15s", "sleep 30s", "sleep 30s"}));
+  EXPECT_EQ(count(log, kDown), 1) << "the status stays down between restarts";
+  EXPECT_EQ(count(log, kUp), 6) << "each successful restart announces its engine";
+}
+
+TEST_F(Watchdog, SixtySecondsOfHealthResetTheBackOff) {
+  const struct {
+    int healthy_probes;  // 5 s apart, after the first restart
+    const char* second_delay;
+  } cases[] = {{13, "sleep 1s"}, {12, "sleep 2s"}};
+  for (const auto& c : cases) {
+    WatchdogRun w;
+    w.probes = {false, false};
+    w.probes.insert(w.probes.end(), c.healthy_probes, true);
+    w.probes.insert(w.probes.end(), {false, false, true});
+    w.starts = {std::uint16_t{4001}, std::uint16_t{4002}};
+    const auto delays = restart_delays(w.run());
+    ASSERT_EQ(delays.size(), 2u);
+    EXPECT_EQ(delays[1], c.second_delay) << c.healthy_probes << " healthy probes";
+  }
+}
+
+TEST_F(Watchdog, FailedRestartKeepsTheStoppedRecordAndAnnouncesDownWithoutAddress) {
+  probes = {false, false, false, false};
+  starts = {std::string("le moteur s'est arrêté au démarrage : boom"), std::uint16_t{4002}};
+  ::testing::internal::CaptureStderr();
+  const Log log = run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "relance du moteur impossible : le moteur s'est arrêté au démarrage : boom\n");
+  EXPECT_EQ(log, (Log{"sleep 5s",
+                      "probe 4000 fail",
+                      "sleep 5s",
+                      "probe 4000 fail",
+                      kDown,
+                      "eval main: down",
+                      "sleep 1s",
+                      "stop 4000",
+                      "start failed",
+                      kDown,
+                      "eval main: down",
+                      "sleep 5s",
+                      "probe 4000 fail",
+                      "sleep 5s",
+                      "probe 4000 fail",
+                      "sleep 2s",
+                      "stop 4000",
+                      "start 4002",
+                      kUp,
+                      "eval main: up 4002",
+                      "sleep 5s"}));
+}
+
+TEST_F(Watchdog, EmptyStateEndsTheThreadWithoutPublishing) {
+  {
+    std::lock_guard lock(world.engine_state->mutex);
+    world.engine_state->engine.reset();
+  }
+  EXPECT_EQ(run(), (Log{"sleep 5s"}));
+}
+
+TEST_F(Watchdog, LaterStartTakesOver) {
+  // A retried start stored its own record: this watchdog ends at the top of its next cycle.
+  world.store(5000, 2);
+  EXPECT_EQ(run(1), (Log{"sleep 5s"}));
+  EXPECT_EQ(world.stored_port(), 5000);
+}
+
+TEST_F(Watchdog, LaterStartDuringARestartWins) {
+  probes = {false, false};
+  starts = {std::uint16_t{4001}};
+  during_start = [this] { world.store(5000, 2); };
+  // The watchdog's own new engine is stopped, never stored, and nothing is announced up.
+  EXPECT_EQ(run(), (Log{"sleep 5s", "probe 4000 fail", "sleep 5s", "probe 4000 fail", kDown,
+                        "eval main: down", "sleep 1s", "stop 4000", "start 4001", "stop 4001"}));
+  EXPECT_EQ(world.stored_port(), 5000);
+}
+
+TEST(WatchdogState, RestartCountGrowsWithEachRestartAndResetsAfterHealth) {
+  WatchdogState state;
+  std::chrono::steady_clock::time_point t{};
+  using Kind = WatchdogAction::Kind;
+  EXPECT_TRUE(state.decide(false, t).empty());
+  EXPECT_EQ(state.decide(false, t += 5s),
+            (std::vector<WatchdogAction>{{Kind::Publish, EngineStatus::Down},
+                                         {Kind::Restart, EngineStatus::Down, 1s}}));
+  EXPECT_EQ(state.restart_count(), 1u);
+  EXPECT_EQ(state.decide(true, t += 5s),
+            (std::vector<WatchdogAction>{{Kind::Publish, EngineStatus::Up}}));
+  EXPECT_TRUE(state.decide(true, t += 59s).empty());
+  EXPECT_EQ(state.restart_count(), 1u);
+  EXPECT_TRUE(state.decide(true, t += 1s).empty());
+  EXPECT_EQ(state.restart_count(), 0u);
+}
+
+}  // namespace
+}  // namespace vorlo::shell
