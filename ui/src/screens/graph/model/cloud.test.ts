@@ -113,8 +113,12 @@ function cloud(nodes: [string, string, number, number][]): GraphState {
 }
 
 describe("forceTick", () => {
-  it("pushes two memories at the same point apart in a random direction", () => {
-    const state = cloud([["a", "linux", 400, 300], ["b", "linux", 400, 300]]);
+  const spread: [string, [string, string, number, number][]][] = [
+    ["", []],
+    [", also when a far memory spreads the grid", [["far", "", 9e6, -9e6]]],
+  ];
+  it.each(spread)("pushes two memories at the same point apart in a random direction%s", (_, more) => {
+    const state = cloud([["a", "linux", 400, 300], ["b", "linux", 400, 300], ...more]);
     const values = [0.9, 0.2]; // direction (0.4, -0.3)
     forceTick(state, { W: 800, H: 600, random: () => values.shift()! });
     const [a, b] = state.nodes;

@@ -22,11 +22,6 @@ const DAMPING = 0.84;
 const MAX_SPEED = 30;
 const COOLING = 0.99;
 
-// Grid cells are keyed by one number: columns and rows offset to stay positive.
-const CELL_OFFSET = 1 << 20;
-const CELL_STRIDE = 1 << 21;
-const cellKey = (cx: number, cy: number) => (cx + CELL_OFFSET) * CELL_STRIDE + (cy + CELL_OFFSET);
-
 export interface TickEnv {
   W: number;
   H: number;
@@ -40,55 +35,143 @@ export function shouldTick(state: GraphState): boolean {
   return state.heat > REST_HEAT && state.nodes.length > 0;
 }
 
+/** Grids wider than this many cells are keyed sparsely instead of laid out in full. */
+const MAX_DENSE_CELLS = 1 << 16;
+
+// Scratch space of the repulsion pass, grown as needed and reused from tick to tick.
+let scratch = allocate(0);
+
+function allocate(size: number) {
+  return {
+    size,
+    x: new Float64Array(size),
+    y: new Float64Array(size),
+    vx: new Float64Array(size),
+    vy: new Float64Array(size),
+    group: new Int32Array(size),
+    theme: new Int32Array(size),
+    col: new Int32Array(size),
+    row: new Int32Array(size),
+    cell: new Int32Array(size),
+    order: new Int32Array(size),
+  };
+}
+
+/** Small integer ids for equal texts, so that the pair loop compares numbers. */
+function numberTexts(texts: readonly string[], out: Int32Array): void {
+  const ids = new Map<string, number>();
+  for (let i = 0; i < texts.length; i++) {
+    let id = ids.get(texts[i]);
+    if (id === undefined) ids.set(texts[i], (id = ids.size));
+    out[i] = id;
+  }
+}
+
+/**
+ * Repulsion between memories less than 160 units apart, found through a grid of 80-unit cells.
+ * Pairs are visited in the order of the node list, cells by column then row, and each cell's
+ * members in list order; the sums run in that order.
+ */
+function repel(nodes: readonly GraphNode[], projects: readonly string[], heat: number, random: Random): void {
+  const n = nodes.length;
+  if (scratch.size < n) scratch = allocate(Math.max(n, 2 * scratch.size));
+  const { x, y, vx, vy, group, theme, col, row, cell, order } = scratch;
+  let minCol = Infinity;
+  let maxCol = -Infinity;
+  let minRow = Infinity;
+  let maxRow = -Infinity;
+  for (let i = 0; i < n; i++) {
+    const node = nodes[i];
+    x[i] = node.x;
+    y[i] = node.y;
+    vx[i] = node.vx;
+    vy[i] = node.vy;
+    col[i] = Math.floor(node.x / CELL);
+    row[i] = Math.floor(node.y / CELL);
+    minCol = Math.min(minCol, col[i]);
+    maxCol = Math.max(maxCol, col[i]);
+    minRow = Math.min(minRow, row[i]);
+    maxRow = Math.max(maxRow, row[i]);
+  }
+  numberTexts(projects, group);
+  numberTexts(
+    nodes.map((node) => node.theme),
+    theme,
+  );
+
+  // Cell ids: the full grid when it is small, else only the occupied cells.
+  const cols = maxCol - minCol + 1;
+  const rows = maxRow - minRow + 1;
+  const dense = cols * rows <= MAX_DENSE_CELLS;
+  const sparse = new Map<number, number>();
+  const cellId = (c: number, r: number): number => {
+    if (c < 0 || c >= cols || r < 0 || r >= rows) return -1;
+    return dense ? c * rows + r : (sparse.get(c * rows + r) ?? -1);
+  };
+  for (let i = 0; i < n; i++) {
+    col[i] -= minCol;
+    row[i] -= minRow;
+    if (!dense) {
+      const key = col[i] * rows + row[i];
+      if (!sparse.has(key)) sparse.set(key, sparse.size);
+    }
+    cell[i] = cellId(col[i], row[i]);
+  }
+  // Members of each cell, in list order: a counting sort by cell id.
+  const cellCount = dense ? cols * rows : sparse.size;
+  const start = new Int32Array(cellCount + 1);
+  for (let i = 0; i < n; i++) start[cell[i] + 1]++;
+  for (let c = 0; c < cellCount; c++) start[c + 1] += start[c];
+  const next = start.slice(0, cellCount);
+  for (let i = 0; i < n; i++) order[next[cell[i]]++] = i;
+
+  for (let i = 0; i < n; i++) {
+    const xi = x[i];
+    const yi = y[i];
+    let vxi = vx[i];
+    let vyi = vy[i];
+    for (let c = col[i] - 2; c <= col[i] + 2; c++) {
+      for (let r = row[i] - 2; r <= row[i] + 2; r++) {
+        const id = cellId(c, r);
+        if (id < 0) continue;
+        for (let p = start[id], end = start[id + 1]; p < end; p++) {
+          const j = order[p];
+          if (j <= i) continue;
+          let dx = xi - x[j];
+          let dy = yi - y[j];
+          let d2 = dx * dx + dy * dy;
+          if (d2 > CUTOFF_SQ) continue;
+          if (d2 < COINCIDENT_SQ) {
+            dx = random() - 0.5;
+            dy = random() - 0.5;
+            d2 = COINCIDENT_SQ;
+          }
+          const d = Math.sqrt(d2);
+          const k = group[i] === group[j] ? SAME_PROJECT : theme[i] === theme[j] ? SAME_THEME : OTHER_THEME;
+          const f = (REPULSION / Math.max(d2, MIN_DIST_SQ)) * heat * k;
+          const fx = (dx / d) * f;
+          const fy = (dy / d) * f;
+          vxi += fx;
+          vyi += fy;
+          vx[j] -= fx;
+          vy[j] -= fy;
+        }
+      }
+    }
+    vx[i] = vxi;
+    vy[i] = vyi;
+  }
+  for (let i = 0; i < n; i++) {
+    nodes[i].vx = vx[i];
+    nodes[i].vy = vy[i];
+  }
+}
+
 export function forceTick(state: GraphState, env: TickEnv): void {
   const { nodes, heat } = state;
   const n = nodes.length;
   const projects = nodes.map(projectOf);
-
-  const cells = new Map<number, number[]>();
-  const col = new Int32Array(n);
-  const row = new Int32Array(n);
-  for (let i = 0; i < n; i++) {
-    col[i] = Math.floor(nodes[i].x / CELL);
-    row[i] = Math.floor(nodes[i].y / CELL);
-    const key = cellKey(col[i], row[i]);
-    const cell = cells.get(key);
-    if (cell) cell.push(i);
-    else cells.set(key, [i]);
-  }
-
-  for (let i = 0; i < n; i++) {
-    const a = nodes[i];
-    for (let cx = col[i] - 2; cx <= col[i] + 2; cx++) {
-      for (let cy = row[i] - 2; cy <= row[i] + 2; cy++) {
-        const cell = cells.get(cellKey(cx, cy));
-        if (!cell) continue;
-        for (const j of cell) {
-          if (j <= i) continue;
-          const b = nodes[j];
-          let dx = a.x - b.x;
-          let dy = a.y - b.y;
-          let d2 = dx * dx + dy * dy;
-          if (d2 > CUTOFF_SQ) continue;
-          if (d2 < COINCIDENT_SQ) {
-            dx = env.random() - 0.5;
-            dy = env.random() - 0.5;
-            d2 = COINCIDENT_SQ;
-          }
-          const d = Math.sqrt(d2);
-          const k =
-            projects[i] === projects[j] ? SAME_PROJECT : a.theme === b.theme ? SAME_THEME : OTHER_THEME;
-          const f = (REPULSION / Math.max(d2, MIN_DIST_SQ)) * heat * k;
-          const fx = (dx / d) * f;
-          const fy = (dy / d) * f;
-          a.vx += fx;
-          a.vy += fy;
-          b.vx -= fx;
-          b.vy -= fy;
-        }
-      }
-    }
-  }
+  repel(nodes, projects, heat, env.random);
 
   for (const { source, target } of state.edges) {
     if (projectOf(source) !== projectOf(target)) continue;

@@ -83,8 +83,16 @@ export function buildGraph(
         y: anchor.y + (env.random() - 0.5) * j,
       };
     }
+    // Listed field by field: a spread copy is far slower to build and to read in the tick.
     const node: GraphNode = {
-      ...source,
+      id: source.id,
+      label: source.label,
+      content: source.content,
+      project: source.project,
+      type: source.type,
+      importance: source.importance,
+      tags: source.tags,
+      created_at: source.created_at,
       x: at.x,
       y: at.y,
       vx: 0,
