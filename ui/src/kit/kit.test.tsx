@@ -4,6 +4,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Card } from "./Card";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { CopyField } from "./CopyField";
 import { cx } from "./cx";
 import { Drawer } from "./Drawer";
 import { ProgressBar } from "./ProgressBar";
@@ -210,5 +211,25 @@ describe("Toast", () => {
   it("shows nothing for an empty message", () => {
     const { container } = render(<Toast message="" onClose={() => {}} />);
     expect(container).toBeEmptyDOMElement();
+  });
+});
+
+describe("CopyField", () => {
+  it.each([
+    ["reads Copied for 1,500 ms after a copy", true, "Copied"],
+    ["stays as it was when the copy fails", false, "Copy"],
+  ])("%s", async (_, works, shown) => {
+    vi.useFakeTimers();
+    const writeText = vi.fn(async () => {
+      if (!works) throw new Error("denied");
+    });
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    render(<CopyField value="npx vorlo" label="Commande" />);
+    await act(async () => screen.getByRole("button", { name: "Copy" }).click());
+    expect(writeText).toHaveBeenCalledWith("npx vorlo");
+    expect(screen.getByRole("button")).toHaveTextContent(shown);
+    act(() => vi.advanceTimersByTime(1500));
+    expect(screen.getByRole("button")).toHaveTextContent("Copy");
+    vi.unstubAllGlobals();
   });
 });
