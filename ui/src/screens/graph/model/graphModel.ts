@@ -47,6 +47,15 @@ export function graphPath(project: string): string {
 
 const isEngineError = (e: unknown): e is Error => e instanceof ApiError;
 
+/** Reading the storage object itself may throw when the page may not use it. */
+function pageStorage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
 export interface GraphModelDeps {
   /** GET under the current mode's tree; the dashboard's `modeApi` by default. */
   request?: GraphRequest;
@@ -54,7 +63,9 @@ export interface GraphModelDeps {
   random?: Random;
   scheduler?: Scheduler;
   isVisible?: () => boolean;
+  /** The page's local storage by default; null for none. */
   storage?: Pick<Storage, "getItem" | "setItem"> | null;
+  /** The window's media queries by default. */
   matchMedia?: (query: string) => MediaQueryList;
   /** The stage's CSS size, or none before it is measured. */
   stageSize?: () => { w: number; h: number } | null;
@@ -89,6 +100,7 @@ export class GraphModel {
   drawer: GraphReplyNode | null = null;
 
   private readonly request: GraphRequest;
+  private readonly storage: Pick<Storage, "getItem" | "setItem"> | null;
   private readonly clock: Clock;
   private readonly random: Random;
   private readonly scheduler: Scheduler;
@@ -111,6 +123,7 @@ export class GraphModel {
       clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
     };
     this.request = deps.request ?? ((path) => modeApi(path));
+    this.storage = deps.storage === undefined ? pageStorage() : deps.storage;
     const env = {
       request: this.request,
       scheduler: this.scheduler,
@@ -130,8 +143,9 @@ export class GraphModel {
 
   /** Opening the view: stored layout, reduced motion, polls, first load. */
   open(): Promise<void> {
-    this.layout = readLayout(this.deps.storage);
-    this.stopMotion = followReducedMotion(this.deps.matchMedia, (reduced) => {
+    this.layout = readLayout(this.storage);
+    const matchMedia = this.deps.matchMedia ?? globalThis.matchMedia?.bind(globalThis);
+    this.stopMotion = followReducedMotion(matchMedia, (reduced) => {
       this.reducedMotion = reduced;
       this.changed();
     });
@@ -259,7 +273,7 @@ export class GraphModel {
   setLayout(layout: Layout): void {
     if (layout === this.layout) return;
     this.layout = layout;
-    saveLayout(this.deps.storage, layout);
+    saveLayout(this.storage, layout);
     this.raiseHeat("layoutSwitch");
     this.changed();
   }

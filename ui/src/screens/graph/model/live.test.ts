@@ -209,3 +209,24 @@ describe("recall timeline", () => {
     model.close();
   });
 });
+
+describe("layout switch", () => {
+  it("opens in the stored layout, saves a switch and warms the cloud", async () => {
+    const store = new Map([["vorlo_graph_layout", "wheel"]]);
+    const engine = new FakeEngine().on("/memory/graph", () => reply([memory("a", "linux")]));
+    const time = new ManualTime();
+    const model = new GraphModel({
+      request: engine.request,
+      scheduler: time.scheduler,
+      clock: time.clock,
+      isVisible: () => false,
+      storage: { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v) },
+    });
+    await model.open();
+    expect(model.layout).toBe("wheel");
+    model.graph.heat = 0.1;
+    model.setLayout("cloud");
+    expect([store.get("vorlo_graph_layout"), model.graph.heat]).toEqual(["cloud", 0.6]);
+    model.close();
+  });
+});
