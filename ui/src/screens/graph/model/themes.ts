@@ -50,13 +50,19 @@ export const THEME_KEYWORDS: readonly [string, readonly string[]][] = [
   ],
 ];
 
+// Project names are few and asked for once per memory: remember each one's theme.
+const themeCache = new Map<string, string>();
+
 export function themeOf(project: string | null | undefined): string {
   if (!project) return FALLBACK_THEME;
-  const name = project.toLowerCase();
-  for (const [theme, words] of THEME_KEYWORDS) {
-    if (words.some((w) => name.includes(w))) return theme;
+  let theme = themeCache.get(project);
+  if (theme === undefined) {
+    const name = project.toLowerCase();
+    const found = THEME_KEYWORDS.find(([, words]) => words.some((w) => name.includes(w)));
+    theme = found ? found[0] : FALLBACK_THEME;
+    themeCache.set(project, theme);
   }
-  return FALLBACK_THEME;
+  return theme;
 }
 
 export function themeLabel(key: string, lang: Lang): string {
