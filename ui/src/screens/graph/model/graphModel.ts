@@ -1,5 +1,10 @@
 // The graph view's state and operations, without React or canvas: loading, rebuilding,
 // merging live updates and the polls. Time, randomness, timers and requests are injected.
+//
+// Life of a view: `open()` once, the setters on user changes, `close()` when it goes away.
+// Each cloud frame: `tick(W, H, dragged)`, the fit to view, `recordFrame(now)`, then the
+// drawing, which calls `spawnPulses` while motion is allowed and forgets ended recall events
+// with `dropEndedEvents(model.live, now)`.
 import { ApiError, modeApi } from "../../../api/client";
 import { withQuery } from "../../../api/requests";
 import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";
@@ -13,6 +18,7 @@ import {
   type GraphState,
 } from "./graphState";
 import { createLiveState, PLUS_COUNT_MS, ACTIVITY_NOTICE_MS, type LiveState } from "./live";
+import { projectAnchor } from "./placement";
 import { ActivityPoll, TotalPoll } from "./polls";
 import { followReducedMotion, readLayout, saveLayout } from "./preferences";
 import { PulseSpawner, type PulseFocus } from "./pulses";
@@ -25,6 +31,7 @@ import type {
   GraphRequest,
   Lang,
   Layout,
+  Point,
   Pulse,
   Random,
   Scheduler,
@@ -282,6 +289,11 @@ export class GraphModel {
     this.wheelPath = path;
     this.rebuildWheel();
     this.changed();
+  }
+
+  /** The point towards which a project's memories are drawn, for the current data. */
+  projectAnchor(project: string | null | undefined, W: number, H: number): Point {
+    return projectAnchor(this.graph.placement, project, W, H);
   }
 
   raiseHeat(event: HeatEvent): void {
