@@ -11,12 +11,14 @@
 //   stop_after_ms=N        stop answering (close the listener) N ms after the start
 //   grandchild=1           fork a grandchild in a session of its own; its pid goes to
 //                          grandchild.pid
-// Every start appends its pid to `starts`. It ends when its parent ends.
+// Every start appends its pid to `starts`, every request its line to `requests`. It ends when
+// its parent ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -71,8 +73,21 @@ long number(const std::map<std::string, std::string>& config, const std::string&
   return it == config.end() ? -1 : std::stol(it->second);
 }
 
-void answer(int fd, const std::string& mode) {
-  // Read the request head before answering, so the close is orderly.
+// The value of header `name` (lower case) in a request head, or "".
+std::string header(const std::string& request, const std::string& name) {
+  std::string lower = request;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto at = lower.find("\r\n" + name + ":");
+  if (at == std::string::npos) return "";
+  auto begin = at + 3 + name.size();
+  while (begin < request.size() && request[begin] == ' ') ++begin;
+  return request.substr(begin, request.find("\r\n", begin) - begin);
+}
+
+// Answers one connection: GET /health by `health`, an API preflight with the CORS headers, any
+// other request with an empty JSON object. Every request line and its Authorization go to
+// `requests` in the data folder.
+void answer(int fd, const std::string& health, const std::string& home) {
   std::string request;
   char buf[1024];
   while (request.find("\r\n\r\n") == std::string::npos) {
@@ -80,10 +95,24 @@ void answer(int fd, const std::string& mode) {
     if (n <= 0) break;
     request.append(buf, static_cast<size_t>(n));
   }
-  if (mode == "silent") return;  // the descriptor stays open, unanswered
-  const std::string reply =
-      mode == "ok" ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
-                   : "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+  const std::string line = request.substr(0, request.find("\r\n"));
+  std::ofstream(home + "/requests", std::ios::app)
+      << line << " | " << header(request, "authorization") << "\n";
+  std::string reply;
+  if (line.starts_with("GET /health ")) {
+    if (health == "silent") return;  // the descriptor stays open, unanswered
+    reply = health == "ok" ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
+                           : "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+  } else {
+    const std::string cors = "Access-Control-Allow-Origin: " + header(request, "origin") +
+                             "\r\nAccess-Control-Allow-Headers: authorization, content-type"
+                             "\r\nAccess-Control-Allow-Methods: GET, POST, DELETE, OPTIONS\r\n";
+    reply = line.starts_with("OPTIONS ")
+                ? "HTTP/1.1 204 No Content\r\n" + cors + "Connection: close\r\n\r\n"
+                : "HTTP/1.1 200 OK\r\n" + cors +
+                      "Content-Type: application/json\r\nContent-Length: 2\r\nConnection: "
+                      "close\r\n\r\n{}";
+  }
   (void)::write(fd, reply.data(), reply.size());
   ::close(fd);
 }
@@ -169,6 +198,6 @@ int main(int argc, char** argv) {
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const bool early = health_delay > 0 && elapsed < std::chrono::milliseconds(health_delay);
-    answer(fd, early ? "503" : health);
+    answer(fd, early ? "503" : health, home);
   }
 }
