@@ -1,0 +1,26 @@
+#include "core/data_dir.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace vorlo::core {
+
+std::filesystem::path data_dir() {
+  if (const char* home = std::getenv("VORLO_HOME"); home && *home) return home;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".vorlo";
+  }
+  return std::filesystem::temp_directory_path() / ".vorlo";
+}
+
+fw::Result<void> ensure_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    return fw::fail("dossier « " + dir.string() + " » impossible à créer : " + ec.message() +
+                    " (os error " + std::to_string(ec.value()) + ")");
+  }
+  return {};
+}
+
+}  // namespace vorlo::core

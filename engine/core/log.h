@@ -1,0 +1,15 @@
+#pragma once
+// Engine log: one UTF-8 line per call on standard error (the shell copies it to engine.log).
+#include <string>
+#include <string_view>
+
+namespace vorlo::core {
+
+// Writes "vorlo-core: <text>" and a line feed. Invalid UTF-8 and line breaks in text are
+// replaced, so that no line can stop the shell's log copy.
+void log_line(std::string_view text);
+
+// text with every invalid UTF-8 sequence replaced by "?".
+std::string valid_utf8(std::string_view text);
+
+}  // namespace vorlo::core

@@ -1,0 +1,129 @@
+#include "doctor/doctor.h"
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "serve/engine_files.h"
+#include "store/db.h"
+#include "store/memories.h"
+#include "store/migrations.h"
+#include "store/store.h"
+
+namespace vorlo::doctor {
+namespace {
+
+constexpr time_t kHealthTimeoutSec = 1;
+
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+  void ok(const std::string& text) { out_ << "[ok]     " << text << "\n"; }
+  void info(const std::string& text) { out_ << "[info]   " << text << "\n"; }
+  void fail(const std::string& text) {
+    out_ << "[échec]  " << text << "\n";
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  std::ostream& out_;
+  bool failed_ = false;
+};
+
+void check_folder(const std::filesystem::path& dir, Report& r) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    r.fail("dossier de données « " + dir.string() + " » absent");
+  } else if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+    r.fail("dossier de données « " + dir.string() + " » non accessible en écriture");
+  } else {
+    r.ok("dossier de données « " + dir.string() + " »");
+  }
+}
+
+void check_store(const std::filesystem::path& dir, Report& r) {
+  auto file = store::store_file(dir);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    r.info("base « " + file.string() + " » pas encore créée (le moteur la crée au démarrage)");
+    return;
+  }
+  auto db = store::Db::open(file, true);
+  if (!db) return r.fail(db.error());
+  auto st = db->prepare("PRAGMA integrity_check");
+  std::string verdict;
+  if (st && st->step()) verdict = st->text(0);
+  if (verdict == "ok")
+    r.ok("base « " + file.string() + " » intègre");
+  else
+    r.fail("base « " + file.string() +
+           " » abîmée : " + (verdict.empty() ? db->last_error() : verdict));
+
+  auto schema = store::schema_state(*db, store::schema_registry());
+  if (!schema) {
+    r.fail("version du schéma illisible : " + schema.error());
+  } else if (!schema->unknown.empty()) {
+    r.fail("schéma plus récent que ce programme (" + std::to_string(schema->unknown.size()) +
+           " étape(s) inconnue(s)) : mettez Vorlo à jour");
+  } else if (!schema->pending.empty()) {
+    r.info("schéma version " + std::to_string(schema->applied) + "/" +
+           std::to_string(schema->known) + " : le moteur appliquera le reste au démarrage");
+  } else {
+    r.ok("schéma à jour (version " + std::to_string(schema->applied) + ")");
+  }
+  if (schema && schema->pending.empty()) {
+    auto c = store::memories::counts(*db);
+    auto events = store::query_int(*db, "SELECT count(*) FROM activity");
+    if (c && events) {
+      r.ok(std::to_string(c->total) + " souvenir(s), " + std::to_string(c->archived) +
+           " archivé(s), " + std::to_string(*events) + " événement(s) d'activité");
+    } else {
+      r.fail("comptage impossible : " + (c ? events.error() : c.error()));
+    }
+  }
+}
+
+void check_engine(const std::filesystem::path& dir, Report& r) {
+  std::error_code ec;
+  auto token_file = dir / serve::kTokenFile;
+  auto token = serve::read_token(dir);
+  if (!std::filesystem::exists(token_file, ec))
+    r.info("pas encore de jeton local (le moteur l'écrit au démarrage)");
+  else if (!token)
+    r.fail("jeton local « " + token_file.string() + " » invalide (le moteur le remplacera)");
+  else
+    r.ok("jeton local présent");
+
+  auto port_file = dir / serve::kPortFile;
+  if (!std::filesystem::exists(port_file, ec)) {
+    r.info("aucun moteur annoncé (pas de fichier port) : Vorlo n'est pas lancé");
+    return;
+  }
+  auto port = serve::read_port(dir);
+  if (!port) return r.fail("fichier port « " + port_file.string() + " » invalide");
+  httplib::Client client("127.0.0.1", *port);
+  client.set_connection_timeout(kHealthTimeoutSec, 0);
+  client.set_read_timeout(kHealthTimeoutSec, 0);
+  auto res = client.Get("/health");
+  if (res && res->status == 200)
+    r.ok("un moteur répond sur 127.0.0.1:" + std::to_string(*port));
+  else
+    r.info("aucun moteur ne répond sur 127.0.0.1:" + std::to_string(*port) +
+           " (Vorlo n'est pas lancé, ou le moteur redémarre)");
+}
+
+}  // namespace
+
+int run_doctor(const std::filesystem::path& data_dir, std::ostream& out) {
+  Report r(out);
+  out << "vorlo-core doctor\n";
+  check_folder(data_dir, r);
+  check_store(data_dir, r);
+  check_engine(data_dir, r);
+  out << (r.failed() ? "Des problèmes ont été trouvés.\n" : "Tout va bien.\n");
+  return r.failed() ? 1 : 0;
+}
+
+}  // namespace vorlo::doctor

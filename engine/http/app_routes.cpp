@@ -1,0 +1,68 @@
+// /app/mode, /me and the model status (this engine needs no model).
+#include "http/handler_util.h"
+#include "http/route_modules.h"
+#include "store/memories.h"
+
+namespace vorlo::http {
+namespace {
+
+namespace settings = store::settings;
+
+nlohmann::json mode_reply(EngineServices& services) {
+  auto db = services.store->acquire();
+  return {{"mode", settings::get_or(*db, settings::kAppMode, nullptr)},
+          {"account", services.account_state()}};
+}
+
+// Search here is by words, so there is nothing to download: the status says so plainly.
+nlohmann::json model_status(EngineServices& services) {
+  auto db = services.store->acquire();
+  bool en = english_ui(*db);
+  return {
+      {"installed", true},
+      {"state", "not_required"},
+      {"size_mb", 0},
+      {"message", en ? "This engine needs no model: search works on the words."
+                     : "Ce moteur n'a besoin d'aucun modèle : la recherche porte sur les mots."}};
+}
+
+}  // namespace
+
+void register_app_routes(Router& router, EngineServices& services) {
+  router.get("/app/mode",
+             [&services](const Request&) -> Outcome<> { return mode_reply(services); });
+  router.post("/app/mode", [&services](const Request& req) -> Outcome<> {
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto mode = fields::string(*body, "mode");
+    if (!mode) return std::unexpected(mode.error());
+    if (*mode != "local" && *mode != "cloud") {
+      return bad_request("Le champ « mode » doit valoir « local » ou « cloud ».");
+    }
+    {
+      auto db = services.store->acquire();
+      if (auto r = from_store(settings::set(*db, settings::kAppMode, *mode)); !r) {
+        return std::unexpected(r.error());
+      }
+    }
+    return mode_reply(services);
+  });
+
+  router.get("/me", [&services](const Request&) -> Outcome<> {
+    auto account = services.account_state();
+    auto db = services.store->acquire();
+    auto counts = from_store(store::memories::counts(*db));
+    if (!counts) return std::unexpected(counts.error());
+    return nlohmann::json{{"ui_lang", settings::get_or(*db, settings::kUiLang, "auto")},
+                          {"username", account.value("username", "")},
+                          {"memory_count", counts->total},
+                          {"plan", account.value("plan", "free")}};
+  });
+
+  router.get("/models/status",
+             [&services](const Request&) -> Outcome<> { return model_status(services); });
+  router.post("/models/download",
+              [&services](const Request&) -> Outcome<> { return model_status(services); });
+}
+
+}  // namespace vorlo::http

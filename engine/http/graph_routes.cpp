@@ -1,0 +1,30 @@
+// /memory/graph and /graph/activity.
+#include "http/handler_util.h"
+#include "http/route_modules.h"
+#include "memory/graph.h"
+#include "store/activity.h"
+
+namespace vorlo::http {
+
+void register_graph_routes(Router& router, EngineServices& services) {
+  router.get("/memory/graph", [&services](const Request& req) -> Outcome<> {
+    auto limit = fields::query_integer(req, "limit", 500, 0, memory::kMaxGraphNodes);
+    if (!limit) return std::unexpected(limit.error());
+    auto db = services.store->acquire();
+    memory::GraphQuery q{static_cast<int>(*limit), req.query("project").value_or("")};
+    auto out = from_store(memory::build_graph(*db, q));
+    if (!out) return std::unexpected(out.error());
+    return Reply(std::move(*out));
+  });
+
+  router.get("/graph/activity", [&services](const Request& req) -> Outcome<> {
+    auto db = services.store->acquire();
+    auto page = from_store(store::activity::after(*db, req.query("after")));
+    if (!page) return std::unexpected(page.error());
+    nlohmann::json events = nlohmann::json::array();
+    for (const auto& e : page->events) events.push_back({{"ids", e.ids}, {"kind", e.kind}});
+    return nlohmann::json{{"events", events}, {"last", page->last}};
+  });
+}
+
+}  // namespace vorlo::http

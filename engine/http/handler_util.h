@@ -1,0 +1,24 @@
+#pragma once
+// Helpers shared by the route modules.
+#include "http/router.h"
+#include "http/services.h"
+#include "store/settings.h"
+
+namespace vorlo::http {
+
+// Unwraps a store result into an Outcome (a store error is a 500).
+template <class T>
+Outcome<T> from_store(fw::Result<T> r) {
+  if (!r) return internal(r.error());
+  if constexpr (std::is_void_v<T>)
+    return {};
+  else
+    return std::move(*r);
+}
+
+// The language the engine's own texts use: "en" when the setting says so, else French.
+inline bool english_ui(store::Db& db) {
+  return store::settings::get_or(db, store::settings::kUiLang, "auto") == "en";
+}
+
+}  // namespace vorlo::http

@@ -1,0 +1,184 @@
+#include "http/router.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/log.h"
+
+namespace vorlo::http {
+
+std::unexpected<Failure> internal(const std::string& error) {
+  core::log_line("erreur interne : " + error);
+  return failure(500, "Erreur interne du moteur : " + error);
+}
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& path) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      ++i;
+      continue;
+    }
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    out.push_back(path.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool is_placeholder(const std::string& s) {
+  return s.size() > 2 && s.front() == '{' && s.back() == '}';
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A URI component: percent escapes decoded, "+" kept as it is.
+std::string decode_component(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Request::query(const std::string& name) const {
+  if (!raw || !raw->has_param(name)) return std::nullopt;
+  return raw->get_param_value(name);
+}
+
+Outcome<nlohmann::json> Request::object_body() const {
+  if (!raw || raw->body.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return nlohmann::json::object();
+  }
+  auto v = nlohmann::json::parse(raw->body, nullptr, false);
+  if (v.is_discarded()) return bad_request("Le corps de la requête n'est pas du JSON valide.");
+  if (!v.is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
+  return v;
+}
+
+void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
+  for (auto& r : routes_) {
+    if (r.method == method && r.pattern == pattern) {
+      r.handler = std::move(handler);
+      return;
+    }
+  }
+  routes_.push_back({method, pattern, split_path(pattern), std::move(handler)});
+}
+
+Outcome<> Router::dispatch(Request& req) const {
+  if (req.tree == "cloud") {
+    if (!cloud_) return failure(503, "Vorlo Cloud n'est pas disponible dans ce moteur.");
+    return cloud_(req);
+  }
+  auto segs = split_path(req.path);
+  bool path_known = false;
+  for (const auto& r : routes_) {
+    if (r.segments.size() != segs.size()) continue;
+    std::vector<std::string> params;
+    bool match = true;
+    for (size_t i = 0; i < segs.size() && match; ++i) {
+      if (is_placeholder(r.segments[i]))
+        params.push_back(decode_component(segs[i]));
+      else
+        match = r.segments[i] == segs[i];
+    }
+    if (!match) continue;
+    path_known = true;
+    if (r.method != req.method) continue;
+    req.params = std::move(params);
+    return r.handler(req);
+  }
+  if (path_known) return failure(405, "Méthode non prise en charge sur ce chemin.");
+  return not_found("Chemin inconnu : " + req.path);
+}
+
+namespace fields {
+
+Outcome<std::string> string(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) {
+    return bad_request(std::string("Le champ « ") + key + " » doit être un texte.");
+  }
+  return it->get<std::string>();
+}
+
+Outcome<std::optional<std::string>> optional_string(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) {
+    return bad_request(std::string("Le champ « ") + key + " » doit être un texte ou null.");
+  }
+  return std::optional<std::string>{it->get<std::string>()};
+}
+
+Outcome<bool> boolean(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_boolean()) {
+    return bad_request(std::string("Le champ « ") + key + " » doit être true ou false.");
+  }
+  return it->get<bool>();
+}
+
+Outcome<int64_t> integer(const nlohmann::json& o, const char* key, int64_t min, int64_t max) {
+  auto it = o.find(key);
+  std::optional<int64_t> v;
+  if (it != o.end() && it->is_number_integer()) {
+    v = it->get<int64_t>();
+  } else if (it != o.end() && it->is_number_float()) {  // 5.0 is a whole number too
+    double d = it->get<double>();
+    if (std::floor(d) == d && std::fabs(d) < 1e15) v = static_cast<int64_t>(d);
+  }
+  if (!v) return bad_request(std::string("Le champ « ") + key + " » doit être un entier.");
+  if (*v < min || *v > max) {
+    return bad_request(std::string("Le champ « ") + key + " » doit être entre " +
+                       std::to_string(min) + " et " + std::to_string(max) + ".");
+  }
+  return *v;
+}
+
+Outcome<int64_t> query_integer(const Request& r, const char* key, int64_t fallback, int64_t min,
+                               int64_t max) {
+  auto text = r.query(key);
+  if (!text) return fallback;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size()) {
+    return bad_request(std::string("Le paramètre « ") + key + " » doit être un entier.");
+  }
+  if (v < min || v > max) {
+    return bad_request(std::string("Le paramètre « ") + key + " » doit être entre " +
+                       std::to_string(min) + " et " + std::to_string(max) + ".");
+  }
+  return v;
+}
+
+Outcome<bool> query_bool(const Request& r, const char* key, bool fallback) {
+  auto text = r.query(key);
+  if (!text) return fallback;
+  if (*text == "true" || *text == "1") return true;
+  if (*text == "false" || *text == "0") return false;
+  return bad_request(std::string("Le paramètre « ") + key + " » doit être true ou false.");
+}
+
+}  // namespace fields
+}  // namespace vorlo::http

@@ -1,0 +1,96 @@
+#pragma once
+// The API's routes: a method and a pattern below /api ("/memory/{id}"), matched on the raw
+// (still encoded) path, so "%2F" inside a segment belongs to that segment; the segments are
+// decoded afterwards. Everything below /cloud goes to one handler (the cloud account's).
+#include <httplib.h>
+
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlo::http {
+
+struct Failure {
+  int status = 400;
+  std::string detail;  // the reply's `detail`, a string
+};
+
+struct Reply {
+  Reply() = default;
+  Reply(nlohmann::json b) : body(std::move(b)) {}  // NOLINT: a JSON body is the common reply
+  int status = 200;
+  nlohmann::json body = nlohmann::json::object();
+  std::optional<std::string> raw;  // sent as it is in place of body (with content_type)
+  std::string content_type = "application/json";
+};
+
+template <class T = Reply>
+using Outcome = std::expected<T, Failure>;
+
+inline std::unexpected<Failure> failure(int status, std::string detail) {
+  return std::unexpected<Failure>(Failure{status, std::move(detail)});
+}
+inline std::unexpected<Failure> bad_request(std::string detail) {
+  return failure(400, std::move(detail));
+}
+inline std::unexpected<Failure> not_found(std::string detail) {
+  return failure(404, std::move(detail));
+}
+// A store or system error: logged, answered 500.
+std::unexpected<Failure> internal(const std::string& error);
+
+struct Request {
+  std::string method;
+  std::string tree;                 // "api" or "cloud"
+  std::string path;                 // below the tree, raw, without the query
+  std::vector<std::string> params;  // the decoded {placeholders}, in order
+  const httplib::Request* raw = nullptr;
+
+  std::optional<std::string> query(const std::string& name) const;  // form-decoded
+  // The body as a JSON object; an empty body is an empty object.
+  Outcome<nlohmann::json> object_body() const;
+};
+
+using Handler = std::function<Outcome<>(const Request&)>;
+
+class Router {
+ public:
+  // A later route with the same method and pattern replaces the earlier one.
+  void add(const std::string& method, const std::string& pattern, Handler handler);
+  void get(const std::string& pattern, Handler h) { add("GET", pattern, std::move(h)); }
+  void post(const std::string& pattern, Handler h) { add("POST", pattern, std::move(h)); }
+  void del(const std::string& pattern, Handler h) { add("DELETE", pattern, std::move(h)); }
+  // Handles every request below /cloud (method and path in the Request).
+  void set_cloud_handler(Handler handler) { cloud_ = std::move(handler); }
+
+  // Runs the matching handler: 404 for an unknown path, 405 for a known path and another method.
+  Outcome<> dispatch(Request& req) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::string pattern;
+    std::vector<std::string> segments;
+    Handler handler;
+  };
+  std::vector<Route> routes_;
+  Handler cloud_;
+};
+
+// Reads typed fields of a JSON object; a wrong type is a 400 naming the field.
+namespace fields {
+Outcome<std::string> string(const nlohmann::json& o, const char* key);
+// Missing or null: nullopt.
+Outcome<std::optional<std::string>> optional_string(const nlohmann::json& o, const char* key);
+Outcome<bool> boolean(const nlohmann::json& o, const char* key);
+Outcome<int64_t> integer(const nlohmann::json& o, const char* key, int64_t min, int64_t max);
+// A query parameter as an integer in [min, max]; fallback when missing.
+Outcome<int64_t> query_integer(const Request& r, const char* key, int64_t fallback, int64_t min,
+                               int64_t max);
+Outcome<bool> query_bool(const Request& r, const char* key, bool fallback);
+}  // namespace fields
+
+}  // namespace vorlo::http

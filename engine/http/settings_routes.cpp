@@ -1,0 +1,128 @@
+// /settings/*: save mode, recall level, upkeep, Night Shift, interface language.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "http/handler_util.h"
+#include "http/route_modules.h"
+
+namespace vorlo::http {
+namespace {
+
+namespace settings = store::settings;
+
+// A setting holding one of a few texts, read as {field: value} and set with the same body.
+struct Choice {
+  const char* path;
+  const char* key;
+  const char* field;
+  std::vector<std::string> allowed;  // the first is the default
+  bool readable;
+};
+
+// A setting holding a boolean.
+struct Flag {
+  const char* path;
+  const char* key;
+  const char* field;
+  bool fallback;
+};
+
+const Choice kChoices[] = {
+    {"/settings/save-mode", settings::kSaveMode, "mode", {"auto", "ask"}, true},
+    {"/settings/ui-lang", settings::kUiLang, "lang", {"auto", "fr", "en"}, false},
+};
+
+const Flag kFlags[] = {
+    {"/settings/memory-upkeep", settings::kUpkeep, "enabled", false},
+    {"/settings/night-shift", settings::kNightShiftDestructive, "apply_destructive", false},
+};
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "« " : ", « ") + i + " »";
+  return out;
+}
+
+void add_choice(Router& router, EngineServices& services, const Choice& c) {
+  auto read = [&services, c]() -> nlohmann::json {
+    auto db = services.store->acquire();
+    auto v = settings::get_or(*db, c.key, c.allowed.front());
+    return {{c.field, v}};
+  };
+  if (c.readable) router.get(c.path, [read](const Request&) -> Outcome<> { return read(); });
+  router.post(c.path, [&services, c, read](const Request& req) -> Outcome<> {
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto v = fields::string(*body, c.field);
+    if (!v) return std::unexpected(v.error());
+    if (std::find(c.allowed.begin(), c.allowed.end(), *v) == c.allowed.end()) {
+      return bad_request(std::string("Le champ « ") + c.field + " » doit valoir " +
+                         joined(c.allowed) + ".");
+    }
+    auto db = services.store->acquire();
+    if (auto r = from_store(settings::set(*db, c.key, *v)); !r) return std::unexpected(r.error());
+    return read();
+  });
+}
+
+void add_flag(Router& router, EngineServices& services, const Flag& f) {
+  auto read = [&services, f]() -> nlohmann::json {
+    auto db = services.store->acquire();
+    auto v = settings::get_or(*db, f.key, f.fallback);
+    return {{f.field, v.is_boolean() ? v.get<bool>() : f.fallback}};
+  };
+  router.get(f.path, [read](const Request&) -> Outcome<> { return read(); });
+  router.post(f.path, [&services, f, read](const Request& req) -> Outcome<> {
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto v = fields::boolean(*body, f.field);
+    if (!v) return std::unexpected(v.error());
+    auto db = services.store->acquire();
+    if (auto r = from_store(settings::set(*db, f.key, *v)); !r) return std::unexpected(r.error());
+    return read();
+  });
+}
+
+nlohmann::json retrieval_reply(store::Db& db) {
+  bool en = english_ui(db);
+  nlohmann::json order = nlohmann::json::array(), levels = nlohmann::json::object();
+  for (const auto& l : settings::recall_levels()) {
+    order.push_back(l.key);
+    levels[l.key] = {{"label", en ? l.label_en : l.label_fr},
+                     {"desc", en ? l.desc_en : l.desc_fr},
+                     {"tokens", l.tokens}};
+  }
+  return {{"level", settings::current_recall_level(db).key},
+          {"order", order},
+          {"levels", levels},
+          {"editable", true}};
+}
+
+}  // namespace
+
+void register_settings_routes(Router& router, EngineServices& services) {
+  for (const auto& c : kChoices) add_choice(router, services, c);
+  for (const auto& f : kFlags) add_flag(router, services, f);
+
+  router.get("/settings/retrieval", [&services](const Request&) -> Outcome<> {
+    auto db = services.store->acquire();
+    return retrieval_reply(*db);
+  });
+  router.post("/settings/retrieval", [&services](const Request& req) -> Outcome<> {
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto level = fields::string(*body, "level");
+    if (!level) return std::unexpected(level.error());
+    if (!settings::find_recall_level(*level)) {
+      return bad_request("Niveau de rappel inconnu : « " + *level + " ».");
+    }
+    auto db = services.store->acquire();
+    if (auto r = from_store(settings::set(*db, settings::kRetrieval, *level)); !r) {
+      return std::unexpected(r.error());
+    }
+    return retrieval_reply(*db);
+  });
+}
+
+}  // namespace vorlo::http

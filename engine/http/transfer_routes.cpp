@@ -1,0 +1,40 @@
+// /memory/export and /memory/import.
+#include "http/handler_util.h"
+#include "http/route_modules.h"
+#include "memory/transfer.h"
+
+namespace vorlo::http {
+
+void register_transfer_routes(Router& router, EngineServices& services) {
+  router.get("/memory/export", [&services](const Request& req) -> Outcome<> {
+    auto archived = fields::query_bool(req, "include_archived", false);
+    if (!archived) return std::unexpected(archived.error());
+    auto db = services.store->acquire();
+    memory::ExportQuery q{*archived, req.query("project").value_or("")};
+    auto out = from_store(memory::export_memories(*db, q));
+    if (!out) return std::unexpected(out.error());
+    return Reply(std::move(*out));
+  });
+
+  router.post("/memory/import", [&services](const Request& req) -> Outcome<> {
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto data = body->find("data");
+    if (data == body->end() || !data->is_array()) {
+      return bad_request("Le champ « data » doit être une liste de souvenirs.");
+    }
+    bool overwrite = false;
+    if (body->contains("overwrite")) {
+      auto o = fields::boolean(*body, "overwrite");
+      if (!o) return std::unexpected(o.error());
+      overwrite = *o;
+    }
+    auto db = services.store->acquire();
+    auto counts = from_store(memory::import_memories(*db, *data, overwrite));
+    if (!counts) return std::unexpected(counts.error());
+    return nlohmann::json{
+        {"imported", counts->imported}, {"skipped", counts->skipped}, {"errors", counts->errors}};
+  });
+}
+
+}  // namespace vorlo::http

@@ -1,0 +1,98 @@
+#include "memory/text.h"
+
+#include <cctype>
+
+namespace vorlo::memory {
+namespace {
+
+size_t seq_len(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c >> 5) == 0x6) return 2;
+  if ((c >> 4) == 0xE) return 3;
+  if ((c >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+// Folds the two-byte Latin-1 letters (U+00C0..U+00FF) and œ/Œ; other characters unchanged.
+std::string fold_latin(unsigned char b1, unsigned char b2) {
+  if (b1 == 0xC5 && (b2 == 0x92 || b2 == 0x93)) return "oe";
+  if (b1 != 0xC3) return std::string{static_cast<char>(b1), static_cast<char>(b2)};
+  static const char* kMap =
+      "aaaaaaaceeeeiiiidnooooo*ouuuuyts"   // U+00C0..U+00DF
+      "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // U+00E0..U+00FF
+  unsigned cp = 0xC0 + (b2 - 0x80);
+  if (b2 < 0x80 || b2 > 0xBF) return std::string{static_cast<char>(b1), static_cast<char>(b2)};
+  char c = kMap[cp - 0xC0];
+  if (cp == 0xC6 || cp == 0xE6) return "ae";
+  if (cp == 0xDF) return "ss";
+  if (c == '*' || c == '/') return " ";
+  return std::string(1, c);
+}
+
+}  // namespace
+
+std::string trim(std::string_view s) {
+  auto b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n\v\f");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+size_t utf16_length(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = seq_len(static_cast<unsigned char>(s[i]));
+    n += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return n;
+}
+
+std::string truncate_utf16(std::string_view s, size_t max) {
+  size_t n = 0, i = 0;
+  while (i < s.size()) {
+    size_t len = seq_len(static_cast<unsigned char>(s[i]));
+    size_t units = len == 4 ? 2 : 1;
+    if (n + units > max) break;
+    n += units;
+    i += len;
+  }
+  return std::string(s.substr(0, std::min(i, s.size())));
+}
+
+std::string fold(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len = seq_len(c);
+    if (len == 1) {
+      out.push_back(static_cast<char>(std::tolower(c)));
+    } else if (len == 2 && i + 1 < s.size()) {
+      out += fold_latin(c, static_cast<unsigned char>(s[i + 1]));
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::string f = fold(s);
+  std::vector<std::string> out;
+  std::string cur;
+  for (char ch : f) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x80 || std::isalnum(u) || ch == '+' || ch == '#') {
+      cur.push_back(ch);
+    } else if (!cur.empty()) {
+      out.push_back(std::move(cur));
+      cur.clear();
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+}  // namespace vorlo::memory

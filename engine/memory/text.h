@@ -1,0 +1,22 @@
+#pragma once
+// Text helpers for sorting and linking memories (UTF-8 in, UTF-8 out).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlo::memory {
+
+inline constexpr size_t kMaxContentChars = 10000;  // UTF-16 units, as the page counts
+inline constexpr size_t kMaxProjectChars = 80;
+
+std::string trim(std::string_view s);
+// Length in UTF-16 code units.
+size_t utf16_length(std::string_view s);
+// The first max UTF-16 units of s, never splitting a character.
+std::string truncate_utf16(std::string_view s, size_t max);
+// Lower case with the Latin accents removed ("Élève" -> "eleve", "œ" -> "oe").
+std::string fold(std::string_view s);
+// The folded words of s (letters and digits; other characters separate words).
+std::vector<std::string> words(std::string_view s);
+
+}  // namespace vorlo::memory

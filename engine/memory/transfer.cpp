@@ -1,0 +1,122 @@
+#include "memory/transfer.h"
+
+#include <set>
+
+#include "core/ids.h"
+#include "memory/text.h"
+
+namespace vorlo::memory {
+
+fw::Result<nlohmann::json> export_memories(store::Db& db, const ExportQuery& q) {
+  store::memories::ListQuery lq{std::numeric_limits<int>::max(), q.project, q.include_archived};
+  auto list = store::memories::list(db, lq);
+  if (!list) return fw::fail(list.error());
+  nlohmann::json items = nlohmann::json::array();
+  for (const auto& m : *list) {
+    auto j = store::to_json(m);
+    j["archived"] = m.archived;
+    items.push_back(std::move(j));
+  }
+  return nlohmann::json{{"format", kExportFormat},
+                        {"version", kExportVersion},
+                        {"exported_at", core::now_iso()},
+                        {"count", list->size()},
+                        {"memories", std::move(items)}};
+}
+
+fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
+  if (!item.is_object()) return fw::fail("élément qui n'est pas un objet");
+  store::Memory m;
+  auto content = item.find("content");
+  if (content == item.end() || !content->is_string()) return fw::fail("« content » manquant");
+  m.content = truncate_utf16(trim(content->get<std::string>()), kMaxContentChars);
+  if (m.content.empty()) return fw::fail("« content » vide");
+
+  if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
+    if (id->is_string())
+      m.id = trim(id->get<std::string>());
+    else if (id->is_number_integer())
+      m.id = std::to_string(id->get<int64_t>());
+    else
+      return fw::fail("« id » invalide");
+  }
+  auto text_field = [&](const char* key, std::string& out) -> bool {
+    auto it = item.find(key);
+    if (it == item.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = trim(it->get<std::string>());
+    return true;
+  };
+  if (!text_field("project", m.project)) return fw::fail("« project » invalide");
+  m.project = truncate_utf16(m.project, kMaxProjectChars);
+  if (!text_field("type", m.type)) return fw::fail("« type » invalide");
+  if (m.type.empty()) m.type = "note";
+  if (!text_field("created_at", m.created_at)) return fw::fail("« created_at » invalide");
+  if (auto imp = item.find("importance"); imp != item.end() && !imp->is_null()) {
+    if (!imp->is_number()) return fw::fail("« importance » invalide");
+    m.importance = static_cast<int>(std::clamp(imp->get<double>(), 1.0, 10.0));
+  }
+  if (auto tags = item.find("tags"); tags != item.end() && !tags->is_null()) {
+    if (!tags->is_array()) return fw::fail("« tags » invalide");
+    for (const auto& t : *tags)
+      if (t.is_string()) m.tags.push_back(trim(t.get<std::string>()));
+  }
+  if (auto a = item.find("archived"); a != item.end() && a->is_boolean())
+    m.archived = a->get<bool>();
+  return m;
+}
+
+namespace {
+
+fw::Result<bool> same_text_exists(store::Db& db, const store::Memory& m) {
+  auto st = db.prepare(
+      "SELECT 1 FROM memories WHERE project = ?1 AND substr(content, 1, 64) = substr(?2, 1, 64)"
+      " AND content = ?2 LIMIT 1");
+  if (!st) return fw::fail(st.error());
+  bool found = st->bind(1, m.project).bind(2, m.content).step();
+  if (!st->error().empty()) return fw::fail(st->error());
+  return found;
+}
+
+}  // namespace
+
+fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
+                                         bool overwrite) {
+  ImportCounts counts;
+  std::set<std::string> batch_ids, batch_texts;
+  auto r = db.write([&]() -> fw::Result<void> {
+    for (const auto& item : items) {
+      auto m = memory_from_item(item);
+      if (!m) {
+        ++counts.errors;
+        continue;
+      }
+      if (!m->id.empty()) {
+        auto exists = store::memories::exists(db, m->id);
+        if (!exists) return fw::fail(exists.error());
+        if (!batch_ids.insert(m->id).second || (*exists && !overwrite)) {
+          ++counts.skipped;
+          continue;
+        }
+        auto saved = store::memories::upsert(db, std::move(*m));
+        if (!saved) return fw::fail(saved.error());
+      } else {
+        std::string key = m->project + '\0' + m->content;
+        auto exists = same_text_exists(db, *m);
+        if (!exists) return fw::fail(exists.error());
+        if (*exists || !batch_texts.insert(key).second) {
+          ++counts.skipped;
+          continue;
+        }
+        auto saved = store::memories::insert(db, std::move(*m));
+        if (!saved) return fw::fail(saved.error());
+      }
+      ++counts.imported;
+    }
+    return {};
+  });
+  if (!r) return fw::fail(r.error());
+  return counts;
+}
+
+}  // namespace vorlo::memory

@@ -1,0 +1,37 @@
+#pragma once
+// Export and import of memories: the export document {format, version, exported_at, count,
+// memories}, and an import of a list of memory objects (a file's list or pasted items).
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "store/db.h"
+#include "store/memories.h"
+
+namespace vorlo::memory {
+
+inline constexpr const char* kExportFormat = "vorlo-memory";
+inline constexpr int kExportVersion = 1;
+
+struct ExportQuery {
+  bool include_archived = false;
+  std::string project;  // empty: every project
+};
+fw::Result<nlohmann::json> export_memories(store::Db& db, const ExportQuery& q);
+
+struct ImportCounts {
+  int imported = 0;
+  int skipped = 0;  // already present: same id (without overwrite), or same text and project
+  int errors = 0;   // not a memory object
+};
+
+// One item as a record: content cut to 10,000 characters, project to 80, id as text. An error
+// text when the item is not a usable memory.
+fw::Result<store::Memory> memory_from_item(const nlohmann::json& item);
+
+// Imports every item in one transaction. Items with an id keep it; overwrite replaces the
+// record holding that id. Items without an id are skipped when a record (or an earlier item)
+// holds the same text in the same project.
+fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
+                                         bool overwrite);
+
+}  // namespace vorlo::memory

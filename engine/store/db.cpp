@@ -1,0 +1,127 @@
+#include "store/db.h"
+
+namespace vorlo::store {
+
+Stmt& Stmt::bind(int pos, std::string_view text) {
+  sqlite3_bind_text(stmt_.get(), pos, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Stmt& Stmt::bind(int pos, int64_t value) {
+  sqlite3_bind_int64(stmt_.get(), pos, value);
+  return *this;
+}
+
+Stmt& Stmt::bind(int pos, double value) {
+  sqlite3_bind_double(stmt_.get(), pos, value);
+  return *this;
+}
+
+Stmt& Stmt::bind_null(int pos) {
+  sqlite3_bind_null(stmt_.get(), pos);
+  return *this;
+}
+
+bool Stmt::step() {
+  int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) error_ = sqlite3_errmsg(sqlite3_db_handle(stmt_.get()));
+  return false;
+}
+
+Result<void> Stmt::run() {
+  while (step()) {
+  }
+  if (!error_.empty()) return fw::fail(error_);
+  return {};
+}
+
+void Stmt::reset() {
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+  error_.clear();
+}
+
+std::string Stmt::text(int col) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
+  if (!p) return {};
+  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), col)));
+}
+
+int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+double Stmt::real(int col) const { return sqlite3_column_double(stmt_.get(), col); }
+bool Stmt::is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
+
+Result<Db> Db::open(const std::filesystem::path& file, bool read_only) {
+  sqlite3* raw = nullptr;
+  int flags = read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  flags |= SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  Db db;
+  db.db_.reset(raw);
+  if (rc != SQLITE_OK) {
+    return fw::fail("base « " + file.string() +
+                    " » illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  }
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(raw, 1);
+  std::string pragmas = "PRAGMA foreign_keys=ON;";
+  if (!read_only) pragmas += "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;";
+  if (auto r = db.exec(pragmas); !r) return fw::fail(r.error());
+  return db;
+}
+
+Result<void> Db::exec(std::string_view sql) {
+  std::string owned(sql);
+  char* err = nullptr;
+  if (sqlite3_exec(db_.get(), owned.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string text = err ? err : last_error();
+    sqlite3_free(err);
+    return fw::fail(text);
+  }
+  return {};
+}
+
+Result<Stmt> Db::prepare(std::string_view sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &s, nullptr) !=
+      SQLITE_OK) {
+    return fw::fail(last_error());
+  }
+  return Stmt(s);
+}
+
+Result<void> Db::write(const std::function<Result<void>()>& fn) {
+  if (!sqlite3_get_autocommit(db_.get())) {  // already inside a transaction: a savepoint
+    if (auto r = exec("SAVEPOINT nested"); !r) return r;
+    auto r = fn();
+    if (!r) (void)exec("ROLLBACK TO nested");
+    (void)exec("RELEASE nested");
+    return r;
+  }
+  if (auto r = exec("BEGIN IMMEDIATE"); !r) return r;
+  auto r = fn();
+  if (!r) {
+    (void)exec("ROLLBACK");
+    return r;
+  }
+  if (auto c = exec("COMMIT"); !c) {
+    (void)exec("ROLLBACK");
+    return c;
+  }
+  return {};
+}
+
+int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+int Db::changes() const { return sqlite3_changes(db_.get()); }
+std::string Db::last_error() const { return sqlite3_errmsg(db_.get()); }
+
+Result<int64_t> query_int(Db& db, std::string_view sql) {
+  auto st = db.prepare(sql);
+  if (!st) return fw::fail(st.error());
+  if (st->step()) return st->integer(0);
+  if (!st->error().empty()) return fw::fail(st->error());
+  return 0;
+}
+
+}  // namespace vorlo::store

@@ -1,0 +1,78 @@
+#pragma once
+// A SQLite connection and its prepared statements, owned. Errors come back as text.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/result.h"
+
+namespace vorlo::store {
+
+using fw::Result;
+
+// A prepared statement. Bind with 1-based positions, step, read columns of the current row.
+class Stmt {
+ public:
+  Stmt() = default;
+  explicit Stmt(sqlite3_stmt* s) : stmt_(s) {}
+
+  Stmt& bind(int pos, std::string_view text);
+  Stmt& bind(int pos, int64_t value);
+  Stmt& bind(int pos, int value) { return bind(pos, static_cast<int64_t>(value)); }
+  Stmt& bind(int pos, double value);
+  Stmt& bind_null(int pos);
+
+  // True while there is a row; false at the end. An error is kept and reported by error().
+  bool step();
+  Result<void> run();  // steps to the end
+  void reset();
+  const std::string& error() const { return error_; }
+
+  std::string text(int col) const;
+  int64_t integer(int col) const;
+  double real(int col) const;
+  bool is_null(int col) const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+  std::string error_;
+};
+
+class Db {
+ public:
+  // Opens (creating when missing) the store file with WAL, the busy timeout and foreign keys.
+  static Result<Db> open(const std::filesystem::path& file, bool read_only = false);
+
+  Result<void> exec(std::string_view sql);
+  Result<Stmt> prepare(std::string_view sql);
+  // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn fails), so that a writer
+  // never loses a write to another process between its read and its write. Inside another
+  // write it runs as a savepoint of that transaction.
+  Result<void> write(const std::function<Result<void>()>& fn);
+  int64_t last_insert_rowid() const;
+  int changes() const;
+  std::string last_error() const;
+  sqlite3* handle() const { return db_.get(); }
+
+  static constexpr int kBusyTimeoutMs = 10000;
+
+ private:
+  struct Close {
+    void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
+  };
+  std::unique_ptr<sqlite3, Close> db_;
+};
+
+// Runs a query returning one integer (0 when no row).
+Result<int64_t> query_int(Db& db, std::string_view sql);
+
+}  // namespace vorlo::store

@@ -1,0 +1,246 @@
+#include "store/memories.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/ids.h"
+
+namespace vorlo::store {
+
+nlohmann::json to_json(const Memory& m) {
+  return {{"id", m.id},
+          {"content", m.content},
+          {"project", m.project},
+          {"type", m.type},
+          {"importance", m.importance},
+          {"tags", m.tags},
+          {"created_at", m.created_at}};
+}
+
+namespace memories {
+namespace {
+
+constexpr const char* kColumns =
+    "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";
+
+Memory read_row(const Stmt& st) {
+  Memory m;
+  m.id = st.text(1);
+  m.content = st.text(2);
+  m.project = st.text(3);
+  m.type = st.text(4);
+  m.importance = static_cast<int>(st.integer(5));
+  auto tags = nlohmann::json::parse(st.text(6), nullptr, false);
+  if (tags.is_array())
+    for (const auto& t : tags)
+      if (t.is_string()) m.tags.push_back(t.get<std::string>());
+  m.created_at = st.text(7);
+  m.archived = st.integer(8) != 0;
+  return m;
+}
+
+Result<std::vector<Memory>> collect(Stmt& st, std::vector<int64_t>* seqs = nullptr) {
+  std::vector<Memory> out;
+  while (st.step()) {
+    out.push_back(read_row(st));
+    if (seqs) seqs->push_back(st.integer(0));
+  }
+  if (!st.error().empty()) return fw::fail(st.error());
+  return out;
+}
+
+void normalise(Memory& m) {
+  if (m.id.empty()) m.id = core::new_id();
+  if (m.created_at.empty()) m.created_at = core::now_iso();
+  if (m.type.empty()) m.type = "note";
+  m.importance = std::clamp(m.importance, kMinImportance, kMaxImportance);
+  std::vector<std::string> tags;
+  std::set<std::string> seen;
+  for (auto& t : m.tags)
+    if (!t.empty() && seen.insert(t).second) tags.push_back(t);
+  m.tags = std::move(tags);
+}
+
+Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tags) {
+  auto del = db.prepare("DELETE FROM memory_tags WHERE seq = ?1");
+  if (!del) return fw::fail(del.error());
+  if (auto r = del->bind(1, seq).run(); !r) return r;
+  auto ins = db.prepare("INSERT OR IGNORE INTO memory_tags(seq, tag) VALUES (?1, ?2)");
+  if (!ins) return fw::fail(ins.error());
+  for (const auto& t : tags) {
+    ins->reset();
+    if (auto r = ins->bind(1, seq).bind(2, t).run(); !r) return r;
+  }
+  return {};
+}
+
+Result<void> insert_row(Db& db, const Memory& m) {
+  auto st = db.prepare(
+      "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!st) return fw::fail(st.error());
+  st->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
+  st->bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
+  if (auto r = st->run(); !r) return r;
+  return write_tags(db, db.last_insert_rowid(), m.tags);
+}
+
+// Words of the query, each quoted as an FTS5 string so that no query text is read as syntax.
+std::vector<std::string> fts_terms(const std::string& text) {
+  std::vector<std::string> terms;
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty()) terms.push_back("\"" + cur + "\"*");
+    cur.clear();
+  };
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || std::isalnum(u) || c == '_')
+      cur.push_back(c);
+    else
+      flush();
+  }
+  flush();
+  return terms;
+}
+
+std::string join(const std::vector<std::string>& terms, const char* sep) {
+  std::string out;
+  for (const auto& t : terms) {
+    if (!out.empty()) out += sep;
+    out += t;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Memory> insert(Db& db, Memory m) {
+  normalise(m);
+  auto r = db.write([&] { return insert_row(db, m); });
+  if (!r) return fw::fail(r.error());
+  return m;
+}
+
+Result<Memory> upsert(Db& db, Memory m) {
+  normalise(m);
+  auto r = db.write([&]() -> Result<void> {
+    auto find = db.prepare("SELECT seq FROM memories WHERE id = ?1");
+    if (!find) return fw::fail(find.error());
+    if (!find->bind(1, m.id).step()) return insert_row(db, m);
+    int64_t seq = find->integer(0);
+    auto st = db.prepare(
+        "UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
+        " created_at=?7, archived=?8 WHERE seq=?1");
+    if (!st) return fw::fail(st.error());
+    st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
+    st->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
+    st->bind(8, m.archived ? 1 : 0);
+    if (auto e = st->run(); !e) return e;
+    return write_tags(db, seq, m.tags);
+  });
+  if (!r) return fw::fail(r.error());
+  return m;
+}
+
+Result<std::optional<Memory>> get(Db& db, const std::string& id) {
+  auto st = db.prepare(std::string("SELECT ") + kColumns + " FROM memories m WHERE m.id = ?1");
+  if (!st) return fw::fail(st.error());
+  st->bind(1, id);
+  auto rows = collect(*st);
+  if (!rows) return fw::fail(rows.error());
+  if (rows->empty()) return std::optional<Memory>{};
+  return std::optional<Memory>{std::move(rows->front())};
+}
+
+Result<bool> exists(Db& db, const std::string& id) {
+  auto st = db.prepare("SELECT 1 FROM memories WHERE id = ?1");
+  if (!st) return fw::fail(st.error());
+  bool found = st->bind(1, id).step();
+  if (!st->error().empty()) return fw::fail(st->error());
+  return found;
+}
+
+Result<bool> remove(Db& db, const std::string& id) {
+  bool removed = false;
+  auto r = db.write([&]() -> Result<void> {
+    auto st = db.prepare("DELETE FROM memories WHERE id = ?1");
+    if (!st) return fw::fail(st.error());
+    if (auto e = st->bind(1, id).run(); !e) return e;
+    removed = db.changes() > 0;
+    return {};
+  });
+  if (!r) return fw::fail(r.error());
+  return removed;
+}
+
+Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
+  std::string sql = std::string("SELECT ") + kColumns + " FROM memories m WHERE 1";
+  if (!q.include_archived) sql += " AND m.archived = 0";
+  if (!q.project.empty()) sql += " AND m.project = ?2";
+  sql += " ORDER BY m.created_at DESC, m.seq DESC LIMIT ?1";
+  auto st = db.prepare(sql);
+  if (!st) return fw::fail(st.error());
+  st->bind(1, q.limit);
+  if (!q.project.empty()) st->bind(2, q.project);
+  return collect(*st);
+}
+
+Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
+  auto terms = fts_terms(q.text);
+  if (terms.empty() || q.limit <= 0) return std::vector<Memory>{};
+  std::string sql = std::string("SELECT ") + kColumns +
+                    " FROM memories_fts JOIN memories m ON m.seq = memories_fts.rowid"
+                    " WHERE memories_fts MATCH ?1 AND m.archived = 0";
+  if (!q.project.empty()) sql += " AND m.project = ?3";
+  sql += " ORDER BY bm25(memories_fts, 1.0, 2.0, 1.0) LIMIT ?2";
+  auto st = db.prepare(sql);
+  if (!st) return fw::fail(st.error());
+
+  // Every word first; when that finds too little, any word (still ranked).
+  std::vector<Memory> out;
+  std::set<std::string> seen;
+  std::vector<std::string> queries = {join(terms, " AND ")};
+  if (terms.size() > 1) queries.push_back(join(terms, " OR "));
+  for (const auto& match : queries) {
+    if (static_cast<int>(out.size()) >= q.limit) break;
+    st->reset();
+    st->bind(1, match).bind(2, q.limit);
+    if (!q.project.empty()) st->bind(3, q.project);
+    auto rows = collect(*st);
+    if (!rows) return fw::fail(rows.error());
+    for (auto& m : *rows) {
+      if (static_cast<int>(out.size()) >= q.limit) break;
+      if (seen.insert(m.id).second) out.push_back(std::move(m));
+    }
+  }
+  return out;
+}
+
+Result<Counts> counts(Db& db) {
+  auto st = db.prepare(
+      "SELECT count(*) FILTER (WHERE archived = 0), count(*) FILTER (WHERE archived <> 0)"
+      " FROM memories");
+  if (!st) return fw::fail(st.error());
+  Counts c;
+  if (st->step()) {
+    c.total = st->integer(0);
+    c.archived = st->integer(1);
+  }
+  if (!st->error().empty()) return fw::fail(st->error());
+  return c;
+}
+
+Result<std::vector<ProjectCount>> projects(Db& db) {
+  auto st = db.prepare(
+      "SELECT project, count(*) AS n FROM memories WHERE archived = 0 AND project <> ''"
+      " GROUP BY project ORDER BY n DESC, project");
+  if (!st) return fw::fail(st.error());
+  std::vector<ProjectCount> out;
+  while (st->step()) out.push_back({st->text(0), st->integer(1)});
+  if (!st->error().empty()) return fw::fail(st->error());
+  return out;
+}
+
+}  // namespace memories
+}  // namespace vorlo::store

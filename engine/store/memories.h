@@ -1,0 +1,70 @@
+#pragma once
+// The memory records: insert, get, list, search, delete. Every function takes a connection
+// (Store::acquire) so that the HTTP API and the MCP server share one code path.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/db.h"
+
+namespace vorlo::store {
+
+struct Memory {
+  std::string id;  // text everywhere; generated when empty on insert
+  std::string content;
+  std::string project;
+  std::string type = "note";
+  int importance = 5;  // 1 to 10
+  std::vector<std::string> tags;
+  std::string created_at;  // ISO 8601; now when empty on insert
+  bool archived = false;
+};
+
+inline constexpr int kMinImportance = 1;
+inline constexpr int kMaxImportance = 10;
+
+// The shared record shape: id, content, project, type, importance, tags, created_at.
+nlohmann::json to_json(const Memory& m);
+
+namespace memories {
+
+Result<Memory> insert(Db& db, Memory m);
+// Inserts, or replaces the record with the same id (its content, fields and date).
+Result<Memory> upsert(Db& db, Memory m);
+Result<std::optional<Memory>> get(Db& db, const std::string& id);
+Result<bool> exists(Db& db, const std::string& id);
+// True when a record was deleted.
+Result<bool> remove(Db& db, const std::string& id);
+
+struct ListQuery {
+  int limit = 100;
+  std::string project;  // empty: every project
+  bool include_archived = false;
+};
+// Newest first.
+Result<std::vector<Memory>> list(Db& db, const ListQuery& q);
+
+struct SearchQuery {
+  std::string text;
+  std::string project;  // empty: every project
+  int limit = 20;
+};
+// Full-text search, best match first; archived records are left out.
+Result<std::vector<Memory>> search(Db& db, const SearchQuery& q);
+
+struct Counts {
+  int64_t total = 0;  // not archived
+  int64_t archived = 0;
+};
+Result<Counts> counts(Db& db);
+
+struct ProjectCount {
+  std::string name;
+  int64_t count = 0;
+};
+// Non-empty projects of live records, the largest first.
+Result<std::vector<ProjectCount>> projects(Db& db);
+
+}  // namespace memories
+}  // namespace vorlo::store

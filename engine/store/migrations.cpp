@@ -1,0 +1,82 @@
+#include "store/migrations.h"
+
+#include <set>
+
+namespace vorlo::store {
+
+void MigrationRegistry::add(std::vector<Migration> steps) {
+  for (auto& s : steps) steps_.push_back(std::move(s));
+}
+
+const MigrationRegistry& schema_registry() {
+  static const MigrationRegistry registry = [] {
+    MigrationRegistry r;
+    register_schema_modules(r);
+    return r;
+  }();
+  return registry;
+}
+
+namespace {
+
+constexpr const char* kLedger =
+    "CREATE TABLE IF NOT EXISTS schema_migrations ("
+    " name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ')))";
+
+Result<std::set<std::string>> applied_names(Db& db) {
+  auto st = db.prepare("SELECT name FROM schema_migrations");
+  if (!st) return fw::fail(st.error());
+  std::set<std::string> names;
+  while (st->step()) names.insert(st->text(0));
+  if (!st->error().empty()) return fw::fail(st->error());
+  return names;
+}
+
+}  // namespace
+
+Result<void> migrate(Db& db, const MigrationRegistry& registry) {
+  if (auto r = db.exec(kLedger); !r) return r;
+  for (const auto& step : registry.steps()) {
+    auto r = db.write([&]() -> Result<void> {
+      auto done = db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1");
+      if (!done) return fw::fail(done.error());
+      if (done->bind(1, step.name).step()) return {};  // another process got there first
+      if (auto e = db.exec(step.sql); !e) {
+        return fw::fail("migration " + step.name + " : " + e.error());
+      }
+      auto ins = db.prepare("INSERT INTO schema_migrations(name) VALUES (?1)");
+      if (!ins) return fw::fail(ins.error());
+      if (auto e = ins->bind(1, step.name).run(); !e) return e;
+      auto n = query_int(db, "SELECT count(*) FROM schema_migrations");
+      if (!n) return fw::fail(n.error());
+      return db.exec("PRAGMA user_version=" + std::to_string(*n));
+    });
+    if (!r) return r;
+  }
+  return {};
+}
+
+Result<SchemaState> schema_state(Db& db, const MigrationRegistry& registry) {
+  SchemaState state;
+  state.known = static_cast<int>(registry.steps().size());
+  auto has = query_int(
+      db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='schema_migrations'");
+  if (!has) return fw::fail(has.error());
+  std::set<std::string> applied;
+  if (*has) {
+    auto names = applied_names(db);
+    if (!names) return fw::fail(names.error());
+    applied = std::move(*names);
+  }
+  state.applied = static_cast<int>(applied.size());
+  std::set<std::string> known;
+  for (const auto& s : registry.steps()) {
+    known.insert(s.name);
+    if (!applied.count(s.name)) state.pending.push_back(s.name);
+  }
+  for (const auto& a : applied)
+    if (!known.count(a)) state.unknown.push_back(a);
+  return state;
+}
+
+}  // namespace vorlo::store

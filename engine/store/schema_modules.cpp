@@ -1,0 +1,9 @@
+// The modules that own tables, in the order their steps apply. Add one line per module.
+#include "store/core_schema.h"
+#include "store/migrations.h"
+
+namespace vorlo::store {
+
+void register_schema_modules(MigrationRegistry& registry) { register_core_schema(registry); }
+
+}  // namespace vorlo::store

@@ -1,0 +1,70 @@
+#include "store/settings.h"
+
+namespace vorlo::store::settings {
+
+Result<std::optional<nlohmann::json>> get(Db& db, const std::string& key) {
+  auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
+  if (!st) return fw::fail(st.error());
+  if (!st->bind(1, key).step()) {
+    if (!st->error().empty()) return fw::fail(st->error());
+    return std::optional<nlohmann::json>{};
+  }
+  auto v = nlohmann::json::parse(st->text(0), nullptr, false);
+  if (v.is_discarded()) return std::optional<nlohmann::json>{};
+  return std::optional<nlohmann::json>{std::move(v)};
+}
+
+nlohmann::json get_or(Db& db, const std::string& key, nlohmann::json fallback) {
+  auto v = get(db, key);
+  if (!v || !*v) return fallback;
+  return std::move(**v);
+}
+
+Result<void> set(Db& db, const std::string& key, const nlohmann::json& value) {
+  auto st = db.prepare(
+      "INSERT INTO settings(key, value) VALUES (?1, ?2)"
+      " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  if (!st) return fw::fail(st.error());
+  return st->bind(1, key).bind(2, value.dump()).run();
+}
+
+const std::vector<RecallLevel>& recall_levels() {
+  static const std::vector<RecallLevel> levels = {
+      {"light", "Léger", "Light", "Les quelques souvenirs les plus proches de la question.",
+       "The few memories closest to the question.", 500, 3},
+      {"balanced", "Équilibré", "Balanced", "Assez de contexte pour la plupart des conversations.",
+       "Enough context for most conversations.", 1500, 8},
+      {"deep", "Approfondi", "Deep", "Un large contexte, pour les sujets riches.",
+       "A wide context, for rich topics.", 4000, 20},
+  };
+  return levels;
+}
+
+const RecallLevel* find_recall_level(const std::string& key) {
+  for (const auto& l : recall_levels())
+    if (l.key == key) return &l;
+  return nullptr;
+}
+
+const RecallLevel& current_recall_level(Db& db) {
+  auto v = get_or(db, kRetrieval, kDefaultRecallLevel);
+  if (v.is_string())
+    if (auto* l = find_recall_level(v.get<std::string>())) return *l;
+  return *find_recall_level(kDefaultRecallLevel);
+}
+
+std::vector<Memory> bound_to_level(std::vector<Memory> results, const RecallLevel& level) {
+  constexpr size_t kBytesPerToken = 4;
+  size_t budget = static_cast<size_t>(level.tokens) * kBytesPerToken;
+  size_t used = 0, keep = 0;
+  for (const auto& m : results) {
+    if (keep >= static_cast<size_t>(level.max_results)) break;
+    if (keep > 0 && used + m.content.size() > budget) break;
+    used += m.content.size();
+    ++keep;
+  }
+  results.resize(keep);
+  return results;
+}
+
+}  // namespace vorlo::store::settings
