@@ -8,3 +8,13 @@ export const SIGNUP_URL = `${SITE_URL}/signin/?signup=1`;
 
 /** The cloud account's MCP server, which assistants use in cloud mode. */
 export const CLOUD_MCP_URL = `${SITE_URL}/mcp`;
+
+/**
+ * The assistants' own settings pages, keyed by setup-guide id (Claude Code has none). These are
+ * plain new-window links on the instructions card, not shell openings.
+ */
+export const AI_SETTINGS_URLS: Partial<Record<string, string>> = {
+  claude: "https://claude.ai/settings/general",
+  chatgpt: "https://chatgpt.com/#settings/Personalization",
+  perplexity: "https://www.perplexity.ai/settings/account",
+};
