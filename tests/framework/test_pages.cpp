@@ -37,8 +37,20 @@ class RealPage : public ::testing::Test {
     if (!home_.empty()) fs::remove_all(home_);
   }
 
-  // Runs the probe on a page; returns its report, or null when it gave none.
+  struct Outcome {
+    nlohmann::json report;  // null when the probe gave none
+    int status = -1;        // exit status
+    std::string output;
+  };
+
+  // Runs the probe on a page and expects a clean end; returns its report.
   nlohmann::json open(const std::string& page) {
+    Outcome run = probe({page});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.report;
+  }
+
+  Outcome probe(std::vector<std::string> args) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
       std::string_view kv = *e;
@@ -53,21 +65,22 @@ class RealPage : public ::testing::Test {
     env.push_back(nullptr);
 
     const std::string probe = std::string(VORLO_BUILD_DIR) + "/tests/framework_page_probe";
-    std::string page_arg = page;
-    char* argv[] = {const_cast<char*>(probe.c_str()), page_arg.data(), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(probe.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv, env.data());
+    int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
       close(out[0]);
       ADD_FAILURE() << "cannot start " << probe;
-      return nullptr;
+      return {};
     }
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
@@ -88,12 +101,14 @@ class RealPage : public ::testing::Test {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
     EXPECT_TRUE(fs::is_directory(home_ / "data" / "com.vorlo.memory"));
+    Outcome run{nullptr, WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
     auto at = output.find("REPORT ");
-    if (at == std::string::npos) return nullptr;
-    auto line = output.substr(at + 7, output.find('\n', at) - at - 7);
-    return nlohmann::json::parse(line, nullptr, false);
+    if (at != std::string::npos) {
+      auto line = output.substr(at + 7, output.find('\n', at) - at - 7);
+      run.report = nlohmann::json::parse(line, nullptr, false);
+    }
+    return run;
   }
 
   fs::path home_;
@@ -152,6 +167,32 @@ TEST_F(RealPage, BridgeRoundTrip) {
   for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
   // A message that does not carry the run's secret never reaches the handler.
   ASSERT_TRUE(calls["withoutSecret"].contains("error")) << calls["withoutSecret"];
+}
+
+TEST_F(RealPage, WindowRequestsAndCloseHandling) {
+  Outcome run = probe({"windows"});
+  const auto& r = run.report;
+  ASSERT_TRUE(r.is_object()) << run.output;
+  EXPECT_EQ(r["duplicate_label_refused"], true);
+  EXPECT_EQ(r["shown"], true);
+  // main's close request is prevented (it is hidden instead); splash closes.
+  EXPECT_EQ(r["has_main"], true);
+  EXPECT_EQ(r["has_splash"], false);
+  EXPECT_EQ(r["events"],
+            nlohmann::json({"main close_requested", "splash close_requested", "splash destroyed"}));
+  // Requests on a window that is gone fail; on a live one they are queued.
+  EXPECT_EQ(r["eval_main"], true);
+  EXPECT_EQ(r["eval_splash"], false);
+  EXPECT_EQ(r["show_splash"], false);
+  // Closing the last window asks for the exit with code 0, and the process ends with it.
+  EXPECT_NE(run.output.find("EXIT_REQUESTED 0"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RealPage, ExitRequestEndsTheProcessWithItsCode) {
+  Outcome run = probe({"exit", "7"});
+  EXPECT_NE(run.output.find("EXIT_REQUESTED 7"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 7);
 }
 
 }  // namespace

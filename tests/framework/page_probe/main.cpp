@@ -1,10 +1,16 @@
 // Opens one page of the test asset set in a real window and prints what the page reports:
 //   framework_page_probe <page>   ->   "REPORT <json>" on standard output, exit status 0.
 // "tampered.html" is served with one character of its inline script changed, while its hash
-// list stays the one computed from the built page. Ends with status 3 after kProbeBudget.
+// list stays the one computed from the built page.
+//   framework_page_probe windows  ->  window requests and events, then the last window closes.
+//   framework_page_probe exit <n> ->  asks for the exit with code n during setup.
+// Every exit request is printed as "EXIT_REQUESTED <code>". Ends with status 3 after
+// kProbeBudgetSeconds.
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "context/app_context.h"
@@ -72,35 +78,125 @@ bool handle_command(fw::Invoke& call) {
   return true;
 }
 
+void after(unsigned ms, std::function<void()> step) {
+  g_timeout_add(
+      ms,
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+        (*fn)();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(step)));
+}
+
+// main refuses its first close request (and hides); splash closes; then main closes for good.
+struct WindowScenario {
+  nlohmann::json events = nlohmann::json::array();
+  bool main_may_close = false;
+
+  void on_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event) {
+    const char* kinds[] = {"close_requested", "destroyed", "focused", "unfocused", "other"};
+    auto kind = kinds[static_cast<int>(event.kind())];
+    if (event.kind() == fw::WindowEventKind::Focused ||
+        event.kind() == fw::WindowEventKind::Unfocused) {
+      return;
+    }
+    events.push_back(std::string(label) + " " + kind);
+    if (label == "main" && event.kind() == fw::WindowEventKind::CloseRequested && !main_may_close) {
+      event.prevent_close();
+      (void)app.backend().hide_window(label);
+    }
+  }
+
+  fw::Result<> setup(const fw::AppHandle& app) {
+    auto& ui = app.backend();
+    if (auto r = ui.build_window({.label = "main",
+                                  .page = "index.html",
+                                  .title = "main",
+                                  .inner_size = {800, 600},
+                                  .min_inner_size = fw::Size{400, 300},
+                                  .visible = false});
+        !r) {
+      return r;
+    }
+    if (auto r = ui.build_window({.label = "splash",
+                                  .page = "splash.html",
+                                  .title = "splash",
+                                  .inner_size = {560, 360},
+                                  .resizable = false,
+                                  .centered = true});
+        !r) {
+      return r;
+    }
+    nlohmann::json report;
+    report["duplicate_label_refused"] = !ui.build_window({.label = "splash", .page = "x"});
+    report["shown"] = ui.show_window("main").has_value() && ui.focus_window("main").has_value();
+    after(300, [this, app, report]() mutable {
+      auto& ui = app.backend();
+      report["close_main"] = ui.close_window("main").has_value();
+      report["close_splash"] = ui.close_window("splash").has_value();
+      after(300, [this, app, report]() mutable {
+        auto& ui = app.backend();
+        report["has_main"] = ui.has_window("main");
+        report["has_splash"] = ui.has_window("splash");
+        report["eval_main"] = ui.eval_script("main", "1").has_value();
+        report["eval_splash"] = ui.eval_script("splash", "1").has_value();
+        report["show_splash"] = ui.show_window("splash").has_value();
+        report["events"] = events;
+        std::printf("REPORT %s\n", report.dump().c_str());
+        std::fflush(stdout);
+        main_may_close = true;
+        (void)ui.close_window("main");  // the last window: the exit request follows
+      });
+    });
+    return {};
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: framework_page_probe <page>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: framework_page_probe <page> | windows | exit <code>\n");
     return 2;
   }
   std::string page = argv[1];
+  WindowScenario windows;
   auto built = ctx::make_app_context(ctx::kTestAssets);
   if (!built) {
     std::fprintf(stderr, "context: %s\n", built.error().c_str());
     return 2;
   }
   fw::AppBuilder builder;
-  builder.invoke_handler(handle_command).setup([page](const fw::AppHandle& app) -> fw::Result<> {
-    g_timeout_add_seconds(
-        kProbeBudgetSeconds,
-        [](gpointer) -> gboolean {
-          std::fprintf(stderr, "the page did not report in time\n");
-          std::_Exit(3);
-        },
-        nullptr);
-    return app.backend().build_window(
-        {.label = "probe", .page = page, .title = "probe", .inner_size = {640, 480}});
-  });
+  const int exit_code = page == "exit" && argc > 2 ? std::atoi(argv[2]) : 0;
+  builder.invoke_handler(handle_command)
+      .on_window_event([&](const fw::AppHandle& app, std::string_view label, fw::WindowEvent& e) {
+        windows.on_event(app, label, e);
+      })
+      .setup([&](const fw::AppHandle& app) -> fw::Result<> {
+        g_timeout_add_seconds(
+            kProbeBudgetSeconds,
+            [](gpointer) -> gboolean {
+              std::fprintf(stderr, "the page did not report in time\n");
+              std::_Exit(3);
+            },
+            nullptr);
+        if (page == "windows") return windows.setup(app);
+        if (page == "exit") {
+          app.backend().request_exit(exit_code);
+          return {};
+        }
+        return app.backend().build_window(
+            {.label = "probe", .page = page, .title = "probe", .inner_size = {640, 480}});
+      });
   auto app = builder.build(std::make_shared<TamperedContext>(*built));
   if (!app) {
     std::fprintf(stderr, "build: %s\n", app.error().c_str());
     return 2;
   }
-  (*app)->run([](const fw::AppHandle&, fw::RunEvent&) {});
+  (*app)->run([](const fw::AppHandle&, fw::RunEvent& event) {
+    if (event.kind() != fw::RunEventKind::ExitRequested) return;
+    std::printf("EXIT_REQUESTED %d\n", event.code());
+    std::fflush(stdout);
+  });
 }
