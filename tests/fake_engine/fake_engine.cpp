@@ -11,22 +11,26 @@
 //   stop_after_ms=N        stop answering (close the listener) N ms after the start
 //   grandchild=1           fork a grandchild in a session of its own; its pid goes to
 //                          grandchild.pid
-// Every start appends its pid to `starts`, every request its line to `requests`. It ends when
-// its parent ends.
+// Every start writes what it was given to `launch` and appends its pid to `starts`, every request
+// its line to `requests`. It ends when its parent ends.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -117,6 +121,30 @@ void answer(int fd, const std::string& health, const std::string& home) {
   ::close(fd);
 }
 
+// What the engine was given: its arguments, its open descriptors and where 0 and 1 lead.
+void write_launch_report(const std::string& home, int argc, char** argv) {
+  std::string report = "args";
+  for (int i = 1; i < argc; ++i) report += std::string(" ") + argv[i];
+  report += "\nfds";
+  std::vector<int> fds;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const int fd = std::atoi(entry->d_name);
+      if (entry->d_name[0] != '.' && fd != ::dirfd(dir)) fds.push_back(fd);
+    }
+    ::closedir(dir);
+  }
+  std::sort(fds.begin(), fds.end());
+  for (int fd : fds) report += " " + std::to_string(fd);
+  std::error_code ec;
+  for (int fd : {0, 1}) {
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    report += "\nfd" + std::to_string(fd) + " " + target.string();
+  }
+  report += "\npgid " + std::to_string(::getpgid(0) == ::getpid() ? 1 : 0) + "\n";
+  write_file(home + "/launch", report);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +157,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--parent-pid") parent = static_cast<pid_t>(std::atol(argv[i + 1]));
   auto config = read_config(home);
   std::ofstream(home + "/starts", std::ios::app) << ::getpid() << "\n";
+  write_launch_report(home, argc, argv);
 
   if (config.contains("stderr")) {
     const std::string& text = config["stderr"];

@@ -1,6 +1,10 @@
 // Starting and stopping the test engine for real, with shortened waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,6 +42,29 @@ TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
        i < 100 && testing::supervisor::read_file(engine_log_path(home.path())).size() < 12; ++i)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(testing::supervisor::read_file(engine_log_path(home.path())), "hello\nworld\n");
+}
+
+TEST(StartEngine, EngineGetsItsArgumentsNullStreamsOwnGroupAndNoOtherDescriptor) {
+  EngineHome home;
+  // An inherited descriptor (as a lock file would be without close-on-exec) and an inherited
+  // VORLO_HOME must both stay behind.
+  const int leaked = ::open((home.dir / "app.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(leaked, 3);
+  const char* old_home = std::getenv("VORLO_HOME");
+  const std::optional<std::string> saved =
+      old_home ? std::optional<std::string>(old_home) : std::nullopt;
+  ::setenv("VORLO_HOME", "/nonexistent", 1);
+  auto engine = start(home);
+  if (saved)
+    ::setenv("VORLO_HOME", saved->c_str(), 1);
+  else
+    ::unsetenv("VORLO_HOME");
+  ::close(leaked);
+  ASSERT_TRUE(engine) << engine.error();
+  EXPECT_EQ(testing::supervisor::read_file(home.dir / "launch"),
+            "args serve --port 0 --parent-pid " + std::to_string(::getpid()) +
+                "\nfds 0 1 2\nfd0 /dev/null\nfd1 /dev/null\npgid 1\n");
+  EXPECT_TRUE(stop_engine(*engine, short_timings()));
 }
 
 TEST(StartEngine, AcceptsThesePortFiles) {
