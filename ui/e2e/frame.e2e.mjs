@@ -82,7 +82,7 @@ describe("dashboard frame", { skip: dashboard.skip ?? false }, () => {
 });
 
 describe("dashboard without the page globals", () => {
-  it("keeps the loading screen and makes no request", async () => {
+  it("keeps the loading screen, makes no request and applies the stored light theme", async () => {
     const { serveExport } = await import("./support/static-server.mjs");
     const { exportDir } = await import("./support/dashboard.mjs");
     const server = await serveExport(exportDir);
@@ -97,6 +97,11 @@ describe("dashboard without the page globals", () => {
       assert.equal(await browser.page.locator(".app-loading svg").count(), 1);
       assert.deepEqual(requests.filter((u) => !u.startsWith(server.origin)), []);
       assert.deepEqual(errors, []);
+      // The theme pre-script runs under the page's policy, by its hash.
+      assert.equal(await browser.page.evaluate(() => document.documentElement.dataset.theme ?? null), null);
+      await browser.page.evaluate(() => localStorage.setItem("vorlo-theme", "light"));
+      await browser.page.reload();
+      assert.equal(await browser.page.evaluate(() => document.documentElement.dataset.theme), "light");
     } finally {
       await browser.close();
       await server.close();
