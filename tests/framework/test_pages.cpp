@@ -165,6 +165,8 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"wrongType", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a number")}}},
   };
   for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
+  EXPECT_EQ(calls["opened"],
+            nlohmann::json::array({{{"url", "https://example.invalid/docs?x=1"}}}));
   // A message that does not carry the run's secret never reaches the handler.
   ASSERT_TRUE(calls["withoutSecret"].contains("error")) << calls["withoutSecret"];
 }

@@ -56,8 +56,22 @@ class TamperedContext final : public ctx::AppContext {
 };
 
 bool handle_command(fw::Invoke& call) {
+  static nlohmann::json opened = nlohmann::json::array();
   const std::string& name = call.command();
-  if (name == "echo") {
+  if (name == "open_external") {
+    opened.push_back(call.args());
+    call.resolve(nullptr);
+  } else if (name == "click") {
+    std::string id = call.args().value("id", "");
+    std::string script = "document.getElementById(" + nlohmann::json(id).dump() + ").click()";
+    if (auto queued = call.app().backend().eval_script("probe", script)) {
+      call.resolve(nullptr);
+    } else {
+      call.reject(queued.error());
+    }
+  } else if (name == "opened") {
+    call.resolve(opened);
+  } else if (name == "echo") {
     call.resolve(call.args().value("value", nlohmann::json()));
   } else if (name == "fail") {
     call.reject("échec voulu");

@@ -17,6 +17,23 @@ async function servedNonce() {
   return { nonce: match ? match[1] : null, csp: response.headers.get("Content-Security-Policy") };
 }
 
+// A link that asks for a new window reaches the shell as an open_external call. The probe
+// clicks it from the shell side, as a user gesture (a page's own click opens no window).
+async function openedThroughLink() {
+  const link = document.createElement("a");
+  link.id = "external";
+  link.href = "https://example.invalid/docs?x=1";
+  link.target = "_blank";
+  document.body.append(link);
+  await bridge.invoke("click", { id: link.id });
+  for (let tries = 0; tries < 200; tries++) {
+    const opened = await bridge.invoke("opened", {});
+    if (opened.length) return opened;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  return [];
+}
+
 async function gather() {
   const report = {
     page: location.pathname,
@@ -38,6 +55,7 @@ async function gather() {
       notFound: await outcome(bridge.invoke("Echo", { value: 1 })),
       missingKey: await outcome(bridge.invoke("needs_text", {})),
       wrongType: await outcome(bridge.invoke("needs_text", { text: 5 })),
+      opened: await openedThroughLink(),
       withoutSecret: await outcome(
         window.webkit.messageHandlers.vorlo.postMessage({ cmd: "echo", args: { value: 1 } }),
       ),
