@@ -1,0 +1,158 @@
+#pragma once
+// A real vorlo-core process on a temporary data folder, and a client that talks to it.
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace vorlo::testing {
+
+inline std::string read_all(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vorlo-engine-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class EngineProcess {
+ public:
+  // Starts `vorlo-core serve --port 0` with VORLO_HOME = home; waits for its port file.
+  struct Options {
+    std::string allowed_origins;
+    pid_t parent_pid = ::getpid();
+  };
+  explicit EngineProcess(const std::filesystem::path& home) : EngineProcess(home, Options{}) {}
+  EngineProcess(const std::filesystem::path& home, const Options& options) : home_(home) {
+    std::filesystem::remove(home / "port");
+    std::string exe = std::string(VORLO_BUILD_DIR) + "/vorlo-core";
+    std::string env_home = "VORLO_HOME=" + home.string();
+    std::string env_origins = "VORLO_ALLOWED_ORIGINS=" + options.allowed_origins;
+    std::string parent = std::to_string(options.parent_pid);
+    std::vector<char*> argv = {exe.data(),
+                               const_cast<char*>("serve"),
+                               const_cast<char*>("--port"),
+                               const_cast<char*>("0"),
+                               const_cast<char*>("--parent-pid"),
+                               parent.data(),
+                               nullptr};
+    std::vector<char*> envp = {env_home.data(), env_origins.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    stdout_path_ = home / "engine-stdout.txt";
+    stderr_path_ = home / "engine-stderr.txt";
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, stdout_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_addopen(&fa, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    for (int i = 0; i < 500 && !port_; ++i) {
+      auto text = read_all(home / "port");
+      if (!text.empty())
+        port_ = std::stoi(text);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    token_ = read_all(home / "token");
+  }
+  ~EngineProcess() { kill(); }
+
+  void kill() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  // The exit status once it has ended by itself (waits up to timeout).
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+  pid_t pid() const { return pid_; }
+  std::string stderr_text() const { return read_all(stderr_path_); }
+  std::string stdout_text() const { return read_all(stdout_path_); }
+
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(2, 0);
+    c.set_read_timeout(10, 0);
+    c.set_url_encode(false);  // paths go out exactly as written, as the page sends them
+    return c;
+  }
+  httplib::Headers auth() const {
+    return {{"Authorization", "Bearer " + token_}, {"Content-Type", "application/json"}};
+  }
+  // A request with the token; the body parsed as JSON (null when it is not JSON).
+  struct Answer {
+    int status = 0;
+    nlohmann::json body;
+    httplib::Headers headers;
+  };
+  // headers: none given = the token and the JSON content type.
+  Answer call(const std::string& method, const std::string& path, const std::string& body = "",
+              std::optional<httplib::Headers> given = std::nullopt) const {
+    auto c = client();
+    httplib::Headers headers = given ? *given : auth();
+    httplib::Result r = method == "GET"       ? c.Get(path, headers)
+                        : method == "DELETE"  ? c.Delete(path, headers, body, "application/json")
+                        : method == "OPTIONS" ? c.Options(path, headers)
+                                              : c.Post(path, headers, body, "application/json");
+    Answer a;
+    if (!r) return a;
+    a.status = r->status;
+    a.body = nlohmann::json::parse(r->body, nullptr, false);
+    if (a.body.is_discarded()) a.body = nullptr;
+    a.headers = r->headers;
+    return a;
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path stdout_path_, stderr_path_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+};
+
+}  // namespace vorlo::testing
