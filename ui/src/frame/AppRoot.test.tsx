@@ -6,7 +6,14 @@ import type { LoginScreenProps, SettingsViewProps, WelcomeScreenProps } from "./
 import { AppLangProvider } from "../i18n/AppLang";
 import { AppRoot } from "./AppRoot";
 
-// The phase screens and the settings stand in with buttons for the actions the frame gives them.
+// The views stand in as empty marked blocks, the phase screens and the settings with buttons for
+// the actions the frame gives them: these tests are about the frame alone.
+vi.mock("../screens/home/HomeView", () => ({ HomeView: () => <div data-screen="home" /> }));
+vi.mock("../screens/memories/MemoriesView", () => ({ MemoriesView: () => <div data-screen="memories" /> }));
+vi.mock("../screens/graph/GraphView", () => ({ GraphView: () => <div data-screen="graph" /> }));
+vi.mock("../screens/plans/PlansView", () => ({ PlansView: () => <div data-screen="plans" /> }));
+vi.mock("../screens/connect/SetupView", () => ({ SetupView: () => <div data-screen="setup" /> }));
+vi.mock("../screens/cloud/CloudView", () => ({ CloudView: () => <div data-screen="cloud" /> }));
 vi.mock("../screens/welcome/WelcomeScreen", () => ({
   WelcomeScreen: (p: WelcomeScreenProps) => (
     <div data-screen="welcome">
