@@ -171,6 +171,14 @@ TEST_F(RealPage, BridgeRoundTrip) {
   ASSERT_TRUE(calls["withoutSecret"].contains("error")) << calls["withoutSecret"];
 }
 
+TEST_F(RealPage, PageStorageOutlivesTheProcess) {
+  auto first = open("index.html");
+  auto second = open("index.html");  // same data folder
+  ASSERT_TRUE(first.is_object() && second.is_object());
+  EXPECT_EQ(first["stored"], nullptr);
+  EXPECT_EQ(second["stored"], "kept");
+}
+
 TEST_F(RealPage, WindowRequestsAndCloseHandling) {
   Outcome run = probe({"windows"});
   const auto& r = run.report;

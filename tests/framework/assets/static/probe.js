@@ -49,6 +49,8 @@ async function gather() {
     report.fetched = [await servedNonce(), await servedNonce()];
   }
   if (location.pathname === "/index.html") {
+    report.stored = localStorage.getItem("vorlo-probe");
+    localStorage.setItem("vorlo-probe", "kept");
     report.calls = {
       value: await outcome(bridge.invoke("echo", { value: { n: 1, s: "é" } })),
       rejection: await outcome(bridge.invoke("fail", {})),
