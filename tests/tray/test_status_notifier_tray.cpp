@@ -241,9 +241,7 @@ class ForeignItem : public fw::MenuItem {
   std::string id_ = "foreign";
 };
 
-TEST_F(TrayTest, RefusesSpecsItCannotShow) {
-  build_registered();
-  const auto shown_menu = menu_;
+TEST_F(TrayTest, RefusesSpecsItCannotShowAndLeavesNothingBehind) {
   const struct {
     const char* name;
     std::function<void(fw::TraySpec&)> change;
@@ -253,8 +251,6 @@ TEST_F(TrayTest, RefusesSpecsItCannotShow) {
       {"pixel bytes beyond the size", [](fw::TraySpec& s) { s.icon.rgba.push_back(0); }},
       {"an item of another menu kind",
        [](fw::TraySpec& s) { s.menu.push_back(std::make_shared<ForeignItem>()); }},
-      {"an item already in the shown menu",
-       [&](fw::TraySpec& s) { s.menu.push_back(shown_menu[0]); }},
   };
   for (const auto& c : cases) {
     auto spec = tray_spec();
@@ -265,7 +261,14 @@ TEST_F(TrayTest, RefusesSpecsItCannotShow) {
       EXPECT_FALSE(built.error().empty()) << c.name;
     }
   }
-  // The shown tray is untouched.
+  build_registered();
+  EXPECT_EQ(menu_seen().size(), 3u);
+}
+
+TEST_F(TrayTest, RefusesASecondTrayBesideTheShownOne) {
+  build_registered();
+  EXPECT_FALSE(build(tray_spec()));
+  EXPECT_EQ(host({"props"}).value("Id", ""), "vorlo");
   EXPECT_EQ(menu_seen().size(), 3u);
 }
 

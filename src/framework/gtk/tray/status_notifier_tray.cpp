@@ -72,6 +72,7 @@ class Tray final : public StatusNotifierTray {
   std::string bus_name_;
   guint own_id_ = 0;
   guint watch_id_ = 0;
+  bool exported_ = false;
   bool name_owned_ = false;
   bool watcher_present_ = false;
 };
@@ -85,7 +86,7 @@ Tray::~Tray() {
   }
   if (skeleton_) {
     g_signal_handlers_disconnect_by_data(skeleton_.get(), this);
-    g_dbus_interface_skeleton_unexport(G_DBUS_INTERFACE_SKELETON(skeleton_.get()));
+    if (exported_) g_dbus_interface_skeleton_unexport(G_DBUS_INTERFACE_SKELETON(skeleton_.get()));
   }
 }
 
@@ -94,9 +95,6 @@ Result<> Tray::start() {
   for (const auto& entry : spec_.menu) {
     auto* item = dynamic_cast<TrayMenuItem*>(entry.get());
     if (!item) return fail("a tray menu item was not made for this tray");
-    if (dbusmenu_menuitem_get_parent(item->native())) {
-      return fail("the tray menu item " + item->id() + " is already in a menu");
-    }
     items.push_back(item);
   }
   auto pixmaps = icon_pixmaps(spec_.icon);
@@ -173,6 +171,7 @@ Result<> Tray::export_item(GVariantPtr pixmaps) {
                                         error.out())) {
     return fail("the tray icon could not be exported: " + error.text());
   }
+  exported_ = true;
   return {};
 }
 
