@@ -163,6 +163,7 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"notFound", {{"error", fw::command_not_found_text("Echo")}}},
       {"missingKey", {{"error", fw::missing_key_text("needs_text", "text")}}},
       {"wrongType", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a number")}}},
+      {"bytePayload", {{"error", fw::raw_payload_text("needs_text", "text")}}},
   };
   for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
   EXPECT_EQ(calls["opened"],

@@ -57,6 +57,7 @@ async function gather() {
       notFound: await outcome(bridge.invoke("Echo", { value: 1 })),
       missingKey: await outcome(bridge.invoke("needs_text", {})),
       wrongType: await outcome(bridge.invoke("needs_text", { text: 5 })),
+      bytePayload: await outcome(bridge.invoke("needs_text", new Uint8Array([1, 2]))),
       opened: await openedThroughLink(),
       withoutSecret: await outcome(
         window.webkit.messageHandlers.vorlo.postMessage({ cmd: "echo", args: { value: 1 } }),
