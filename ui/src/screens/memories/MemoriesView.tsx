@@ -1,10 +1,163 @@
+import { useCallback, useEffect, useState } from "react";
+import { ApiError } from "../../api/client";
+import { listMemories, memoryType, type Memory } from "../../api/requests";
 import type { MemoriesViewProps } from "../../frame/viewProps";
+import { useAppLang, useAppText } from "../../i18n/AppLang";
+import { Button, Chip, EmptyState, ErrorLine, PageHeader, SearchField, SkeletonCard } from "../../kit";
+import { MemoryCard } from "../../memory/MemoryCard";
+import { MemoryDrawer } from "../../memory/MemoryDrawer";
+import { repliedMemories, searchMemories, smartStoreMemory } from "../../memory/memoryRequests";
+import { memoryTypeLabel, typeCounts } from "../../memory/memoryTypes";
+import "../../memory/memory.css";
 
-/** Placeholder: the view's page column, until the screen itself lands. */
-export function MemoriesView(_props: MemoriesViewProps) {
+/** Time between the last change of the search field and the search it asks for. */
+export const SEARCH_DEBOUNCE_MS = 300;
+const LIST_LIMIT = 100;
+const PLACEHOLDER_CARDS = 4;
+
+export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
+  const t = useAppText();
+  const { lang } = useAppLang();
+  const [search, setSearch] = useState("");
+  const [query, setQuery] = useState("");
+  const [memories, setMemories] = useState<Memory[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState("");
+  const [typeFilter, setTypeFilter] = useState<string | null>(null);
+  const [draft, setDraft] = useState("");
+  const [adding, setAdding] = useState(false);
+  const [selected, setSelected] = useState<Memory | null>(null);
+
+  useEffect(() => {
+    const timer = setTimeout(() => setQuery(search), SEARCH_DEBOUNCE_MS);
+    return () => clearTimeout(timer);
+  }, [search]);
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    setError("");
+    const text = query.trim();
+    try {
+      const reply = text !== "" ? await searchMemories(text, activeProject) : await listMemories(activeProject, LIST_LIMIT);
+      setMemories(repliedMemories(reply));
+    } catch (failure) {
+      setError(failure instanceof ApiError ? failure.message : t("Erreur de chargement", "Loading error"));
+    } finally {
+      setLoading(false);
+    }
+    // The language is a dependency so that a change of language loads the list again.
+  }, [query, activeProject, lang]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  useEffect(() => setTypeFilter(null), [query, activeProject]);
+
+  const content = draft.trim();
+  const add = async () => {
+    if (content === "" || adding) return;
+    setAdding(true);
+    try {
+      await smartStoreMemory(content, activeProject);
+      setDraft("");
+      await load();
+      onChanged();
+    } catch (failure) {
+      setError(failure instanceof ApiError ? failure.message : t("Échec de l'ajout", "Failed to add"));
+    } finally {
+      setAdding(false);
+    }
+  };
+
+  const types = typeCounts(memories);
+  const shown = typeFilter === null ? memories : memories.filter((m) => memoryType(m) === typeFilter);
+
+  let list;
+  if (loading) {
+    list = Array.from({ length: PLACEHOLDER_CARDS }, (_, i) => <SkeletonCard key={i} />);
+  } else if (shown.length === 0 && search !== "") {
+    list = (
+      <EmptyState
+        title={t("Aucun résultat", "No results")}
+        lead={t(`Rien ne correspond à « ${search} ».`, `Nothing matches "${search}".`)}
+        action={<Button onClick={() => setSearch("")}>{t("Effacer la recherche", "Clear search")}</Button>}
+      />
+    );
+  } else if (shown.length === 0) {
+    list = (
+      <EmptyState
+        title={
+          activeProject
+            ? t(`Aucun souvenir dans ${activeProject}`, `No memories in ${activeProject}`)
+            : t("Aucun souvenir pour l'instant", "No memories yet")
+        }
+        lead={t(
+          "Connectez une IA ou ajoutez votre premier souvenir ci-dessus : il sera classé automatiquement.",
+          "Connect an AI or add your first memory above: it will be sorted automatically.",
+        )}
+      />
+    );
+  } else {
+    list = shown.map((memory) => <MemoryCard key={memory.id} memory={memory} onOpen={() => setSelected(memory)} />);
+  }
+
   return (
     <div className="app-scroll flex-1 min-h-0" data-screen="memories">
-      <div className="app-page" />
+      <div className="app-page">
+        <PageHeader
+          eyebrow={activeProject || t("Tous les neurones", "All neurons")}
+          title={t("Souvenirs", "Memories")}
+          lead={t("Tout ce que vos IA savent de vous, au même endroit.", "Everything your AIs know about you, in one place.")}
+        />
+        <div className="mem-tools">
+          <SearchField
+            value={search}
+            onChange={setSearch}
+            placeholder={activeProject ? t(`Rechercher dans ${activeProject}`, `Search in ${activeProject}`) : t("Rechercher", "Search")}
+            slashFocus
+          />
+          <div className="mem-add">
+            <input
+              className="k-input"
+              value={draft}
+              aria-label={t("Ajouter un souvenir", "Add a memory")}
+              placeholder={t("Ajouter un souvenir (classé automatiquement)", "Add a memory (sorted automatically)")}
+              onChange={(event) => setDraft(event.target.value)}
+              onKeyDown={(event) => {
+                if (event.key !== "Enter") return;
+                event.preventDefault();
+                void add();
+              }}
+            />
+            <Button variant="primary" disabled={content === "" || adding} onClick={() => void add()}>
+              {adding ? t("Ajout…", "Adding…") : t("Ajouter", "Add")}
+            </Button>
+          </div>
+          {types.length > 1 && (
+            <div className="mem-chips">
+              <Chip active={typeFilter === null} onClick={() => setTypeFilter(null)}>
+                {t("Tous", "All")}
+              </Chip>
+              {types.map(({ type, count }) => (
+                <Chip key={type} active={typeFilter === type} onClick={() => setTypeFilter(typeFilter === type ? null : type)}>
+                  {`${memoryTypeLabel(type, lang)} ${count}`}
+                </Chip>
+              ))}
+            </div>
+          )}
+          {error && <ErrorLine message={error} onRetry={() => void load()} />}
+        </div>
+        <div className="mem-list">{list}</div>
+      </div>
+      <MemoryDrawer
+        memory={selected}
+        onClose={() => setSelected(null)}
+        onDeleted={(id) => {
+          setMemories((current) => current.filter((m) => m.id !== id));
+          onChanged();
+        }}
+      />
     </div>
   );
 }

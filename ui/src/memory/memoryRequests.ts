@@ -1,0 +1,33 @@
+// The memory requests of the memories view and the drawer.
+import { modeApi } from "../api/client";
+import type { Memory } from "../api/requests";
+
+export interface MemoriesReply {
+  memories?: Memory[] | null;
+}
+
+/** The reply's memories; a missing list is an empty one. */
+export function repliedMemories(reply: unknown): Memory[] {
+  const memories = (reply as MemoriesReply | null)?.memories;
+  return Array.isArray(memories) ? memories : [];
+}
+
+export const SEARCH_LIMIT = 20;
+
+export function searchMemories(query: string, project: string | null) {
+  return modeApi("/memory/search", {
+    method: "POST",
+    body: JSON.stringify({ query, project, limit: SEARCH_LIMIT }),
+  });
+}
+
+export function smartStoreMemory(content: string, project: string | null) {
+  return modeApi("/memory/smart-store", {
+    method: "POST",
+    body: JSON.stringify({ content, type: "note", extra_tags: [], force_project: project }),
+  });
+}
+
+export function deleteMemory(id: Memory["id"]) {
+  return modeApi(`/memory/${encodeURIComponent(String(id))}`, { method: "DELETE" });
+}
