@@ -1,10 +1,228 @@
+import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+import type { Memory } from "../../api/requests";
 import type { GraphViewProps } from "../../frame/viewProps";
+import { useAppLang, useAppText } from "../../i18n/AppLang";
+import { Button, EmptyState, ErrorLine, Spinner, cx } from "../../kit";
+import { MemoryDrawer } from "../../memory/MemoryDrawer";
+import { GraphRenderer } from "./draw/renderer";
+import { GraphCrumbs, GraphLegend, GraphToolbar, activityText, linkCountText, plusText } from "./GraphPanels";
+import { GraphModel, shownPlusCount, type GraphReplyNode, type Lang } from "./model";
+import { GraphControls } from "./view/controls";
+import { createGraphUi, type GraphUi } from "./view/uiState";
+import "./graph.css";
 
-/** Placeholder: the view's page column, until the screen itself lands. */
-export function GraphView(_props: GraphViewProps) {
+const NARROW_QUERY = "(max-width: 640px)";
+
+interface Graph {
+  model: GraphModel;
+  ui: GraphUi;
+  controls: GraphControls;
+}
+
+function drawerMemory(node: GraphReplyNode): Memory {
+  return {
+    id: node.id,
+    content: node.content || node.label || "",
+    project: node.project,
+    type: node.type,
+    importance: node.importance,
+    tags: node.tags,
+    created_at: node.created_at,
+  };
+}
+
+function linkCount(model: GraphModel, id: string): number {
+  return (model.graph.data?.edges ?? []).filter((e) => e.source === id || e.target === id).length;
+}
+
+const toLang = (lang: string): Lang => (lang === "fr" ? "fr" : "en");
+
+/** The memory graph: a canvas drawn by its own frame loop, with React panels over it. */
+export function GraphView({ activeProject, onChanged }: GraphViewProps) {
+  const t = useAppText();
+  const lang = toLang(useAppLang().lang);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const [graph, setGraph] = useState<Graph | null>(null);
+  const [legendOpen, setLegendOpen] = useState(() => !globalThis.matchMedia?.(NARROW_QUERY).matches);
+  const [cinema, setCinema] = useState(false);
+  const wrap = useRef<HTMLDivElement>(null);
+  const stage = useRef<HTMLDivElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const opened = useRef({ project: activeProject ?? "", lang });
+
+  useEffect(() => {
+    const ui = createGraphUi();
+    let renderer: GraphRenderer | null = null;
+    const size = () => renderer?.size() ?? null;
+    const model = new GraphModel({ stageSize: size, onChange: redraw }, opened.current.project, opened.current.lang);
+    const controls = new GraphControls(model, ui, {
+      openDrawer: (node) => {
+        model.drawer = node;
+        redraw();
+      },
+      closeDrawer: () => {
+        model.drawer = null;
+        redraw();
+      },
+      changed: redraw,
+      size: () => size() ?? { w: 800, h: 600 },
+    });
+    renderer = new GraphRenderer(canvas.current!, stage.current!, model, ui);
+    renderer.start();
+    controls.attach(canvas.current!);
+    setGraph({ model, ui, controls });
+    void model.open();
+    return () => {
+      model.close();
+      controls.detach();
+      renderer?.stop();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!graph) return;
+    const project = activeProject ?? "";
+    if (project !== opened.current.project) {
+      opened.current.project = project;
+      void graph.model.setActiveProject(project);
+    }
+  }, [graph, activeProject]);
+
+  useEffect(() => {
+    if (!graph || lang === opened.current.lang) return;
+    opened.current.lang = lang;
+    void graph.model.setLanguage(lang);
+  }, [graph, lang]);
+
+  useEffect(() => {
+    if (!graph) return;
+    const onChange = () => {
+      setCinema(!!wrap.current && document.fullscreenElement === wrap.current);
+      graph.controls.resetView();
+    };
+    document.addEventListener("fullscreenchange", onChange);
+    return () => document.removeEventListener("fullscreenchange", onChange);
+  }, [graph]);
+
+  const toggleFullScreen = useCallback(() => {
+    const request = document.fullscreenElement ? document.exitFullscreen?.() : wrap.current?.requestFullscreen?.();
+    request?.catch(() => {});
+  }, []);
+
+  const model = graph?.model;
+  const ui = graph?.ui;
+  const controls = graph?.controls;
+  const wheel = model?.layout === "wheel";
+  const notice = model?.live.activityNotice ?? null;
+  const plus = model ? shownPlusCount(model.live) : 0;
+  const drawer = model?.drawer ?? null;
+  const links = model && drawer ? linkCount(model, drawer.id) : 0;
+  const legend = model?.graph.legend ?? [];
+  const selected = ui?.selectedProject ?? null;
+
   return (
-    <div className="app-scroll flex-1 min-h-0" data-screen="graph">
-      <div className="app-page" />
+    <div className="gr-view" data-screen="graph">
+      <div ref={wrap} className={cx("gr-wrap", cinema && "is-cinema")}>
+        <div ref={stage} className="gr-stage">
+          <canvas ref={canvas} className="gr-canvas" />
+        </div>
+        {model && ui && controls && (
+          <>
+            {!cinema && (
+              <GraphToolbar
+                t={t}
+                search={ui.search}
+                onSearch={(text) => controls.setSearch(text)}
+                wheel={wheel}
+                onLayout={() => controls.switchLayout()}
+                onRecentre={() => controls.recentre()}
+                onRefresh={() => void model.loadGraph()}
+                labelsOn={ui.labelsOn}
+                onLabels={() => {
+                  ui.labelsOn = !ui.labelsOn;
+                  redraw();
+                }}
+                showDensity={!model.empty && !!model.graph.data}
+                density={model.density}
+                shown={model.shownCount}
+                onDensity={(d) => model.setDensity(d)}
+                onFullScreen={toggleFullScreen}
+              />
+            )}
+            {!cinema && legend.length > 0 && (
+              <GraphLegend
+                t={t}
+                lang={lang}
+                legend={legend}
+                open={legendOpen}
+                onToggle={() => setLegendOpen((o) => !o)}
+                selected={selected}
+                onProject={(p) => controls.projectAction(p)}
+              />
+            )}
+            {wheel && !model.empty && (
+              <GraphCrumbs
+                t={t}
+                path={model.wheelPath}
+                onTruncate={(k) => controls.truncate(k)}
+                onRotate={(d) => controls.rotate(d)}
+              />
+            )}
+            {notice ? (
+              <div className="gr-live gr-activity" role="status">
+                {activityText(t, notice)}
+              </div>
+            ) : (
+              plus > 0 && (
+                <div className="gr-live" role="status">
+                  {plusText(t, plus)}
+                </div>
+              )
+            )}
+            {model.loading && (
+              <div className="gr-overlay">
+                <Spinner label={t("Chargement du graphe…", "Loading the graph…")} />
+              </div>
+            )}
+            {!model.loading && model.error && (
+              <div className="gr-overlay">
+                <ErrorLine message={model.error} onRetry={() => void model.loadGraph()} />
+              </div>
+            )}
+            {!model.loading && !model.error && model.empty && (
+              <div className="gr-overlay">
+                <EmptyState
+                  title={t("Votre graphe apparaîtra ici", "Your graph will appear here")}
+                  lead={t(
+                    "Chaque souvenir enregistré par vos IA devient un point, relié à son projet.",
+                    "Every memory saved by your AIs becomes a point, linked to its project.",
+                  )}
+                />
+              </div>
+            )}
+          </>
+        )}
+      </div>
+      {model && controls && (
+        <MemoryDrawer
+          memory={drawer ? drawerMemory(drawer) : null}
+          onClose={() => {
+            model.drawer = null;
+            redraw();
+          }}
+          onDeleted={(id) => model.memoryDeleted(String(id), onChanged)}
+          meta={links > 0 ? linkCountText(t, links) : undefined}
+          actions={
+            drawer?.project ? (
+              <Button size="sm" onClick={() => controls.projectAction(drawer.project!)}>
+                {!wheel && selected === drawer.project
+                  ? t("Retirer le filtre", "Remove the filter")
+                  : t("Filtrer sur ce projet", "Filter on this project")}
+              </Button>
+            ) : undefined
+          }
+        />
+      )}
     </div>
   );
 }

@@ -1,0 +1,97 @@
+import type { GraphNode } from "../model";
+import { fitToView, hitMemory, hitTarget, wheelFactor, zoomAt, type FitState, type HitTarget } from "./transform";
+
+const node = (id: string, sx: number, sy: number, r = 3): GraphNode =>
+  ({ id, label: id, x: sx, y: sy, sx, sy, r, vx: 0, vy: 0, theme: "divers", deg: 0, phase: 0, idx: 0 }) as GraphNode;
+
+describe("zoomAt", () => {
+  it.each([
+    ["zoom in", 2],
+    ["zoom out", 0.5],
+    ["small step", 1.12],
+  ])("keeps the point under the pointer (%s)", (_case, factor) => {
+    const v = { scale: 1.3, tx: 40, ty: -25 };
+    const [x, y] = [310, 170];
+    const before = [(x - v.tx) / v.scale, (y - v.ty) / v.scale];
+    zoomAt(v, x, y, factor);
+    expect((x - v.tx) / v.scale).toBeCloseTo(before[0], 9);
+    expect((y - v.ty) / v.scale).toBeCloseTo(before[1], 9);
+  });
+
+  it("stops at 0.2 and 5, still about the pointer", () => {
+    const v = { scale: 4, tx: 0, ty: 0 };
+    zoomAt(v, 100, 100, 10);
+    expect(v.scale).toBe(5);
+    expect((100 - v.tx) / v.scale).toBeCloseTo(25, 9);
+    zoomAt(v, 100, 100, 0.001);
+    expect(v.scale).toBe(0.2);
+  });
+});
+
+describe("wheelFactor", () => {
+  it.each([
+    ["100 pixels zoom out by 1.12", 100, 0, 1 / 1.12],
+    ["1,000 pixels zoom as 100", 1000, 0, 1 / 1.12],
+    ["a line is 16 pixels", -1, 1, Math.exp((16 * Math.log(1.12)) / 100)],
+    ["a page is 100 pixels", -1, 2, 1.12],
+  ])("%s", (_case, delta, mode, expected) => {
+    expect(wheelFactor(delta, mode)).toBeCloseTo(expected, 9);
+  });
+});
+
+describe("hit testing", () => {
+  it("hits within max(r, 5) + 5 of the drawn position, topmost first", () => {
+    const nodes = [node("under", 100, 100, 8), node("over", 104, 100, 2)];
+    expect(hitMemory(nodes, 104, 109.9)?.id).toBe("over");
+    expect(hitMemory(nodes, 100, 112.5)?.id).toBe("under");
+    expect(hitMemory(nodes, 100, 114)).toBeNull();
+    expect(hitMemory(nodes, 113.9, 100)?.id).toBe("over");
+  });
+
+  it("hits a wheel target within its radius + 3, last first", () => {
+    const targets: HitTarget[] = [
+      { kind: "center", x: 0, y: 0, radius: 14, key: "__center__" },
+      { kind: "hub", hubKind: "theme", x: 20, y: 0, radius: 10, key: "info", label: "Tech" },
+    ];
+    expect(hitTarget(targets, 8, 0)?.key).toBe("info");
+    expect(hitTarget(targets, -16.5, 0)?.key).toBe("__center__");
+    expect(hitTarget(targets, -18, 0)).toBeNull();
+  });
+});
+
+describe("fitToView", () => {
+  const nodes = Array.from({ length: 50 }, (_, i) => node("n" + i, (i % 10) * 50, Math.floor(i / 10) * 40));
+  const input = (view: { scale: number; tx: number; ty: number }, over: object = {}) => ({
+    view,
+    pending: true,
+    nodes,
+    heat: 0.1,
+    W: 800,
+    H: 600,
+    reduced: false,
+    ...over,
+  });
+
+  it("waits for the layout to cool, then frames the memories", () => {
+    const fit: FitState = { target: null, last: null };
+    const view = { scale: 1, tx: 0, ty: 0 };
+    expect(fitToView(fit, input(view, { heat: 0.5 }))).toBe(true);
+    expect(fit.target).toBeNull();
+    expect(fitToView(fit, input(view, { reduced: true }))).toBe(false);
+    // x from 0 to 450, y from 0 to 160: the width decides.
+    expect(view.scale).toBeCloseTo(Math.min(1.4, 660 / 450), 9);
+    expect(view.tx + view.scale * 225).toBeCloseTo(400, 9);
+  });
+
+  it("gives way at once when the user moves the view", () => {
+    const fit: FitState = { target: null, last: null };
+    const view = { scale: 1, tx: 0, ty: 0 };
+    fitToView(fit, input(view));
+    expect(fit.target).not.toBeNull();
+    view.tx += 5;
+    const moved = { ...view };
+    fitToView(fit, input(view, { pending: false }));
+    expect(fit.target).toBeNull();
+    expect(view).toEqual(moved);
+  });
+});

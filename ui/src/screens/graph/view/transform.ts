@@ -1,0 +1,130 @@
+// The view transform: fit to view, zoom about a point, and hit testing in world units.
+import type { GraphNode, GraphReplyNode, ViewTransform } from "../model";
+
+export const MIN_SCALE = 0.2;
+export const MAX_SCALE = 5;
+
+export const identity = (): ViewTransform => ({ scale: 1, tx: 0, ty: 0 });
+
+/** Zooms by `factor` about the canvas point (x, y), which stays where it is. */
+export function zoomAt(v: ViewTransform, x: number, y: number, factor: number): void {
+  const next = Math.min(MAX_SCALE, Math.max(MIN_SCALE, v.scale * factor));
+  const k = next / v.scale;
+  v.tx = x - (x - v.tx) * k;
+  v.ty = y - (y - v.ty) * k;
+  v.scale = next;
+}
+
+const LINE_PX = 16;
+const PAGE_PX = 100;
+
+/** Zoom factor of one mouse wheel event: 100 pixels zoom out by 1.12, and no more per event. */
+export function wheelFactor(deltaY: number, deltaMode: number): number {
+  const d = deltaY * (deltaMode === 1 ? LINE_PX : deltaMode === 2 ? PAGE_PX : 1);
+  return Math.exp((-Math.min(100, Math.max(-100, d)) * Math.log(1.12)) / 100);
+}
+
+export function toWorld(v: ViewTransform, x: number, y: number): { x: number; y: number } {
+  return { x: (x - v.tx) / v.scale, y: (y - v.ty) / v.scale };
+}
+
+/** The memory under a world point, the one drawn last first. */
+export function hitMemory(nodes: readonly GraphNode[], x: number, y: number): GraphNode | null {
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    const n = nodes[i];
+    const reach = Math.max(n.r, 5) + 5;
+    const dx = x - n.sx;
+    const dy = y - n.sy;
+    if (dx * dx + dy * dy <= reach * reach) return n;
+  }
+  return null;
+}
+
+export interface HitTarget {
+  kind: "hub" | "center";
+  hubKind?: string;
+  x: number;
+  y: number;
+  radius: number;
+  label?: string;
+  key: string;
+  node?: GraphReplyNode;
+}
+
+export function hitTarget(targets: readonly HitTarget[], x: number, y: number): HitTarget | null {
+  for (let i = targets.length - 1; i >= 0; i--) {
+    const t = targets[i];
+    const reach = t.radius + 3;
+    if ((x - t.x) ** 2 + (y - t.y) ** 2 <= reach * reach) return t;
+  }
+  return null;
+}
+
+export interface FitState {
+  target: ViewTransform | null;
+  last: ViewTransform | null;
+}
+
+const FIT_HEAT = 0.2;
+const FIT_MARGIN = 140;
+
+function quantile(sorted: number[], p: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.floor(sorted.length * p)))];
+}
+
+const same = (a: ViewTransform, b: ViewTransform) => a.scale === b.scale && a.tx === b.tx && a.ty === b.ty;
+
+export interface FitInput {
+  view: ViewTransform;
+  pending: boolean;
+  nodes: readonly GraphNode[];
+  heat: number;
+  W: number;
+  H: number;
+  reduced: boolean;
+}
+
+/**
+ * One frame of the fit to view: computes the target once the layout has cooled, then eases the
+ * transform towards it and gives way as soon as the user moves the view. Returns whether the fit
+ * is still pending.
+ */
+export function fitToView(fit: FitState, input: FitInput): boolean {
+  const { view, nodes, W, H } = input;
+  let pending = input.pending;
+  if (pending && nodes.length > 0 && input.heat < FIT_HEAT) {
+    pending = false;
+    const xs = nodes.map((n) => n.x).filter(Number.isFinite).sort((a, b) => a - b);
+    const ys = nodes.map((n) => n.y).filter(Number.isFinite).sort((a, b) => a - b);
+    fit.target = null;
+    if (xs.length && ys.length) {
+      const x2 = quantile(xs, 0.02);
+      const x98 = quantile(xs, 0.98);
+      const y2 = quantile(ys, 0.02);
+      const y98 = quantile(ys, 0.98);
+      const scale = Math.max(
+        0.25,
+        Math.min(1.4, (W - FIT_MARGIN) / Math.max(1, x98 - x2), (H - FIT_MARGIN) / Math.max(1, y98 - y2)),
+      );
+      const target = { scale, tx: W / 2 - (scale * (x2 + x98)) / 2, ty: H / 2 - (scale * (y2 + y98)) / 2 };
+      if (Number.isFinite(target.scale) && Number.isFinite(target.tx) && Number.isFinite(target.ty)) {
+        fit.target = target;
+      }
+    }
+    fit.last = { ...view };
+  }
+  const target = fit.target;
+  if (target) {
+    if (!fit.last || !same(view, fit.last)) {
+      fit.target = null;
+    } else {
+      const k = input.reduced ? 1 : 0.07;
+      view.scale += (target.scale - view.scale) * k;
+      view.tx += (target.tx - view.tx) * k;
+      view.ty += (target.ty - view.ty) * k;
+      if (Math.abs(view.scale - target.scale) < 0.002 && Math.abs(view.tx - target.tx) < 0.5) fit.target = null;
+      fit.last = { ...view };
+    }
+  }
+  return pending;
+}
