@@ -88,6 +88,17 @@ const std::set<std::string>& project_stop_words() {
   return words;
 }
 
+// "Bug : …", "Note : …": a label of the kind of memory, not a project.
+const std::set<std::string>& label_words() {
+  static const std::set<std::string> words = {
+      "bug",      "todo",   "note",         "decision", "preference", "idee",
+      "idea",     "rappel", "reminder",     "contexte", "context",    "intention",
+      "probleme", "issue",  "a faire",      "to do",    "important",  "attention",
+      "info",     "nb",     "ps",           "astuce",   "tip",        "question",
+      "remarque", "fix",    "architecture", "objectif", "goal",       "urgent"};
+  return words;
+}
+
 // Folded words joined by single spaces, with a space at each end, for phrase matching.
 std::string padded(const std::vector<std::string>& ws) {
   std::string out = " ";
@@ -136,6 +147,8 @@ std::string leading_project(const std::string& content) {
   std::string name = trim(content.substr(0, colon));
   auto ws = words(name);
   if (ws.empty() || ws.size() > 3 || name.find_first_of(".,;!?\n") != std::string::npos) return {};
+  std::string key = trim(padded(ws));
+  if (label_words().count(key)) return {};
   return name;
 }
 

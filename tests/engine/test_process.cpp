@@ -1,0 +1,215 @@
+// The engine as a process: its files, its streams, its end with the parent, doctor, and the
+// store surviving a forced kill and several writers at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+
+#include "engine_fixture.h"
+#include "store/activity.h"
+#include "store/memories.h"
+#include "store/store.h"
+
+namespace vorlo::testing {
+namespace {
+
+using nlohmann::json;
+
+// Runs `vorlo-core doctor` on home; its exit status and standard output.
+std::pair<int, std::string> run_doctor(const std::filesystem::path& home) {
+  std::string cmd =
+      "VORLO_HOME='" + home.string() + "' " + VORLO_BUILD_DIR + "/vorlo-core doctor 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(EngineProcessFiles, TokenIsPrivateAndSurvivesRestarts) {
+  TempDir home;
+  std::string first;
+  {
+    EngineProcess engine(home.path());
+    ASSERT_GT(engine.port(), 0);
+    first = engine.token();
+    EXPECT_EQ(first.size(), 64u);
+    struct stat st {};
+    ASSERT_EQ(::stat((home.path() / "token").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    EXPECT_EQ(read_all(home.path() / "port"), std::to_string(engine.port()));
+  }
+  {
+    EngineProcess again(home.path());
+    EXPECT_EQ(again.token(), first) << "the page keeps the first token it got";
+    EXPECT_EQ(again.call("GET", "/api/me").status, 200);
+  }
+  std::ofstream(home.path() / "token") << "  \n";
+  EngineProcess replaced(home.path());
+  EXPECT_EQ(replaced.token().size(), 64u) << "a blank token is replaced";
+  EXPECT_NE(replaced.token(), first);
+}
+
+TEST(EngineProcessFiles, LogsGoToStandardErrorOnly) {
+  TempDir home;
+  EngineProcess engine(home.path());
+  engine.call("POST", "/api/memory/smart-store", R"({"content":"\u00e9t\u00e9 \ud83c\udf1e"})");
+  engine.call("POST", "/api/app/mode", "{broken");
+  engine.kill();
+  EXPECT_EQ(engine.stdout_text(), "");
+  auto err = engine.stderr_text();
+  EXPECT_NE(err.find(std::to_string(engine.port())), std::string::npos);
+  EXPECT_EQ(err.back(), '\n');
+}
+
+TEST(EngineProcessFiles, EndsWhenItsParentIsGone) {
+  pid_t parent = ::fork();
+  if (parent == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  TempDir home;
+  EngineProcess engine(home.path(), {"", parent});
+  ASSERT_GT(engine.port(), 0);
+  EXPECT_FALSE(engine.wait_exit(std::chrono::milliseconds(200))) << "alive while the parent is";
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  EXPECT_EQ(engine.wait_exit(std::chrono::seconds(10)), 0);
+}
+
+TEST(EngineDoctor, ReportsHealthAndFaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"all well after a run", [](const auto&) {}, 0, "Tout va bien"},
+      {"damaged store",
+       [](const auto& home) {
+         std::filesystem::remove(home / "vorlo.db-wal");
+         std::filesystem::remove(home / "vorlo.db-shm");
+         std::ofstream f(home / "vorlo.db", std::ios::binary | std::ios::trunc);
+         f << "SQLite format 3" << std::string(4096, '\x7f');
+       },
+       1, "[échec]"},
+      {"invalid token", [](const auto& home) { std::ofstream(home / "token") << "short"; }, 1,
+       "jeton"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    {
+      EngineProcess engine(home.path());
+      engine.call("POST", "/api/memory/smart-store", R"({"content":"un souvenir"})");
+    }
+    c.damage(home.path());
+    auto [status, out] = run_doctor(home.path());
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
+TEST(EngineDoctor, SeesARunningEngine) {
+  TempDir home;
+  EngineProcess engine(home.path());
+  auto [status, out] = run_doctor(home.path());
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("un moteur répond"), std::string::npos) << out;
+}
+
+// Every write the engine acknowledged is there after SIGKILL at a random moment of a burst.
+TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
+  TempDir home;
+  std::set<std::string> acknowledged;
+  std::string token;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EngineProcess engine(home.path());
+    ASSERT_GT(engine.port(), 0) << engine.stderr_text();
+    if (round == 0) token = engine.token();
+    EXPECT_EQ(engine.token(), token);
+    std::mutex mu;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w) {
+      writers.emplace_back([&, w] {
+        for (int i = 0; !stop; ++i) {
+          std::string id =
+              "r" + std::to_string(round) + "w" + std::to_string(w) + "i" + std::to_string(i);
+          json item = {{"id", id}, {"content", "burst " + id}};
+          auto a = w == 0 ? engine.call("POST", "/api/memory/smart-store",
+                                        json{{"content", "burst " + id}}.dump())
+                          : engine.call("POST", "/api/memory/import",
+                                        json{{"data", {item}}, {"overwrite", false}}.dump());
+          if (a.status != 200) break;
+          std::lock_guard lock(mu);
+          acknowledged.insert(w == 0 ? a.body["memory"]["id"].get<std::string>() : id);
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+    engine.kill();
+    stop = true;
+    for (auto& t : writers) t.join();
+  }
+  ASSERT_GT(acknowledged.size(), 10u);
+
+  auto db = store::Db::open(store::store_file(home.path()));
+  ASSERT_TRUE(db) << db.error();
+  auto st = db->prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(st && st->step());
+  EXPECT_EQ(st->text(0), "ok");
+  for (const auto& id : acknowledged) {
+    auto found = store::memories::exists(*db, id);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(*found) << id;
+  }
+  EXPECT_EQ(run_doctor(home.path()).first, 0);
+}
+
+// Four processes (as the engine and several MCP servers would) writing the same store at once.
+TEST(StoreSharing, FourProcessesWritingAtOnceLoseNothing) {
+  constexpr int kProcesses = 4, kEach = 150;
+  TempDir home;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto s = store::Store::open(home.path(), 1);  // each also races to migrate a new store
+      if (!s) ::_exit(2);
+      auto db = (*s)->acquire();
+      for (int i = 0; i < kEach; ++i) {
+        store::Memory m;
+        m.content = "process " + std::to_string(p) + " item " + std::to_string(i);
+        auto saved = store::memories::insert(*db, m);
+        if (!saved || !store::activity::record(*db, store::activity::kStore, {saved->id})) {
+          ::_exit(3);
+        }
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  auto s = store::Store::open(home.path(), 1);
+  ASSERT_TRUE(s) << s.error();
+  auto db = (*s)->acquire();
+  auto all = store::memories::list(*db, {kProcesses * kEach + 10, "", true});
+  ASSERT_TRUE(all);
+  std::set<std::string> contents;
+  for (const auto& m : *all) contents.insert(m.content);
+  EXPECT_EQ(contents.size(), static_cast<size_t>(kProcesses * kEach));
+  auto events = store::activity::after(*db, "0");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->events.size(), static_cast<size_t>(kProcesses * kEach));
+}
+
+}  // namespace
+}  // namespace vorlo::testing
