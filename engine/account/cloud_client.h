@@ -1,0 +1,47 @@
+#pragma once
+// Requests to the cloud service at VORLO_CLOUD_URL. A request that gets no answer (no address
+// set, refused, timed out) fails; any answer, whatever its status, is a reply.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "framework/result.h"
+
+namespace vorlo::account {
+
+inline constexpr const char* kCloudUrlVariable = "VORLO_CLOUD_URL";
+inline constexpr const char* kCloudUnreachable = "cloud_unreachable";
+
+struct CloudReply {
+  int status = 0;
+  std::string body;
+  std::string content_type;
+};
+
+struct CloudTimeouts {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds read{20000};
+};
+
+class CloudClient {
+ public:
+  // base: scheme, host, optional port and path prefix ("https://cloud.example/v1"); empty: none.
+  explicit CloudClient(std::string base, CloudTimeouts timeouts = {});
+
+  bool configured() const { return !base_.empty(); }
+  // path below the base, with its query. The failure text is kCloudUnreachable.
+  fw::Result<CloudReply> send(const std::string& method, const std::string& path,
+                              const std::string& json_body, const std::string& bearer) const;
+
+  // The account's MCP server, for the assistants' cloud configuration: base + "/mcp".
+  std::string mcp_url() const;
+
+ private:
+  std::string base_;
+  CloudTimeouts timeouts_;
+};
+
+// VORLO_CLOUD_URL without its trailing "/", or empty.
+std::string cloud_url_from_environment();
+
+}  // namespace vorlo::account

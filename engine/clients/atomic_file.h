@@ -1,0 +1,25 @@
+#pragma once
+// Replaces a file's content in one step (a temporary file beside it, then a rename), keeping a
+// copy of the previous content beside it first.
+#include <filesystem>
+#include <string>
+
+#include "framework/result.h"
+
+namespace vorlo::clients {
+
+inline constexpr const char* kBackupSuffix = ".vorlo-backup";
+
+// The whole file; exists is false when there is no file.
+struct FileText {
+  bool exists = false;
+  std::string text;
+};
+fw::Result<FileText> read_file(const std::filesystem::path& file);
+
+// Writes text to file atomically. When the file exists, its previous content goes to
+// file + kBackupSuffix (also written atomically) and its permission bits are kept. A symbolic
+// link is followed, so the link stays in place. Missing parent folders are created.
+fw::Result<void> replace_file(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace vorlo::clients

@@ -1,0 +1,52 @@
+#pragma once
+// The assistants whose MCP configuration the engine writes: where each keeps it, whether it is
+// installed, whether it already points at this memory, and the connect itself, which adds or
+// replaces only the server entry "vorlo" and keeps everything else in the file.
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "framework/result.h"
+
+namespace vorlo::clients {
+
+using ojson = nlohmann::ordered_json;
+
+struct ClientSpec {
+  std::string id;
+  std::string label;
+  std::string config;                  // below the home folder
+  std::string servers_key;             // the top-level key holding the servers
+  bool stdio_type = false;             // entries carry "type": "stdio" (VS Code)
+  bool cloud = false;                  // can be pointed at the account's MCP server by file
+  std::vector<std::string> installed;  // below the home folder: any of them means installed
+};
+
+const std::vector<ClientSpec>& client_specs();
+const ClientSpec* find_client(const std::string& id);
+
+inline constexpr const char* kServerName = "vorlo";
+
+struct ClientSetup {
+  std::filesystem::path home;
+  std::filesystem::path exe;       // absolute path of vorlo-core
+  std::filesystem::path data_dir;  // VORLO_HOME of the entry
+  std::string cloud_mcp_url;       // empty: no cloud configured
+};
+
+ojson local_entry(const ClientSpec& spec, const ClientSetup& setup);
+ojson cloud_entry(const ClientSpec& spec, const ClientSetup& setup);
+
+// The record the dashboard lists; with cloud, `target` says where the entry points now.
+nlohmann::json client_record(const ClientSpec& spec, const ClientSetup& setup, bool cloud);
+
+// Why a connect failed: a file that is not JSON (left untouched), or a write that failed.
+struct ConnectError {
+  enum Kind { Unparsable, NotSupported, WriteFailed } kind;
+  std::string text;
+};
+std::expected<void, ConnectError> connect_client(const ClientSpec& spec, const ClientSetup& setup,
+                                                 bool cloud);
+
+}  // namespace vorlo::clients

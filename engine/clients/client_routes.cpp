@@ -1,0 +1,71 @@
+#include "clients/client_routes.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "account/cloud_client.h"
+
+namespace vorlo::clients {
+namespace {
+
+namespace fs = std::filesystem;
+using http::Outcome;
+using http::Request;
+
+constexpr const char* kCloudMcpVariable = "VORLO_CLOUD_MCP_URL";
+
+fs::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return fs::temp_directory_path();
+}
+
+bool wants_cloud(const Request& req) { return req.query("target").value_or("") == "cloud"; }
+
+}  // namespace
+
+ClientSetup current_setup(const fs::path& data_dir) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const char* mcp = std::getenv(kCloudMcpVariable);
+  std::string cloud_mcp =
+      mcp && *mcp ? mcp : account::CloudClient(account::cloud_url_from_environment()).mcp_url();
+  return {home_folder(), exe, fs::absolute(data_dir, ec), cloud_mcp};
+}
+
+void register_client_routes(http::Router& router, http::EngineServices& services) {
+  router.get("/clients", [&services](const Request& req) -> Outcome<> {
+    const ClientSetup setup = current_setup(services.data_dir);
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& spec : client_specs())
+      list.push_back(client_record(spec, setup, wants_cloud(req)));
+    return nlohmann::json{{"clients", std::move(list)}};
+  });
+
+  router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {
+    const ClientSpec* spec = find_client(req.params.at(0));
+    if (!spec) return http::not_found("assistant inconnu : " + req.params.at(0));
+    auto body = req.object_body();
+    if (!body) return std::unexpected(body.error());
+    auto target = http::fields::optional_string(*body, "target");
+    if (!target) return std::unexpected(target.error());
+    const bool cloud = target->value_or("") == "cloud";
+    const ClientSetup setup = current_setup(services.data_dir);
+    auto written = connect_client(*spec, setup, cloud);
+    if (!written) {
+      switch (written.error().kind) {
+        case ConnectError::Unparsable:
+          return http::failure(422, written.error().text);
+        case ConnectError::NotSupported:
+          return http::bad_request(written.error().text);
+        case ConnectError::WriteFailed:
+          return http::failure(500, written.error().text);
+      }
+    }
+    return nlohmann::json{{"client", client_record(*spec, setup, cloud)}};
+  });
+}
+
+}  // namespace vorlo::clients

@@ -1,0 +1,21 @@
+#pragma once
+// Reads a tool's arguments; a missing or mistyped argument is a text for the assistant.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/result.h"
+
+namespace vorlo::mcp::args {
+
+using json = nlohmann::json;
+
+fw::Result<std::string> text(const json& args, const char* key);  // required, not blank
+fw::Result<std::string> optional_text(const json& args, const char* key);
+fw::Result<std::vector<std::string>> texts(const json& args, const char* key);  // missing: empty
+fw::Result<std::optional<int>> integer(const json& args, const char* key, int min, int max);
+// A required list of objects.
+fw::Result<std::vector<json>> objects(const json& args, const char* key);
+
+}  // namespace vorlo::mcp::args

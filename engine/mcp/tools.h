@@ -1,0 +1,36 @@
+#pragma once
+// The tools of `vorlo-core mcp`, on a store opened at the first call that needs it.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "mcp/mcp_session.h"
+#include "store/store.h"
+
+namespace vorlo::mcp {
+
+class LazyStore {
+ public:
+  explicit LazyStore(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+  // Opens the store on first use (a single connection: one MCP server serves one assistant).
+  fw::Result<store::Store*> get();
+
+ private:
+  std::filesystem::path data_dir_;
+  std::shared_ptr<store::Store> store_;
+};
+
+// The memory types an assistant may give, in the dashboard's order.
+inline const std::vector<std::string> kMemoryTypes = {
+    "technical_decision", "preference", "intention", "context", "note", "todo", "bug",
+    "architecture"};
+inline constexpr std::size_t kMaxProjectChars = 80;
+inline constexpr std::size_t kMaxMemoryChars = 10000;
+
+std::vector<Tool> memory_tools(LazyStore& store);
+std::vector<Tool> plan_tools(LazyStore& store);
+
+// Every tool, memory first.
+std::vector<Tool> all_tools(LazyStore& store);
+
+}  // namespace vorlo::mcp

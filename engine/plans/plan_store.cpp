@@ -1,0 +1,91 @@
+#include "plans/plan_store.h"
+
+#include "core/ids.h"
+
+namespace vorlo::plans {
+namespace {
+
+constexpr std::size_t kIdBytes = 8;
+
+fw::Result<Plan> parse_row(const std::string& doc) {
+  json j = json::parse(doc, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fw::fail("plan document unreadable");
+  return from_document(j);
+}
+
+fw::Result<void> write_row(store::Db& db, const Plan& plan, bool insert) {
+  auto stmt = db.prepare(insert ? "INSERT INTO plans (project, status, created_at, updated_at, "
+                                  "doc, plan_id) VALUES (?, ?, ?, ?, ?, ?)"
+                                : "UPDATE plans SET project = ?, status = ?, created_at = ?, "
+                                  "updated_at = ?, doc = ? WHERE plan_id = ?");
+  if (!stmt) return fw::fail(stmt.error());
+  stmt->bind(1, plan.project)
+      .bind(2, plan.status)
+      .bind(3, plan.created_at)
+      .bind(4, plan.updated_at)
+      .bind(5, to_document(plan).dump(-1, ' ', false, json::error_handler_t::replace))
+      .bind(6, plan.plan_id);
+  return stmt->run();
+}
+
+}  // namespace
+
+void register_plans_schema(store::MigrationRegistry& registry) {
+  registry.add({{"plans.1", R"sql(
+CREATE TABLE plans (
+  plan_id TEXT PRIMARY KEY,
+  project TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  doc TEXT NOT NULL
+);
+CREATE INDEX plans_by_update ON plans(updated_at DESC);
+)sql"}});
+}
+
+std::string new_plan_id() { return "plan-" + core::random_hex(kIdBytes); }
+
+fw::Result<void> insert_plan(store::Db& db, const Plan& plan) { return write_row(db, plan, true); }
+
+fw::Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id) {
+  auto stmt = db.prepare("SELECT doc FROM plans WHERE plan_id = ?");
+  if (!stmt) return fw::fail(stmt.error());
+  stmt->bind(1, plan_id);
+  if (!stmt->step()) {
+    if (!stmt->error().empty()) return fw::fail(stmt->error());
+    return std::optional<Plan>();
+  }
+  auto plan = parse_row(stmt->text(0));
+  if (!plan) return fw::fail(plan.error());
+  return std::optional<Plan>(std::move(*plan));
+}
+
+fw::Result<std::vector<Plan>> list_plans(store::Db& db) {
+  auto stmt = db.prepare("SELECT doc FROM plans ORDER BY updated_at DESC, rowid DESC");
+  if (!stmt) return fw::fail(stmt.error());
+  std::vector<Plan> plans;
+  while (stmt->step())
+    if (auto plan = parse_row(stmt->text(0))) plans.push_back(std::move(*plan));
+  if (!stmt->error().empty()) return fw::fail(stmt->error());
+  return plans;
+}
+
+fw::Result<Plan> update_plan(store::Db& db, const std::string& plan_id,
+                             const std::function<fw::Result<void>(Plan&)>& change) {
+  Plan result;
+  auto written = db.write([&]() -> fw::Result<void> {
+    auto found = find_plan(db, plan_id);
+    if (!found) return fw::fail(found.error());
+    if (!*found) return fw::fail("not_found");
+    Plan plan = std::move(**found);
+    if (auto ok = change(plan); !ok) return ok;
+    if (auto ok = write_row(db, plan, false); !ok) return ok;
+    result = std::move(plan);
+    return {};
+  });
+  if (!written) return fw::fail(written.error());
+  return result;
+}
+
+}  // namespace vorlo::plans

@@ -1,0 +1,48 @@
+#pragma once
+// A store in a temporary data folder and a router holding the modules under test; requests
+// are dispatched in process.
+#include <httplib.h>
+
+#include "http/route_modules.h"
+#include "http/router.h"
+#include "http/services.h"
+#include "store/store.h"
+#include "temp_dir.h"
+
+class EngineFixture {
+ public:
+  EngineFixture() {
+    auto store = vorlo::store::Store::open(data.path());
+    if (!store) throw std::runtime_error(store.error());
+    services.data_dir = data.path();
+    services.store = *store;
+  }
+
+  struct Answer {
+    int status = 0;
+    nlohmann::json body;
+  };
+
+  // target: below the tree, with its query ("/memory/list?limit=5").
+  Answer call(const std::string& method, const std::string& target,
+              const nlohmann::json& body = nullptr, const std::string& tree = "api") {
+    httplib::Request raw;
+    raw.method = method;
+    raw.target = "/" + tree + target;
+    raw.body = body.is_null() ? "" : body.dump();
+    const auto q = target.find('?');
+    if (q != std::string::npos) httplib::detail::parse_query_text(target.substr(q + 1), raw.params);
+    vorlo::http::Request req;
+    req.method = method;
+    req.tree = tree;
+    req.path = target.substr(0, q);
+    req.raw = &raw;
+    auto out = router.dispatch(req);
+    if (!out) return {out.error().status, {{"detail", out.error().detail}}};
+    return {out->status, out->raw ? nlohmann::json::parse(*out->raw, nullptr, false) : out->body};
+  }
+
+  TempDir data;
+  vorlo::http::EngineServices services;
+  vorlo::http::Router router;
+};

@@ -1,0 +1,133 @@
+// Writing an assistant's MCP configuration into a fake home folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "clients/atomic_file.h"
+#include "clients/client_config.h"
+#include "temp_dir.h"
+
+namespace vorlo::clients {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClientConfig : public testing::Test {
+ protected:
+  TempDir home;
+  ClientSetup setup{home.path(), "/opt/vorlo/vorlo-core", "/home/u/.vorlo",
+                    "https://cloud.test/mcp"};
+
+  fs::path file(const char* id) { return home.path() / find_client(id)->config; }
+  void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  std::string read(const fs::path& p) {
+    std::ostringstream s;
+    s << std::ifstream(p).rdbuf();
+    return s.str();
+  }
+  nlohmann::json record(const char* id, bool cloud = false) {
+    return client_record(*find_client(id), setup, cloud);
+  }
+};
+
+TEST_F(ClientConfig, ConnectKeepsEveryOtherServerAndKey) {
+  const std::string before = R"({
+  "numStartups": 42,
+  "mcpServers": {
+    "github": {"command": "gh-mcp", "args": []},
+    "vorlo": {"command": "/old/vorlo-core", "args": ["mcp"]}
+  },
+  "projects": {"/src": {"allowedTools": ["x"]}}
+})";
+  write(file("claude-code"), before);
+  ASSERT_TRUE(connect_client(*find_client("claude-code"), setup, false));
+
+  auto after = nlohmann::ordered_json::parse(read(file("claude-code")));
+  EXPECT_EQ(after["numStartups"], 42);
+  EXPECT_EQ(after["projects"],
+            nlohmann::ordered_json::parse(R"({"/src": {"allowedTools": ["x"]}})"));
+  EXPECT_EQ(after["mcpServers"]["github"]["command"], "gh-mcp");
+  EXPECT_EQ(
+      after["mcpServers"]["vorlo"],
+      nlohmann::ordered_json::parse(
+          R"({"command": "/opt/vorlo/vorlo-core", "args": ["mcp"], "env": {"VORLO_HOME": "/home/u/.vorlo"}})"));
+  // Key order is kept, so the user's file reads as before.
+  EXPECT_EQ(after.begin().key(), "numStartups");
+  EXPECT_EQ(read(file("claude-code").string() + kBackupSuffix), before);
+  EXPECT_TRUE(record("claude-code")["connected"]);
+}
+
+TEST_F(ClientConfig, SecondConnectChangesNothing) {
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  const std::string first = read(file("cursor"));
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  EXPECT_EQ(read(file("cursor")), first);
+}
+
+TEST_F(ClientConfig, UnparsableFileIsLeftUntouched) {
+  write(file("claude-desktop"), "{\"mcpServers\": {,}");
+  auto outcome = connect_client(*find_client("claude-desktop"), setup, false);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().kind, ConnectError::Unparsable);
+  EXPECT_NE(outcome.error().text.find("claude_desktop_config.json"), std::string::npos);
+  EXPECT_EQ(read(file("claude-desktop")), "{\"mcpServers\": {,}");
+  EXPECT_FALSE(fs::exists(file("claude-desktop").string() + kBackupSuffix));
+}
+
+TEST_F(ClientConfig, VsCodeUsesServersWithStdioTypeAndAcceptsComments) {
+  write(file("vscode"),
+        "// mine\n{\"servers\": {\"other\": {\"type\": \"http\", \"url\": \"u\"}}}");
+  ASSERT_TRUE(connect_client(*find_client("vscode"), setup, false));
+  auto after = nlohmann::json::parse(read(file("vscode")));
+  EXPECT_EQ(after["servers"]["vorlo"]["type"], "stdio");
+  EXPECT_EQ(after["servers"]["other"]["url"], "u");
+  EXPECT_FALSE(after.contains("mcpServers"));
+}
+
+TEST_F(ClientConfig, ReportsPresenceConnectionAndCloudTarget) {
+  EXPECT_FALSE(record("cursor")["present"]);
+  fs::create_directories(home.path() / ".cursor");
+  EXPECT_TRUE(record("cursor")["present"]);
+  EXPECT_FALSE(record("cursor")["connected"]);
+  EXPECT_FALSE(record("cursor", true).contains("target"));
+
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  EXPECT_EQ(record("cursor", true)["target"], "local");
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, true));
+  EXPECT_EQ(record("cursor", true)["target"], "cloud");
+  EXPECT_FALSE(record("cursor")["connected"]);
+  EXPECT_EQ(nlohmann::json::parse(read(file("cursor")))["mcpServers"]["vorlo"],
+            nlohmann::json({{"url", "https://cloud.test/mcp"}}));
+
+  // Claude Desktop takes the account through its own connector settings.
+  auto desktop = connect_client(*find_client("claude-desktop"), setup, true);
+  ASSERT_FALSE(desktop);
+  EXPECT_EQ(desktop.error().kind, ConnectError::NotSupported);
+}
+
+TEST_F(ClientConfig, SnippetIsTheEntryToPaste) {
+  auto snippet = nlohmann::json::parse(record("vscode")["snippet"].get<std::string>());
+  EXPECT_EQ(snippet["servers"]["vorlo"]["command"], "/opt/vorlo/vorlo-core");
+  EXPECT_EQ(snippet["servers"]["vorlo"]["args"], nlohmann::json::array({"mcp"}));
+}
+
+TEST_F(ClientConfig, KeepsTheFileModeAndFollowsALink) {
+  const fs::path real = home.path() / "dotfiles" / "mcp.json";
+  write(real, "{}");
+  ::chmod(real.c_str(), 0600);
+  fs::create_directories(file("cursor").parent_path());
+  fs::create_symlink(real, file("cursor"));
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  EXPECT_TRUE(fs::is_symlink(file("cursor")));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(nlohmann::json::parse(read(real))["mcpServers"].contains("vorlo"));
+}
+
+}  // namespace
+}  // namespace vorlo::clients
