@@ -1,9 +1,15 @@
 // The modules that own tables, in the order their steps apply. Add one line per module.
+#include "account/session.h"
+#include "plans/plan_store.h"
 #include "store/core_schema.h"
 #include "store/migrations.h"
 
 namespace vorlo::store {
 
-void register_schema_modules(MigrationRegistry& registry) { register_core_schema(registry); }
+void register_schema_modules(MigrationRegistry& registry) {
+  register_core_schema(registry);
+  plans::register_plans_schema(registry);
+  account::register_account_schema(registry);
+}
 
 }  // namespace vorlo::store
