@@ -63,8 +63,8 @@ export function MemoryDrawer({ memory, onClose, onDeleted, meta, actions }: Memo
       <p className="mem-drawer-content">{memory.content}</p>
       {tags.length > 0 && (
         <div className="mem-drawer-tags">
-          {tags.map((tag) => (
-            <Badge key={tag} tone="muted">
+          {tags.map((tag, i) => (
+            <Badge key={i} tone="muted">
               {tag}
             </Badge>
           ))}
