@@ -91,6 +91,19 @@ describe("type chips", () => {
     fireEvent.click(screen.getByRole("button", { name: "Issue 1" }));
     expect(screen.getByText("idea")).toBeInTheDocument();
   });
+
+  it("clears the filter and reloads for the new project when the active project changes", async () => {
+    memories = [memory("1", "bug", "crash"), memory("2", "note", "idea")];
+    const { rerender } = render(<MemoriesView activeProject={null} onChanged={vi.fn()} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "Issue 1" }));
+    rerender(<MemoriesView activeProject="Mon projet" onChanged={vi.fn()} />);
+    await flush();
+    expect(requests().at(-1)).toBe("GET /memory/list?limit=100&sort_by=date&project=Mon+projet");
+    expect(screen.getByRole("button", { name: "All" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByText("idea")).toBeInTheDocument();
+    expect(screen.getByRole("searchbox", { name: "Search in Mon projet" })).toBeInTheDocument();
+  });
 });
 
 describe("quick add", () => {
