@@ -1,10 +1,119 @@
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { PlansViewProps } from "../../frame/viewProps";
+import { useAppLang, useAppText } from "../../i18n/AppLang";
+import { Button, EmptyState, PageHeader, SkeletonCard, Toast } from "../../kit";
+import { DashedBox } from "./DashedBox";
+import { PlanDetail } from "./PlanDetail";
+import { PlanList } from "./PlanList";
+import { failureText } from "./planErrors";
+import { filterPlans } from "./planList";
+import { listPlans } from "./planRequests";
+import type { PlanListReply } from "./planTypes";
+import "./plans.css";
 
-/** Placeholder: the view's page column, until the screen itself lands. */
-export function PlansView(_props: PlansViewProps) {
+const PLACEHOLDER_CARDS = 2;
+
+export function PlansView({ activeProject }: PlansViewProps) {
+  const t = useAppText();
+  const { lang } = useAppLang();
+  const [reply, setReply] = useState<PlanListReply | null>(null);
+  const [error, setError] = useState("");
+  const [openPlan, setOpenPlan] = useState<string | null>(null);
+  const [toast, setToast] = useState("");
+  const langRef = useRef(lang);
+  langRef.current = lang;
+  const loads = useRef(0);
+
+  const load = useCallback(async () => {
+    const ticket = ++loads.current;
+    setError("");
+    try {
+      const next = await listPlans();
+      if (ticket === loads.current) setReply(next);
+    } catch (failure) {
+      if (ticket === loads.current) setError(failureText(failure, langRef.current));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const closePlan = () => {
+    setOpenPlan(null);
+    void load();
+  };
+
+  let body;
+  if (openPlan !== null) {
+    body = <PlanDetail planId={openPlan} onBack={closePlan} onError={setToast} />;
+  } else {
+    let content;
+    if (error) {
+      content = (
+        <DashedBox>
+          <EmptyState
+            title={t("Impossible de charger vos plans", "Couldn't load your plans")}
+            lead={error}
+            action={<Button onClick={() => void load()}>{t("Réessayer", "Try again")}</Button>}
+          />
+        </DashedBox>
+      );
+    } else if (reply === null) {
+      content = Array.from({ length: PLACEHOLDER_CARDS }, (_, i) => <SkeletonCard key={i} />);
+    } else if (reply.status === "unavailable") {
+      content = (
+        <DashedBox>
+          <EmptyState
+            title={t("Le suivi n'est pas encore activé sur votre compte", "Plans aren't enabled on your account yet")}
+            lead={t(
+              "Il le sera à la prochaine mise à jour de Vorlo. Vos souvenirs ne sont pas concernés.",
+              "It will be at the next Vorlo update. Your memories aren't affected.",
+            )}
+          />
+        </DashedBox>
+      );
+    } else {
+      const kept = filterPlans(reply.plans ?? [], activeProject);
+      content =
+        kept.length === 0 ? (
+          <DashedBox>
+            <EmptyState
+              title={
+                activeProject
+                  ? t(`Aucun plan pour le neurone ${activeProject}`, `No plan for the neuron ${activeProject}`)
+                  : t("Aucun plan pour l'instant", "No plan yet")
+              }
+              lead={t(
+                "Demandez à votre IA : « Crée un plan Vorlo pour … ». Le plan apparaîtra ici en brouillon, et votre IA ne commencera qu'après votre validation.",
+                "Ask your AI: “Create a Vorlo plan for …”. The plan will appear here as a draft, and your AI won't start until you approve it.",
+              )}
+            />
+          </DashedBox>
+        ) : (
+          <PlanList plans={kept} onOpen={setOpenPlan} />
+        );
+    }
+    body = (
+      <>
+        <PageHeader
+          eyebrow={activeProject || t("Tous les neurones", "All neurons")}
+          title={t("Suivi", "Plans")}
+          lead={t(
+            "Les plans que vos IA suivent étape par étape. Vous validez le plan, chaque phase et chaque avenant.",
+            "The plans your AIs follow step by step. You approve the plan, each phase and each amendment.",
+          )}
+          actions={<Button onClick={() => void load()}>{t("Actualiser", "Refresh")}</Button>}
+        />
+        <div className="pl-list">{content}</div>
+      </>
+    );
+  }
+
   return (
     <div className="app-scroll flex-1 min-h-0" data-screen="plans">
-      <div className="app-page" />
+      <div className="app-page">{body}</div>
+      <Toast message={toast} onClose={() => setToast("")} />
     </div>
   );
 }
