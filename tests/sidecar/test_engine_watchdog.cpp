@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <thread>
 #include <variant>
 
+#include "fake_engine.h"
 #include "main/engine_watchdog.h"
+#include "sidecar/health_probe.h"
 #include "supervised_app.h"
 
 namespace vorlo::shell {
@@ -197,6 +200,54 @@ TEST_F(Watchdog, LaterStartDuringARestartWins) {
   EXPECT_EQ(run(), (Log{"sleep 5s", "probe 4000 fail", "sleep 5s", "probe 4000 fail", kDown,
                         "eval main: down", "sleep 1s", "stop 4000", "start 4001", "stop 4001"}));
   EXPECT_EQ(world.stored_port(), 5000);
+}
+
+TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
+  testing::supervisor::EngineHome home("stop_after_ms=400");
+  auto first = sidecar::start_engine(testing::supervisor::fake_engine_path(), home.path(),
+                                     testing::supervisor::short_timings());
+  ASSERT_TRUE(first) << first.error();
+  const std::uint16_t first_port = first->port;
+  testing::supervisor::write_file(home.dir / "fake-engine.cfg", "");  // the next one stays up
+
+  testing::supervisor::SupervisedApp world;
+  world.open_window("main");
+  {
+    std::lock_guard lock(world.engine_state->mutex);
+    world.engine_state->engine = std::move(*first);
+    world.engine_state->generation = 1;
+  }
+  auto services = real_watchdog_services();
+  // Real waits, a hundred times shorter.
+  services.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d / 100); };
+  std::thread watchdog([&] {
+    run_engine_watchdog(world.app(), home.path(), testing::supervisor::fake_engine_path(), 1,
+                        services);
+  });
+
+  // Up after the down: once for the restart, once more at the next healthy probe.
+  const auto ups_after_down = [&] {
+    const Log log = world.log();
+    const auto down = std::find(log.begin(), log.end(), kDown);
+    return down == log.end() ? 0 : std::count(down, log.end(), kUp);
+  };
+  const auto up_again = [&] { return ups_after_down() >= 2; };
+  for (int i = 0; i < 300 && !up_again(); ++i) std::this_thread::sleep_for(20ms);
+  std::optional<sidecar::Engine> last;
+  {
+    std::lock_guard lock(world.engine_state->mutex);
+    last = std::move(world.engine_state->engine);
+    world.engine_state->engine.reset();
+  }
+  watchdog.join();
+
+  EXPECT_EQ(count(world.log(), kDown), 1);
+  EXPECT_EQ(ups_after_down(), 2);
+  ASSERT_TRUE(last);
+  EXPECT_NE(last->port, first_port);
+  EXPECT_TRUE(sidecar::check_engine_health(last->port));
+  EXPECT_TRUE(testing::supervisor::process_ended(home.started(0)));
+  EXPECT_TRUE(sidecar::stop_engine(*last, testing::supervisor::short_timings()));
 }
 
 TEST(WatchdogState, RestartCountGrowsWithEachRestartAndResetsAfterHealth) {
