@@ -14,8 +14,7 @@ function scaleAlpha(colour: string, k: number): string {
   return `rgba(${m[1]},${m[2]},${m[3]},${Number(m[4]) * k})`;
 }
 
-function makeCanvas(size: number): HTMLCanvasElement | OffscreenCanvas {
-  if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(size, size);
+function makeCanvas(size: number): HTMLCanvasElement {
   const c = document.createElement("canvas");
   c.width = c.height = size;
   return c;
@@ -26,7 +25,7 @@ export function glowSprite(colour: string): CanvasImageSource {
   let sprite = sprites.get(colour);
   if (sprite) return sprite;
   const canvas = makeCanvas(SPRITE);
-  const g = canvas.getContext("2d") as CanvasRenderingContext2D | null;
+  const g = canvas.getContext("2d");
   if (g) {
     const c = SPRITE / 2;
     const grad = g.createRadialGradient(c, c, 0, c, c, c);
@@ -37,7 +36,7 @@ export function glowSprite(colour: string): CanvasImageSource {
     g.fillStyle = grad;
     g.fillRect(0, 0, SPRITE, SPRITE);
   }
-  sprite = canvas as CanvasImageSource;
+  sprite = canvas;
   sprites.set(colour, sprite);
   return sprite;
 }
@@ -151,11 +150,27 @@ export function ellipsize(text: string, max: number): string {
   return chars.length > max ? chars.slice(0, max - 1).join("") + "…" : text;
 }
 
+const backgrounds = new Map<string, HTMLCanvasElement>();
+
+/** The radial background of the stage, painted once per size and colours, then copied. */
 export function fillBackground(ctx: Ctx, W: number, H: number, bg: string, bgEdge: string): void {
-  const grad = ctx.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.75 * Math.max(W, H));
-  grad.addColorStop(0, bg);
-  grad.addColorStop(1, bgEdge);
+  const key = `${W}x${H}|${bg}|${bgEdge}`;
+  let image = backgrounds.get(key);
+  if (!image) {
+    image = document.createElement("canvas");
+    image.width = W;
+    image.height = H;
+    const g = image.getContext("2d");
+    if (g) {
+      const grad = g.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.75 * Math.max(W, H));
+      grad.addColorStop(0, bg);
+      grad.addColorStop(1, bgEdge);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, W, H);
+    }
+    if (backgrounds.size > 4) backgrounds.clear();
+    backgrounds.set(key, image);
+  }
   ctx.globalAlpha = 1;
-  ctx.fillStyle = grad;
-  ctx.fillRect(0, 0, W, H);
+  ctx.drawImage(image, 0, 0, W, H);
 }
