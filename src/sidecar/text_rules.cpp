@@ -30,11 +30,11 @@ std::optional<char32_t> decode_at(std::string_view s, size_t at, int* length) {
     *length = 1;
     return lead;
   }
-  char32_t c = lead & (0x7F >> n);
+  auto c = static_cast<char32_t>(lead & (0x7F >> n));
   for (int i = 1; i < n; ++i) {
     const auto b = static_cast<unsigned char>(s[at + i]);
     if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
+    c = (c << 6) | static_cast<char32_t>(b & 0x3F);
   }
   // Overlong forms, surrogates and values past U+10FFFF.
   static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
