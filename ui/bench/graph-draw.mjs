@@ -1,7 +1,7 @@
 // Frame rate and frame cost of the graph's cloud in headless Chromium (software rendering) with
 // 1,000 memories and their links: while the layout is hot, and at rest. The time of each
 // animation-frame callback is measured in the page; at rest the layout no longer ticks, so the
-// callback is the drawing alone.
+// callback is the drawing alone. GRAPH_PROFILE=1 adds the functions that took the most time.
 import { startDashboard } from "../e2e/support/dashboard.mjs";
 
 const MEMORIES = 1000;
@@ -77,8 +77,10 @@ try {
   served = graph;
   await page.getByRole("button", { name: "Refresh", exact: true }).click();
   await page.locator(".gr-density-count").filter({ hasText: `${MEMORIES} nodes` }).waitFor();
+  const loaded = await page.evaluate(() => window.__frames.length);
   await measure("cloud, hot layout");
-  await page.waitForTimeout(9000);
+  // From full heat the layout rests after 528 frames; wait for them whatever the frame rate.
+  await page.waitForFunction((n) => window.__frames.length > n + 560, loaded, { timeout: 600_000, polling: 500 });
   await measure("cloud, at rest (drawing alone)");
   if (process.env.GRAPH_PROFILE) {
     const cdp = await context.newCDPSession(page);

@@ -27,7 +27,7 @@ import {
 } from "./labels";
 import { clampImportance, GLOW_COLOUR, graphPalette, importanceGrey, type CanvasTheme } from "./palette";
 import type { PaintInput } from "./wheel";
-import { addBent, drawComet, drawGlow, ellipsize, fillBackground, glowSprite, pathPoint, spacedText, type Ctx, type Seg } from "./primitives";
+import { addBent, discSprite, drawComet, drawGlow, ellipsize, fillBackground, glowSprite, pathPoint, spacedText, type Ctx, type Seg } from "./primitives";
 
 export interface Star {
   x: number;
@@ -84,6 +84,7 @@ export class CloudPainter {
   private widths = new Map<string, number>();
   private px = new Float64Array(0);
   private py = new Float64Array(0);
+  private discImages = new Map<CanvasTheme, HTMLCanvasElement[]>();
 
   private measure(ctx: Ctx, font: string, text: string): number {
     const key = font + "\u0000" + text;
@@ -95,6 +96,17 @@ export class CloudPainter {
       this.widths.set(key, w);
     }
     return w;
+  }
+
+  /** Disc images by colour index: 0 the hub colour, 1 to 10 the grey of each importance. */
+  private greys(theme: CanvasTheme): HTMLCanvasElement[] {
+    let list = this.discImages.get(theme);
+    if (!list) {
+      list = [discSprite(graphPalette[theme].hub)];
+      for (let i = 1; i <= 10; i++) list.push(discSprite(importanceGrey(i, theme)));
+      this.discImages.set(theme, list);
+    }
+    return list;
   }
 
   draw(f: FrameInput): void {
@@ -355,11 +367,12 @@ export class CloudPainter {
       }
     }
 
-    // 14. Memories: glows first, then the discs grouped by colour and opacity.
-    const discs = new Map<string, Path2D>();
-    const rings = new Path2D();
-    let hasRings = false;
+    // 14. Memories: glows first, then the discs, each a copy of its colour's disc image.
+    const greys = this.greys(theme);
+    const discColour = new Uint8Array(n);
+    const discAlpha = new Float64Array(n);
     const radii = new Float64Array(n);
+    let strongCount = 0;
     for (let i = 0; i < n; i++) {
       const node = nodes[i];
       let l = node.r * (0.4 + 0.6 * K);
@@ -394,42 +407,40 @@ export class CloudPainter {
         }
       }
       const hovered = node === Q;
-      const matched = M.has(node.id);
+      const matched = M.size > 0 && M.has(node.id);
       const dimmed = focus && !litFlags[i];
+      const imp = clampImportance(node.importance);
       const glow = dimmed
         ? 0.02
         : hovered || matched
           ? 0.9
-          : (0.06 + 0.016 * clampImportance(node.importance) + Math.min(0.12, 0.012 * node.deg)) * K;
+          : (0.06 + 0.016 * imp + Math.min(0.12, 0.012 * node.deg)) * K;
       if (!model.frame.low || hovered || matched) {
         drawGlow(ctx, sprite, x, y, l * (hovered ? 9 : matched ? 7 : 3.6), glow);
       }
       if (!hovered && !matched && !highlighted) l *= 0.62;
-      const r = Math.max(0.1, l);
-      radii[i] = r;
+      radii[i] = Math.max(0.1, l);
       const strong = hovered || matched;
-      const key = (strong ? pal.hub : importanceGrey(node.importance, theme)) + "|" + (dimmed ? 0.15 * K : K);
-      let path = discs.get(key);
-      if (!path) discs.set(key, (path = new Path2D()));
-      path.moveTo(x + r, y);
-      path.arc(x, y, r, 0, 2 * Math.PI);
-      if (strong) {
-        rings.moveTo(x + r, y);
-        rings.arc(x, y, r, 0, 2 * Math.PI);
-        hasRings = true;
-      }
+      if (strong) strongCount++;
+      discColour[i] = strong ? 0 : Math.round(imp);
+      discAlpha[i] = dimmed ? 0.15 * K : K;
     }
-    for (const [key, path] of discs) {
-      const [colour, alpha] = key.split("|");
-      ctx.globalAlpha = Number(alpha);
-      ctx.fillStyle = colour;
-      ctx.fill(path);
+    for (let i = 0; i < n; i++) {
+      const r = radii[i];
+      ctx.globalAlpha = discAlpha[i];
+      ctx.drawImage(greys[discColour[i]], px[i] - r, py[i] - r, 2 * r, 2 * r);
     }
-    if (hasRings) {
+    if (strongCount) {
       ctx.globalAlpha = K;
       ctx.strokeStyle = pal.hub;
       ctx.lineWidth = 1.5 * spx;
-      ctx.stroke(rings);
+      ctx.beginPath();
+      for (let i = 0; i < n; i++) {
+        if (discColour[i] !== 0) continue;
+        ctx.moveTo(px[i] + radii[i], py[i]);
+        ctx.arc(px[i], py[i], radii[i], 0, 2 * Math.PI);
+      }
+      ctx.stroke();
     }
 
     // 15. Recall comets and links.

@@ -41,6 +41,25 @@ export function glowSprite(colour: string): CanvasImageSource {
   return sprite;
 }
 
+const DISC = 64;
+const discs = new Map<string, HTMLCanvasElement>();
+
+/** A filled disc of one colour, drawn once and copied: far cheaper than a path per memory. */
+export function discSprite(colour: string): HTMLCanvasElement {
+  let sprite = discs.get(colour);
+  if (sprite) return sprite;
+  sprite = makeCanvas(DISC);
+  const g = sprite.getContext("2d");
+  if (g) {
+    g.fillStyle = colour;
+    g.beginPath();
+    g.arc(DISC / 2, DISC / 2, DISC / 2, 0, 2 * Math.PI);
+    g.fill();
+  }
+  discs.set(colour, sprite);
+  return sprite;
+}
+
 export function drawGlow(ctx: Ctx, sprite: CanvasImageSource, x: number, y: number, r: number, a: number): void {
   if (a <= 0.003 || !(r > 0)) return;
   ctx.globalAlpha = Math.min(1, a);
@@ -124,6 +143,18 @@ export function drawComet(
   ctx.fill();
 }
 
+const charWidths = new Map<string, number>();
+
+function charWidth(ctx: Ctx, c: string): number {
+  const key = ctx.font + "\u0000" + c;
+  let w = charWidths.get(key);
+  if (w === undefined) {
+    w = ctx.measureText(c).width;
+    charWidths.set(key, w);
+  }
+  return w;
+}
+
 /** Text with extra space between its letters; a plain draw when the spacing is not positive. */
 export function spacedText(ctx: Ctx, text: string, x: number, y: number, spacing: number, align: Align): void {
   if (spacing <= 0) {
@@ -132,7 +163,7 @@ export function spacedText(ctx: Ctx, text: string, x: number, y: number, spacing
     return;
   }
   const chars = [...text];
-  const widths = chars.map((c) => ctx.measureText(c).width);
+  const widths = chars.map((c) => charWidth(ctx, c));
   const total = widths.reduce((a, b) => a + b, 0) + spacing * (chars.length - 1);
   let cx = align === "center" ? x - total / 2 : align === "right" ? x - total : x;
   const saved = ctx.textAlign;
