@@ -202,27 +202,27 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
             )}
           </>
         )}
+        {model && controls && (
+          <MemoryDrawer
+            memory={drawer ? drawerMemory(drawer) : null}
+            onClose={() => {
+              model.drawer = null;
+              redraw();
+            }}
+            onDeleted={(id) => model.memoryDeleted(String(id), onChanged)}
+            meta={links > 0 ? linkCountText(t, links) : undefined}
+            actions={
+              drawer?.project ? (
+                <Button size="sm" onClick={() => controls.projectAction(drawer.project!)}>
+                  {!wheel && selected === drawer.project
+                    ? t("Retirer le filtre", "Remove the filter")
+                    : t("Filtrer sur ce projet", "Filter on this project")}
+                </Button>
+              ) : undefined
+            }
+          />
+        )}
       </div>
-      {model && controls && (
-        <MemoryDrawer
-          memory={drawer ? drawerMemory(drawer) : null}
-          onClose={() => {
-            model.drawer = null;
-            redraw();
-          }}
-          onDeleted={(id) => model.memoryDeleted(String(id), onChanged)}
-          meta={links > 0 ? linkCountText(t, links) : undefined}
-          actions={
-            drawer?.project ? (
-              <Button size="sm" onClick={() => controls.projectAction(drawer.project!)}>
-                {!wheel && selected === drawer.project
-                  ? t("Retirer le filtre", "Remove the filter")
-                  : t("Filtrer sur ce projet", "Filter on this project")}
-              </Button>
-            ) : undefined
-          }
-        />
-      )}
     </div>
   );
 }

@@ -44,7 +44,10 @@ export class GraphControls {
   }
 
   switchLayout(): void {
-    this.model.setLayout(this.model.layout === "cloud" ? "wheel" : "cloud");
+    const next = this.model.layout === "cloud" ? "wheel" : "cloud";
+    this.model.setLayout(next);
+    // The cloud's removals and merges leave the wheel as it was: bring it up to date.
+    if (next === "wheel") this.model.setWheelPath(this.model.wheelPath);
     this.ui.hovered = null;
     this.ui.hoveredTarget = null;
     this.resetView();
