@@ -39,6 +39,25 @@ function brightPixels(page, keepOut) {
   }, keepOut);
 }
 
+/** Waits until two frames half a second apart are the same: the layout rests, the fit is done. */
+async function waitForStill(page) {
+  const frame = () =>
+    page.evaluate(() => {
+      const canvas = document.querySelector(".gr-canvas");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      let h = 0;
+      for (let i = 0; i < data.length; i += 7) h = (Math.imul(h, 31) + data[i]) | 0;
+      return h;
+    });
+  let previous = await frame();
+  for (;;) {
+    await page.waitForTimeout(500);
+    const next = await frame();
+    if (next === previous) return;
+    previous = next;
+  }
+}
+
 describe("memory graph", { skip: dashboard.skip ?? false }, () => {
   let page;
   const openGraph = async () => {
@@ -68,7 +87,7 @@ describe("memory graph", { skip: dashboard.skip ?? false }, () => {
   });
 
   it("dims the other memories while a search matches", async () => {
-    await page.waitForTimeout(4000); // the layout cools and the fit to view is done
+    await waitForStill(page);
     await page.getByRole("searchbox", { name: "Rechercher un souvenir" }).fill("unique");
     await page.waitForTimeout(300);
     const searching = await brightPixels(page, 40);
