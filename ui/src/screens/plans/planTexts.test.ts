@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { eventLine, operationText, verdictText, waitingMarks } from "./planTexts";
+import { eventLine, operationText, planDate, verdictText, waitingMarks } from "./planTexts";
 import type { Operation, Phase, PlanEvent, PlanSummary } from "./planTypes";
 
 describe("waitingMarks", () => {
@@ -97,5 +97,22 @@ describe("verdictText", () => {
     expect(verdictText({ by: "runner:judge", criteria }, "fr")).toBe(" · vérifié par l'IA vérificatrice · judge (2/3 critères remplis)");
     expect(verdictText({ by: "ai:claude", criteria: [{ verdict: "ok" }] }, "en")).toBe(" · checked by AI · claude (1/1 criteria met)");
     expect(verdictText(null, "en")).toBe("");
+  });
+});
+
+describe("planDate", () => {
+  it("gives the medium date and the 24-hour time in this computer's zone, or nothing", () => {
+    const zone = process.env.TZ;
+    process.env.TZ = "Europe/Paris";
+    try {
+      expect(planDate("2026-03-31T23:30:00Z", "fr")).toBe("1 avr. 2026, 01:30");
+      expect(planDate("2026-03-31T23:30:00Z", "en")).toBe("1 Apr 2026, 01:30");
+      expect(planDate("2026-07-14T12:05:00Z", "en")).toBe("14 Jul 2026, 14:05");
+      expect(planDate("", "fr")).toBe("");
+      expect(planDate(undefined, "fr")).toBe("");
+      expect(planDate("yesterday", "fr")).toBe("");
+    } finally {
+      process.env.TZ = zone;
+    }
   });
 });
