@@ -1,0 +1,120 @@
+// The MCP tools on a real store: what they answer, what they refuse, what they record.
+#include <gtest/gtest.h>
+
+#include "mcp/tools.h"
+#include "store/activity.h"
+#include "store/settings.h"
+#include "temp_dir.h"
+
+namespace vorlo::mcp {
+namespace {
+
+json one_step_plan(const std::string& goal) {
+  json plan = json::parse(
+      R"({"project": "acme", "phases": [{"title": "Prep", "steps": [{"title": "Changelog"}]}]})");
+  plan["goal"] = goal;
+  return plan;
+}
+
+class McpTools : public ::testing::Test {
+ protected:
+  fw::Result<std::string> call(const std::string& name, const json& args) {
+    for (const auto& tool : tools)
+      if (tool.name == name) return tool.call(args, caller);
+    return fw::fail("no tool " + name);
+  }
+  std::string ok(const std::string& name, const json& args) {
+    auto r = call(name, args);
+    EXPECT_TRUE(r) << name << ": " << r.error();
+    return r.value_or("");
+  }
+  store::Db& db() { return *lease; }
+  std::vector<store::activity::Event> activity() {
+    auto page = store::activity::after(db(), "0");
+    return page ? page->events : std::vector<store::activity::Event>{};
+  }
+
+  TempDir dir;
+  LazyStore lazy{dir.path()};
+  std::vector<Tool> tools = all_tools(lazy);
+  Caller caller{"claude"};
+  std::shared_ptr<store::Store> store = *store::Store::open(dir.path(), 1);
+  store::Store::Lease lease = store->acquire();
+};
+
+TEST_F(McpTools, StoreRefusesWhatIsNotOneFact) {
+  struct Case {
+    json args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{"type", "note"}}, "`content` is required."},
+      {{{"content", "  "}, {"type", "note"}}, "`content` is required."},
+      {{{"content", "x"}}, "`type` is required."},
+      {{{"content", "x"}, {"type", "gossip"}}, "`type` must be one of"},
+      {{{"content", "x"}, {"type", "note"}, {"project", std::string(81, 'p')}}, "short name"},
+      {{{"content", std::string(10001, 'c')}, {"type", "note"}}, "over 10,000 characters"},
+      {{{"content", "x"}, {"type", "note"}, {"importance", 11}}, "from 1 to 10"},
+      {{{"content", "x"}, {"type", "note"}, {"tags", "a,b"}}, "list of strings"},
+  };
+  for (const auto& c : cases) {
+    auto r = call("memory_store", c.args);
+    ASSERT_FALSE(r) << c.args.dump();
+    EXPECT_NE(r.error().find(c.text), std::string::npos) << r.error();
+  }
+  EXPECT_TRUE(activity().empty());
+}
+
+TEST_F(McpTools, SearchIsBoundedByTheRecallLevel) {
+  for (int i = 0; i < 12; ++i)
+    ok("memory_store", {{"content", "deploy step " + std::to_string(i)}, {"type", "note"}});
+  ASSERT_TRUE(store::settings::set(db(), store::settings::kRetrieval, "light"));
+  std::string found = ok("memory_search", {{"query", "deploy"}, {"limit", 50}});
+  EXPECT_EQ(found.rfind("3 memories", 0), 0u) << found;
+
+  auto events = activity();
+  ASSERT_EQ(events.size(), 13u);
+  EXPECT_EQ(events.front().kind, "store");
+  EXPECT_EQ(events.back().kind, "recall");
+  EXPECT_EQ(events.back().ids.size(), 3u);
+  EXPECT_NE(found.find(events.back().ids[0]), std::string::npos);
+}
+
+TEST_F(McpTools, WhatsUpShowsRecentImportantAndOpenPlans) {
+  ok("memory_store",
+     {{"content", "Never deploy on Friday"}, {"type", "preference"}, {"importance", 9}});
+  for (int i = 0; i < 8; ++i)
+    ok("memory_store", {{"content", "note " + std::to_string(i)}, {"type", "note"}});
+  ok("plan_create", one_step_plan("Release 2"));
+  ASSERT_TRUE(store::settings::set(db(), store::settings::kSaveMode, "ask"));
+
+  std::string up = ok("memory_whats_up", json::object());
+  EXPECT_NE(up.find("Save mode: ask"), std::string::npos);
+  EXPECT_NE(up.find("Important memories:\n- ["), std::string::npos);
+  EXPECT_NE(up.find("Never deploy on Friday"), std::string::npos);
+  EXPECT_NE(up.find("Release 2 (acme): draft"), std::string::npos);
+  EXPECT_EQ(activity().back().kind, "recall");
+  EXPECT_EQ(activity().back().ids.size(), 9u);
+}
+
+TEST_F(McpTools, PlanToolsExplainTheirRefusals) {
+  auto bad = call("plan_create", {{"goal", "g"}, {"project", "p"}, {"phases", json::array()}});
+  EXPECT_EQ(bad.error(), "`phases` must be a non-empty list.");
+  auto missing = call("plan_next_step", {{"plan_id", "plan-none"}});
+  EXPECT_EQ(missing.error(), "No plan has this id. (not_found)");
+
+  std::string made = ok("plan_create", one_step_plan("g"));
+  const std::string id = made.substr(made.find("plan-"), 21);
+  auto early = call(
+      "plan_close_step",
+      {{"plan_id", id}, {"step_id", "step-1"}, {"deliverable", "d"}, {"proofs", json::array()}});
+  EXPECT_NE(early.error().find("(plan_not_active)"), std::string::npos);
+  auto amend = call("plan_propose_amendment",
+                    {{"plan_id", id},
+                     {"justification", "j"},
+                     {"operations", json::parse(R"([{"op": "remove", "step_id": "step-1"}])")}});
+  EXPECT_NE(amend.error().find("(plan_not_active)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlo::mcp
