@@ -9,10 +9,8 @@ import {
   recallPieces,
   themeLabel,
   themeOf,
-  type GraphModel,
   type GraphNode,
 } from "../model";
-import type { GraphUi } from "../view/uiState";
 import {
   cleanLabel,
   fadeLabel,
