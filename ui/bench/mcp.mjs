@@ -1,11 +1,13 @@
 // MCP start-up: the official SDK client starts `vorlo-core mcp`, initializes, stores a memory
-// and finds it again. Prints the time of initialize plus the first call (goal: under 50 ms).
+// and finds it again, as assistants do while the engine runs on the same data folder. Prints the
+// time of initialize plus the first call (goal: under 50 ms).
 import { performance } from "node:perf_hooks";
-import { dataFolder, removeFolder, mcpClient, text, engine } from "../e2e/mcp_helpers.mjs";
+import { dataFolder, removeFolder, mcpClient, startEngine, text, engine } from "../e2e/mcp_helpers.mjs";
 
 const rounds = 20;
 const home = dataFolder();
 const figures = [];
+const running = await startEngine(home);
 try {
   for (let i = 0; i < rounds; i++) {
     const t0 = performance.now();
@@ -24,13 +26,14 @@ try {
     await client.close();
   }
 } finally {
+  running.stop();
   removeFolder(home);
 }
 const median = (k) => figures.map((f) => f[k]).sort((a, b) => a - b)[Math.floor(rounds / 2)];
 const max = (k) => Math.max(...figures.map((f) => f[k]));
 const min = (k) => Math.min(...figures.map((f) => f[k]));
 const ms = (v) => `${v.toFixed(1)} ms`;
-console.log(`vorlo-core mcp (${engine}), ${rounds} fresh processes, memory found by memory_search each time`);
+console.log(`vorlo-core mcp (${engine}), ${rounds} fresh processes beside a running engine, memory found by memory_search each time`);
 console.log(`  start + initialize      min ${ms(min("init"))}, median ${ms(median("init"))}, max ${ms(max("init"))}`);
 console.log(`  first call memory_store min ${ms(min("first"))}, median ${ms(median("first"))}, max ${ms(max("first"))}`);
 console.log(`  initialize + first call min ${ms(min("total"))}, median ${ms(median("total"))}, max ${ms(max("total"))} (goal < 50 ms)`);
