@@ -1,0 +1,67 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { RecallCard } from "./RecallCard";
+
+const RETRIEVAL = {
+  level: "normal",
+  order: ["light", "normal", "deep"],
+  levels: {
+    light: { label: "Léger", desc: "Peu de contexte", tokens: 800 },
+    normal: { label: "Normal", desc: "Équilibré", tokens: 2000 },
+    deep: { label: "Profond", desc: "Beaucoup de contexte", tokens: 6000 },
+  },
+  editable: true,
+};
+
+let answerPost: (reply: Response) => void;
+const fetchMock = vi.fn((_url: string, init?: RequestInit) =>
+  init?.method === "POST"
+    ? new Promise<Response>((resolve) => (answerPost = resolve))
+    : Promise.resolve(new Response(JSON.stringify(RETRIEVAL))),
+);
+const setToast = vi.fn();
+const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.querySelector(".set-level-name")?.textContent);
+
+beforeEach(() => {
+  vi.stubGlobal("fetch", fetchMock);
+  fetchMock.mockClear();
+  setToast.mockClear();
+  window.__VORLO_API__ = "http://127.0.0.1:4100";
+  window.__VORLO_TOKEN__ = "tok";
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  delete window.__VORLO_API__;
+  delete window.__VORLO_TOKEN__;
+});
+
+describe("RecallCard", () => {
+  it("shows the chosen level at once, and puts the old one back with the engine's message when the change fails", async () => {
+    render(<RecallCard setToast={setToast} />);
+    await act(async () => {});
+    expect(pressed()).toEqual(["Normal"]);
+
+    fireEvent.click(screen.getByRole("button", { name: /Profond/ }));
+    expect(pressed()).toEqual(["Profond"]);
+    expect(screen.getByRole("button", { name: /Léger/ })).toBeDisabled();
+    const [url, init] = fetchMock.mock.calls[1];
+    expect(url).toBe("http://127.0.0.1:4100/api/settings/retrieval");
+    expect(JSON.parse(String(init?.body))).toEqual({ level: "deep" });
+
+    await act(async () => answerPost(new Response('{"detail":"Niveau refusé"}', { status: 403 })));
+    expect(pressed()).toEqual(["Normal"]);
+    expect(setToast).toHaveBeenCalledWith("Niveau refusé");
+    expect(screen.getByRole("button", { name: /Léger/ })).toBeEnabled();
+  });
+
+  it("rolls back with its own text, without a full stop, when the engine cannot be reached", async () => {
+    render(<RecallCard setToast={setToast} />);
+    await act(async () => {});
+    fireEvent.click(screen.getByRole("button", { name: /Léger/ }));
+    await act(async () => answerPost(Promise.reject(new TypeError("Failed to fetch")) as unknown as Response));
+    expect(pressed()).toEqual(["Normal"]);
+    expect(setToast).toHaveBeenCalledWith("The update failed");
+  });
+});
