@@ -1,5 +1,6 @@
 #include "account/account_routes.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,24 @@ std::string message_of(const json& j) {
     if (auto it = j.find(key); it != j.end() && it->is_string() && !it->get<std::string>().empty())
       return it->get<std::string>();
   return "";
+}
+
+// A path for the cloud service: below the tree, with no "." or ".." segment (raw or encoded),
+// so that a request cannot leave the service's own prefix.
+bool plain_path(const std::string& path) {
+  if (path.empty() || path.front() != '/') return false;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string segment = path.substr(start, end - start);
+    for (auto& c : segment) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t at; (at = segment.find("%2e")) != std::string::npos;)
+      segment.replace(at, 3, ".");
+    if (segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 struct Account {
@@ -174,6 +193,7 @@ struct Account {
 
   // Everything below /cloud: the same path on the cloud service, with the account's token.
   Outcome<> forward(const Request& req) {
+    if (!plain_path(req.path)) return http::bad_request("Chemin refusé.");
     if (!cloud.configured()) return unreachable();
     auto s = session();
     if (!s || s->token.empty())

@@ -111,6 +111,11 @@ TEST_F(Account, SignedInSessionForwardsTheCloudTree) {
   EXPECT_EQ(seen[0].target, "/memory/list?limit=5&project=Mon+projet");
   EXPECT_EQ(seen[0].authorization, "Bearer tok-alice");
 
+  // Nothing climbs out of the service's own paths.
+  EXPECT_EQ(call("GET", "/memory/../admin", nullptr, "cloud").status, 400);
+  EXPECT_EQ(call("GET", "/memory/%2E%2e/admin", nullptr, "cloud").status, 400);
+  EXPECT_EQ(cloud.seen().size(), 1u);
+
   // The store holding the token is readable by its owner only.
   struct stat st {};
   ASSERT_EQ(::stat(vorlo::store::store_file(data.path()).c_str(), &st), 0);
