@@ -2,6 +2,7 @@ import { openExternal } from "../../api/bridge";
 import { ACCOUNT_URL, PRICING_URL } from "../../api/settings";
 import { useAppText } from "../../i18n/AppLang";
 import { Badge, Button, Card, PageHeader } from "../../kit";
+import { ExportCard } from "../../import-export/ExportCard";
 import { CardHead } from "../connect/ClientParts";
 
 /** A plan is paid when it is named and is not "free". */
@@ -41,6 +42,7 @@ export function CloudAccount({ username, plan }: { username: string; plan: strin
           </div>
         </Card>
       </div>
+      <ExportCard cloud />
     </>
   );
 }

@@ -2,6 +2,7 @@ import { openExternal } from "../../api/bridge";
 import { PRICING_URL } from "../../api/settings";
 import { useAppText } from "../../i18n/AppLang";
 import { Button, Card, PageHeader } from "../../kit";
+import { ExportCard } from "../../import-export/ExportCard";
 import { CardHead } from "../connect/ClientParts";
 
 export function CloudOffer({ onSignIn }: { onSignIn?: () => void }) {
@@ -37,6 +38,7 @@ export function CloudOffer({ onSignIn }: { onSignIn?: () => void }) {
           </div>
         </Card>
       </div>
+      <ExportCard />
     </>
   );
 }
