@@ -4,7 +4,12 @@ import { SettingCard } from "./SettingCard";
 import { failureText, postSetting } from "./settingRequests";
 import { useSetting } from "./useSetting";
 
-const loadMode = async () => ((await getSaveMode()) as { mode?: unknown } | null)?.mode as string;
+/** The reply's mode; a reply without a text mode counts as a failed load. */
+async function loadMode(): Promise<string> {
+  const mode = ((await getSaveMode()) as { mode?: unknown } | null)?.mode;
+  if (typeof mode !== "string") throw new Error("unreadable save mode");
+  return mode;
+}
 
 /** Whether connected assistants save without asking; a failed load reads as "auto". */
 export function SaveModeCard({ setToast }: { setToast: (text: string) => void }) {
