@@ -10,8 +10,8 @@ export interface CopyFieldProps {
   label?: ReactNode;
 }
 
-export function CopyField({ value, label }: CopyFieldProps) {
-  const t = useAppText();
+/** Copies a text; `copied` stays true for COPIED_MS after each copy that worked. */
+export function useCopied(value: string) {
   const [copied, setCopied] = useState(0);
 
   useEffect(() => {
@@ -20,16 +20,21 @@ export function CopyField({ value, label }: CopyFieldProps) {
     return () => clearTimeout(timer);
   }, [copied]);
 
+  const copy = async () => {
+    if (await copyText(value)) setCopied((n) => n + 1);
+  };
+  return { copied: copied > 0, copy };
+}
+
+export function CopyField({ value, label }: CopyFieldProps) {
+  const t = useAppText();
+  const { copied, copy } = useCopied(value);
+
   return (
     <div className="k-copy">
       {label && <span className="k-copy-label">{label}</span>}
       <code>{value}</code>
-      <Button
-        size="sm"
-        onClick={async () => {
-          if (await copyText(value)) setCopied((n) => n + 1);
-        }}
-      >
+      <Button size="sm" onClick={copy}>
         {copied ? t("Copié", "Copied") : t("Copier", "Copy")}
       </Button>
     </div>
