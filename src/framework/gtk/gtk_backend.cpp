@@ -64,6 +64,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (load == WEBKIT_LOAD_STARTED) {
+    window->loading = true;
+  } else if (load == WEBKIT_LOAD_FINISHED) {
+    window->loading = false;
+    auto held = std::move(window->held_scripts);
+    window->held_scripts.clear();
+    for (const std::string& script : held) evaluate(view, script);
+  }
+}
+
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 }  // namespace
@@ -132,6 +149,7 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& spec) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), &record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), &record);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &record);
 
   windows_[spec.label] = &record;
   {
@@ -210,12 +228,14 @@ Result<> GtkBackend::close_window(std::string_view label) {
 
 Result<> GtkBackend::eval_script(std::string_view label, std::string script) {
   if (!has_window(label)) return no_window(label);
-  return post_to_ui([this, label = std::string(label), script = std::move(script)] {
+  return post_to_ui([this, label = std::string(label), script = std::move(script)]() mutable {
     Window* window = find(label);
     if (!window) return;
-    webkit_web_view_evaluate_javascript(window->view, script.data(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    if (window->loading) {
+      window->held_scripts.push_back(std::move(script));
+    } else {
+      evaluate(window->view, script);
+    }
   });
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "context/app_context.h"
 #include "framework/app_builder.h"
@@ -49,6 +50,10 @@ class GtkBackend final : public Backend {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     bool alive = true;
+    // Scripts asked for while the page loads run once it has loaded, so that they find the
+    // page's own globals (a failure reported before the start-up page is there).
+    bool loading = true;
+    std::vector<std::string> held_scripts;
   };
 
   AppHandle handle() const;
