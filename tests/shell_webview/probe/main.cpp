@@ -1,0 +1,193 @@
+// Runs the shell's own commands, windows and start-up page in real windows and prints what the
+// pages report as "REPORT <json>" on standard output:
+//   shell_webview_probe commands  ->  `main` built by open_main_window with an init script, its
+//                                     test page calling every command through the page bridge
+//                                     and the shell's invoke_handler.
+//   shell_webview_probe splash    ->  the setup step with the program's own pages: an engine
+//                                     start that fails at once, the failure display, one click
+//                                     on "Réessayer" and the failure of that second start.
+// The browser opener and the engine start are stand-ins that only count and record. Ends with
+// status 3 after kProbeBudgetSeconds.
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "context/app_context.h"
+#include "context/asset_table.h"
+#include "framework/app_builder.h"
+#include "main/commands.h"
+#include "main/engine_state.h"
+#include "main/page_scripts.h"
+#include "main/setup.h"
+#include "main/tray_state.h"
+#include "main/windows.h"
+#include "shell_webview/probe/splash_texts.h"
+
+namespace vorlo::ctx {
+extern const AssetTable kShellWebviewAssets;
+}
+
+namespace {
+
+using namespace vorlo;
+using nlohmann::json;
+using namespace vorlo::probe;
+
+constexpr unsigned kProbeBudgetSeconds = 45;
+constexpr unsigned kDriverRepeatMs = 100;
+
+// What the stand-ins saw; touched from the user-interface thread and the start threads.
+struct Seen {
+  std::mutex mutex;
+  json opened = json::array();
+  int setup_starts = 0;
+  int retries = 0;
+};
+Seen seen;
+
+void print_report(json report) {
+  {
+    std::lock_guard lock(seen.mutex);
+    report["opened"] = seen.opened;
+    report["setupStarts"] = seen.setup_starts;
+    report["retries"] = seen.retries;
+  }
+  std::printf("REPORT %s\n", report.dump().c_str());
+  std::fflush(stdout);
+}
+
+// The start-up page's failure display as a failing engine start gives it, from a thread of its
+// own.
+void fail_start_from_thread(const fw::AppHandle& app, std::string title, std::string lead,
+                            std::string detail) {
+  std::thread([app, title = std::move(title), lead = std::move(lead), detail = std::move(detail)] {
+    shell::show_splash_failure(app, title, lead, detail);
+  }).detach();
+}
+
+// Reads the start-up page back. Evaluated again and again until the page has loaded; runs once.
+constexpr char kSplashDriver[] = R"JS((function () {
+  if (document.readyState !== "complete" || window.__probeRunning) return;
+  window.__probeRunning = true;
+  const body = document.body;
+  const retry = document.getElementById("retry");
+  const text = (id) => document.getElementById(id).textContent;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  async function until(condition) {
+    for (let i = 0; i < 200 && !condition(); i++) await sleep(50);
+  }
+  function snapshot() {
+    return {
+      failed: body.classList.contains("failed"),
+      title: text("title"),
+      lead: text("lead"),
+      detail: text("detail"),
+      markupElements: document.querySelectorAll("#title *, #lead *, #detail *").length,
+      injected: window.__injected === undefined ? null : window.__injected,
+      retryShown: retry.getClientRects().length > 0,
+      detailShown: document.getElementById("detail").getClientRects().length > 0,
+    };
+  }
+  (async () => {
+    await until(() => body.classList.contains("failed"));
+    const first = snapshot();
+    const box = retry.getBoundingClientRect();
+    retry.click();
+    const afterClick = snapshot();
+    // What a second click at the same place would reach.
+    const below = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    afterClick.buttonUnderPointer = below === retry;
+    await until(() => body.classList.contains("failed"));
+    const second = snapshot();
+    window.__VORLO_BRIDGE__.invoke("report", { first, afterClick, second });
+  })();
+})();)JS";
+
+void repeat_driver(const fw::AppHandle& app) {
+  g_timeout_add(
+      kDriverRepeatMs,
+      [](gpointer data) -> gboolean {
+        auto* app = static_cast<fw::AppHandle*>(data);
+        (void)app->backend().eval_script("splash", kSplashDriver);
+        return G_SOURCE_CONTINUE;
+      },
+      new fw::AppHandle(app));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "commands" && mode != "splash") {
+    std::fprintf(stderr, "usage: shell_webview_probe commands | splash\n");
+    return 2;
+  }
+  auto context = mode == "splash" ? ctx::create_app_context()
+                                  : ctx::make_app_context(ctx::kShellWebviewAssets);
+  if (!context) {
+    std::fprintf(stderr, "context: %s\n", context.error().c_str());
+    return 2;
+  }
+
+  const shell::CommandServices services{
+      .start_engine_thread =
+          [](const fw::AppHandle& app) {
+            {
+              std::lock_guard lock(seen.mutex);
+              ++seen.retries;
+            }
+            fail_start_from_thread(app, kSecondTitle, kSecondLead, "");
+          },
+      .open_url = [](const std::string& url) -> fw::Result<> {
+        std::lock_guard lock(seen.mutex);
+        seen.opened.push_back(url);
+        return {};
+      },
+  };
+  auto handle_call = [services](fw::Invoke& call) {
+    if (call.command() != "report") return shell::invoke_handler(call, services);
+    print_report(call.args());
+    call.resolve(nullptr);
+    call.app().backend().request_exit(0);
+    return true;
+  };
+
+  fw::AppBuilder builder;
+  builder.manage(std::make_shared<shell::EngineState>())
+      .manage(std::make_shared<shell::TrayState>())
+      .invoke_handler(handle_call)
+      .on_window_event(shell::on_window_event)
+      .setup([mode](const fw::AppHandle& app) -> fw::Result<> {
+        g_timeout_add_seconds(
+            kProbeBudgetSeconds,
+            [](gpointer) -> gboolean {
+              std::fprintf(stderr, "the page did not report in time\n");
+              std::_Exit(3);
+            },
+            nullptr);
+        if (mode == "commands") {
+          shell::open_main_window(app, shell::init_script(kInitPort, kInitToken));
+          return {};
+        }
+        auto done = shell::setup_app(app, [](const fw::AppHandle& app) {
+          {
+            std::lock_guard lock(seen.mutex);
+            ++seen.setup_starts;
+          }
+          fail_start_from_thread(app, kFirstTitle, kFirstLead, kFirstDetail);
+        });
+        if (done) repeat_driver(app);
+        return done;
+      });
+  auto app = builder.build(*context);
+  if (!app) {
+    std::fprintf(stderr, "build: %s\n", app.error().c_str());
+    return 2;
+  }
+  (*app)->run([](const fw::AppHandle&, fw::RunEvent&) {});
+}

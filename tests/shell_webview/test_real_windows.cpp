@@ -1,0 +1,210 @@
+// The shell's commands and start-up page in real windows: each case runs shell_webview_probe
+// under the test display, with every folder it may write to inside a temporary folder, and reads
+// the page's report.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "framework/command.h"
+#include "shell_webview/probe/splash_texts.h"
+
+extern char** environ;
+
+namespace vorlo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+constexpr auto kProbeDeadline = std::chrono::seconds(60);
+const std::string kProbe = std::string(VORLO_BUILD_DIR) + "/tests/shell_webview_probe";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    char pattern[] = "/tmp/vorlo-shell-webview-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(downloads());
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  fs::path downloads() const { return root_ / "home" / "dl"; }
+  fs::path config() const { return root_ / "config"; }
+
+  // Runs the probe in a mode and returns its report (null when it gave none).
+  json probe(const std::string& mode) {
+    static constexpr const char* kOwnVariables[] = {
+        "VORLO_HOME=",       "HOME=",     "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=",
+        "XDG_DOWNLOAD_DIR=", "APPIMAGE=",
+    };
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      std::string_view kv = *e;
+      bool own = false;
+      for (const char* name : kOwnVariables) own = own || kv.starts_with(name);
+      if (!own) env_text.emplace_back(kv);
+    }
+    for (const auto& [name, folder] :
+         {std::pair{"VORLO_HOME=", root_ / "data"}, std::pair{"HOME=", root_ / "home"},
+          std::pair{"XDG_DATA_HOME=", root_ / "share"},
+          std::pair{"XDG_CACHE_HOME=", root_ / "cache"}, std::pair{"XDG_CONFIG_HOME=", config()},
+          std::pair{"XDG_DOWNLOAD_DIR=", downloads()}}) {
+      env_text.push_back(name + folder.string());
+    }
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    std::string arg = mode;
+    char* argv[] = {const_cast<char*>(kProbe.c_str()), arg.data(), nullptr};
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, kProbe.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      ADD_FAILURE() << "cannot start " << kProbe;
+      return nullptr;
+    }
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{out[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "the probe did not finish in time";
+        break;
+      }
+      char buffer[4096];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const auto at = output.find("REPORT ");
+    if (at == std::string::npos) return nullptr;
+    return json::parse(output.substr(at + 7, output.find('\n', at) - at - 7), nullptr, false);
+  }
+
+  fs::path root_;
+};
+
+json value(json v) { return {{"value", std::move(v)}}; }
+json error(std::string text) { return {{"error", std::move(text)}}; }
+
+TEST_F(RealWindow, CommandsFromThePageAnswerThroughTheBridge) {
+  const json report = probe("commands");
+  ASSERT_TRUE(report.is_object() && report.contains("calls")) << report;
+  const json& calls = report["calls"];
+  const std::string saved = (downloads() / "export.json").string();
+  const std::string saved_again = (downloads() / "export (2).json").string();
+  const struct {
+    const char* call;
+    json expected;
+  } cases[] = {
+      {"autostartBefore", value(false)},
+      {"autostartOn", value(true)},
+      {"autostartAfter", value(true)},
+      {"autostartTextFlag",
+       error(fw::wrong_type_text("autostart_set", "enabled", "a boolean", "a string"))},
+      {"saved", value(saved)},
+      {"savedAgain", value(saved_again)},
+      {"escapingName", error("nom de fichier refusé")},
+      {"nameMissing", error(fw::missing_key_text("save_download", "name"))},
+      {"scriptAddress", error("adresse refusée : seuls http et https sont ouverts")},
+      {"webAddress", value(nullptr)},
+      {"urlMissing", error(fw::missing_key_text("open_external", "url"))},
+      {"otherCase", error(fw::command_not_found_text("Open_external"))},
+      {"retry", value(nullptr)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
+
+  // Only the addresses that passed the checks reach the browser, the init script's opener too.
+  EXPECT_EQ(report["opened"],
+            json::array({"https://example.invalid/a b?x=1", "https://example.invalid/from-page"}));
+  EXPECT_EQ(report["retries"], 1);
+
+  // The init script's globals hold the address and the token unchanged.
+  EXPECT_EQ(report["api"], "http://127.0.0.1:" + std::to_string(probe::kInitPort));
+  EXPECT_EQ(report["token"], std::string(probe::kInitToken));
+
+  // What the commands left on disk: the entry starts the probe by its quoted path; the trimmed
+  // name holds the content byte for byte; the refused name wrote nothing anywhere.
+  const std::string entry = read_file(config() / "autostart" / "Vorlo.desktop");
+  EXPECT_NE(entry.find("\nExec=\"" + kProbe + "\"\n"), std::string::npos) << entry;
+  EXPECT_EQ(read_file(saved), "{\"note\":\"é\"}\n");
+  EXPECT_EQ(read_file(saved_again), "");
+  EXPECT_FALSE(fs::exists(downloads().parent_path() / "x.json"));
+  EXPECT_FALSE(fs::exists(downloads() / "x.json"));
+}
+
+TEST_F(RealWindow, StartupPageShowsFailuresAsTextAndRetriesOnce) {
+  const json report = probe("splash");
+  ASSERT_TRUE(report.is_object() && report.contains("first")) << report;
+  EXPECT_EQ(report["setupStarts"], 1);
+
+  // A failing start reported at once, before the page could have loaded, still reaches it; the
+  // markup in the texts stays text.
+  const json& first = report["first"];
+  EXPECT_EQ(first["failed"], true);
+  EXPECT_EQ(first["title"], std::string(probe::kFirstTitle));
+  EXPECT_EQ(first["lead"], std::string(probe::kFirstLead));
+  EXPECT_EQ(first["detail"], std::string(probe::kFirstDetail));
+  EXPECT_EQ(first["markupElements"], 0);
+  EXPECT_EQ(first["injected"], nullptr);
+  EXPECT_EQ(first["retryShown"], true);
+  EXPECT_EQ(first["detailShown"], true);
+
+  // One click: one retry_engine call, the starting texts back, the button gone from under the
+  // pointer.
+  const json& after = report["afterClick"];
+  EXPECT_EQ(after["failed"], false);
+  EXPECT_EQ(after["title"], "Démarrage du moteur…");
+  EXPECT_EQ(after["lead"], "Votre mémoire reste sur cet ordinateur.");
+  EXPECT_EQ(after["retryShown"], false);
+  EXPECT_EQ(after["detailShown"], false);
+  EXPECT_EQ(after["buttonUnderPointer"], false);
+  EXPECT_EQ(report["retries"], 1);
+
+  // The retried start's failure replaces the texts and brings the button back; no detail
+  // leaves the block empty.
+  const json& second = report["second"];
+  EXPECT_EQ(second["failed"], true);
+  EXPECT_EQ(second["title"], std::string(probe::kSecondTitle));
+  EXPECT_EQ(second["lead"], std::string(probe::kSecondLead));
+  EXPECT_EQ(second["detail"], "");
+  EXPECT_EQ(second["retryShown"], true);
+}
+
+}  // namespace
+}  // namespace vorlo
