@@ -17,7 +17,8 @@ Command line (results on standard output; failures on standard error with status
                                      "visible", "type"}, ...] ("children" on sub-menus)
   tray_host.py click LABEL | --id N  send the "clicked" event to that menu item
 Every client command takes --item ITEM (default: the first registered item). An item is written
-"<bus name><object path>", as the watcher lists it: "org.kde.StatusNotifierItem-42-1/StatusNotifierItem".
+"<bus name><object path>", as the watcher lists it:
+"org.kde.StatusNotifierItem-42-1/StatusNotifierItem".
 
 Imported, it offers the same as functions: spawn_watcher(), stop_watcher(), registered_items(),
 wait_for_item(), item_properties(), activate(), menu_layout(), click(), click_label().

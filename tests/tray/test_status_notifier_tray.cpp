@@ -19,8 +19,6 @@ using fw::MouseButton;
 using fw::TrayIconEvent;
 using nlohmann::json;
 
-const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
-
 // Two pixels, RGBA straight alpha: half-transparent red, opaque blue.
 const fw::RgbaImage kIcon{2, 1, {255, 0, 0, 128, 0, 0, 255, 255}};
 
@@ -34,6 +32,9 @@ std::string click_text(const TrayIconEvent& e) {
 
 class TrayTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { bus_.up(); }
+  static void TearDownTestSuite() { bus_.down(); }
+
   void SetUp() override {
     fw::gtk::adopt_ui_thread();
     watcher_.start();
@@ -97,6 +98,7 @@ class TrayTest : public ::testing::Test {
     return seen;
   }
 
+  static inline PrivateSessionBus bus_;
   WatcherProcess watcher_;
   std::unique_ptr<fw::gtk::StatusNotifierTray> tray_;
   std::vector<std::shared_ptr<fw::MenuItem>> menu_;

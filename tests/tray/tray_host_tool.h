@@ -173,16 +173,17 @@ class WatcherProcess {
   bool reading_ = false;
 };
 
-// A dbus-daemon of this test program's own, standing in as its session bus.
-class PrivateSessionBus : public ::testing::Environment {
+// A dbus-daemon of this test program's own, standing in as its session bus from up() on.
+class PrivateSessionBus {
  public:
-  void SetUp() override {
+  void up() {
     bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus_);
   }
-  void TearDown() override {
+  void down() {
     g_test_dbus_stop(bus_);
     g_object_unref(bus_);
+    bus_ = nullptr;
   }
 
  private:
