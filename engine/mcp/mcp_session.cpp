@@ -65,7 +65,12 @@ std::optional<json> McpSession::handle_message(const json& message) {
   const bool notification = !message.contains("id");
   if (!notification && !valid_id(message["id"]))
     return error_reply(nullptr, kInvalidRequest, "Invalid request id");
-  const json params = message.value("params", json::object());
+  json params = message.value("params", json::object());
+  if (params.is_null()) params = json::object();
+  if (!params.is_object()) {
+    if (notification) return std::nullopt;
+    return error_reply(message["id"], kInvalidParams, "params must be an object");
+  }
   try {
     json result = dispatch(message["method"].get<std::string>(), params);
     if (notification) return std::nullopt;

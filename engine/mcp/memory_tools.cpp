@@ -20,11 +20,6 @@ constexpr int kImportantCount = 5;
 constexpr int kImportantFrom = 8;
 constexpr int kMaxSearchLimit = 50;
 
-std::size_t utf8_length(std::string_view s) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string memory_line(const Memory& m) {
   std::string line = "- [" + m.id + "] (" + m.type;
   if (!m.project.empty()) line += " · " + m.project;
@@ -142,7 +137,7 @@ fw::Result<std::string> search(LazyStore& lazy, const json& a) {
 fw::Result<std::string> store_memory(LazyStore& lazy, const json& a) {
   auto content = args::text(a, "content");
   if (!content) return fail(content.error());
-  if (utf8_length(*content) > kMaxMemoryChars)
+  if (args::length(*content) > kMaxMemoryChars)
     return fail("`content` is over 10,000 characters: keep one fact per memory.");
   auto type = args::text(a, "type");
   if (!type) return fail(type.error());
@@ -152,7 +147,7 @@ fw::Result<std::string> store_memory(LazyStore& lazy, const json& a) {
         "todo, bug, architecture.");
   auto project = args::optional_text(a, "project");
   if (!project) return fail(project.error());
-  if (utf8_length(*project) > kMaxProjectChars)
+  if (args::length(*project) > kMaxProjectChars)
     return fail("`project` is a short name (80 characters at most).");
   auto importance = args::integer(a, "importance", store::kMinImportance, store::kMaxImportance);
   if (!importance) return fail(importance.error());

@@ -73,7 +73,8 @@ fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& cal
   if (!goal) return fail(goal.error());
   auto project = args::optional_text(a, "project");
   if (!project) return fail(project.error());
-  if (project->size() > kMaxProjectChars) return fail("`project` is a short name.");
+  if (args::length(*project) > kMaxProjectChars)
+    return fail("`project` is a short name (80 characters at most).");
   auto phases_in = args::objects(a, "phases");
   if (!phases_in) return fail(phases_in.error());
   std::vector<plans::PhaseDraft> phases;

@@ -9,6 +9,12 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 }  // namespace
 
+std::size_t length(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 fw::Result<std::string> optional_text(const json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::string();

@@ -11,6 +11,9 @@ namespace vorlo::mcp::args {
 
 using json = nlohmann::json;
 
+// Characters (code points) of a UTF-8 text.
+std::size_t length(std::string_view text);
+
 fw::Result<std::string> text(const json& args, const char* key);  // required, not blank
 fw::Result<std::string> optional_text(const json& args, const char* key);
 fw::Result<std::vector<std::string>> texts(const json& args, const char* key);  // missing: empty

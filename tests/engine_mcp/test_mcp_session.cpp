@@ -77,6 +77,7 @@ TEST(McpSession, FailuresAreAnswersNeverCrashes) {
       {"not json", "{oops", -32700, ""},
       {"not json-rpc", R"({"id":1,"method":"ping"})", -32600, ""},
       {"unknown method", request("resources/subscribe").dump(), -32601, ""},
+      {"params not an object", request("tools/list", json::array({1})).dump(), -32602, ""},
       {"call without name", request("tools/call", {{"arguments", json::object()}}).dump(), -32602,
        ""},
       {"unknown tool", request("tools/call", {{"name", "nope"}}).dump(), 0, "Unknown tool"},
