@@ -75,15 +75,17 @@ class RealWindow : public ::testing::Test {
     for (auto& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
 
+    // A session bus of its own, so that the start-up window's tray meets no other test's watcher.
     std::string arg = mode;
-    char* argv[] = {const_cast<char*>(kProbe.c_str()), arg.data(), nullptr};
+    char* argv[] = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
+                    const_cast<char*>(kProbe.c_str()), arg.data(), nullptr};
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, kProbe.c_str(), &actions, nullptr, argv, env.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {

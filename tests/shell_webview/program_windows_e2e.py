@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""End to end: the real program's two windows as the user reaches them.
+
+    dbus-run-session -- program_windows_e2e.py BUILD_DIR
+
+On a virtual display of its own (no window manager: the windows' map state and the input focus
+are read straight from the X server), with the fake watcher of tests/tools/tray_host.py:
+- without an engine beside the program, a left click on the tray icon and "Ouvrir Vorlo" each
+  bring the start-up window forward, and no main window exists;
+- with the test engine beside it, the close button of `main` hides it and both gestures bring
+  it back, focused;
+- without any StatusNotifierWatcher, the close button of `main` asks for it to be iconified and
+  leaves it mapped.
+Exits 77 (skipped) when a piece it needs is missing.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
+
+import tray_host  # noqa: E402
+import x11_windows  # noqa: E402
+
+SKIPPED = 77
+BUDGET_SECONDS = 30
+SPLASH_SIZE = (560, 360)
+MAIN_SIZE = (1280, 840)
+
+# The two ways back to a window, as a tray host gives them.
+GESTURES = [
+    ("left click", lambda item: tray_host.activate(item)),
+    ("Ouvrir Vorlo", lambda item: tray_host.click_label("Ouvrir Vorlo", item)),
+]
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+class Program:
+    """build/vorlo copied into a folder of its own, with the test engine beside it or not."""
+
+    def __init__(self, build, root, with_engine):
+        bin_dir = os.path.join(root, "bin")
+        os.makedirs(bin_dir)
+        shutil.copy2(os.path.join(build, "vorlo"), os.path.join(bin_dir, "vorlo"))
+        if with_engine:
+            shutil.copy2(os.path.join(build, "tests", "fake-engine"),
+                         os.path.join(bin_dir, "vorlo-core"))
+        env = dict(os.environ, VORLO_HOME=os.path.join(root, "data"), HOME=root,
+                   XDG_DATA_HOME=os.path.join(root, "share"),
+                   XDG_CACHE_HOME=os.path.join(root, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(root, "config"),
+                   XDG_DOWNLOAD_DIR=os.path.join(root, "downloads"),
+                   WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1")
+        self.proc = subprocess.Popen([os.path.join(bin_dir, "vorlo")], env=env)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def quit(self, item):
+        tray_host.click_label("Quitter", item)
+        code = self.proc.wait(timeout=BUDGET_SECONDS)
+        check(code == 0, f"vorlo exited with {code}")
+
+    def stop(self):
+        if self.alive():
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+
+
+def one_window(x, program, size, what):
+    def found():
+        check(program.alive(), f"vorlo ended with {program.proc.returncode}")
+        windows = [w for w in x.windows_of(program.proc.pid, *size) if x.viewable(w)]
+        return windows[0] if len(windows) == 1 else None
+    return x.wait_for(what, found, BUDGET_SECONDS)
+
+
+def wait_for_item(x, program):
+    def found():
+        check(program.alive(), f"vorlo ended with {program.proc.returncode}")
+        items = tray_host.registered_items()
+        return items[0] if items else None
+    return x.wait_for("a tray item", found, BUDGET_SECONDS)
+
+
+def start_up_window_comes_forward(x, build, root):
+    program = Program(build, root, with_engine=False)
+    try:
+        item = wait_for_item(x, program)
+        splash = one_window(x, program, SPLASH_SIZE, "the start-up window")
+        for name, gesture in GESTURES:
+            x.focus_root()
+            gesture(item)
+            x.wait_for(f"{name}: the start-up window focused", lambda: x.focus() == splash,
+                       BUDGET_SECONDS)
+            check(x.viewable(splash), f"{name}: the start-up window is not shown")
+            check(not x.windows_of(program.proc.pid, *MAIN_SIZE), f"{name}: a main window exists")
+        program.quit(item)
+    finally:
+        program.stop()
+
+
+def closed_main_window_comes_back(x, build, root):
+    program = Program(build, root, with_engine=True)
+    try:
+        item = wait_for_item(x, program)
+        main = one_window(x, program, MAIN_SIZE, "the main window")
+        x.wait_for("the start-up window closed",
+                   lambda: not x.windows_of(program.proc.pid, *SPLASH_SIZE), BUDGET_SECONDS)
+        for name, gesture in GESTURES:
+            x.request_close(main)
+            x.wait_for(f"{name}: main hidden by its close button", lambda: not x.viewable(main),
+                       BUDGET_SECONDS)
+            check(x.attributes(main) is not None, "the close button destroyed main")
+            check(program.alive(), "the program ended when main was closed")
+            x.focus_root()
+            gesture(item)
+            x.wait_for(f"{name}: main shown and focused again",
+                       lambda: x.viewable(main) and x.focus() == main, BUDGET_SECONDS)
+        program.quit(item)
+    finally:
+        program.stop()
+
+
+def main_window_iconified_without_tray_host(x, build, root):
+    check(not tray_host.registered_items(), "a watcher is still on the bus")
+    program = Program(build, root, with_engine=True)
+    try:
+        main = one_window(x, program, MAIN_SIZE, "the main window")
+        x.request_close(main)
+        x.wait_for("main iconified by its close button", lambda: main in x.iconify_requests,
+                   BUDGET_SECONDS)
+        check(x.viewable(main), "main was hidden with no tray to bring it back")
+        check(program.alive(), "the program ended when main was closed")
+    finally:
+        program.stop()
+
+
+def main(build):
+    needed = [os.path.join(build, "vorlo"), os.path.join(build, "tests", "fake-engine")]
+    if not all(os.path.isfile(p) for p in needed) or shutil.which("Xvfb") is None:
+        print("vorlo or the test engine is not built, or Xvfb is missing")
+        return SKIPPED
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("no session bus")
+        return SKIPPED
+
+    root = tempfile.mkdtemp(prefix="vorlo-windows-e2e-")
+    display = watcher = x = None
+    try:
+        display, name = x11_windows.start_display()
+        os.environ["DISPLAY"] = name
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        x = x11_windows.Display(name)
+
+        watcher = tray_host.spawn_watcher()
+        start_up_window_comes_forward(x, build, os.path.join(root, "starting"))
+        closed_main_window_comes_back(x, build, os.path.join(root, "tray"))
+        tray_host.stop_watcher(watcher)
+        watcher = None
+        main_window_iconified_without_tray_host(x, build, os.path.join(root, "no-tray"))
+        print("ok")
+        return 0
+    finally:
+        if watcher:
+            tray_host.stop_watcher(watcher)
+        if x:
+            x.close()
+        if display:
+            display.terminate()
+            display.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
