@@ -2,6 +2,8 @@
 // and finds it again, as assistants do while the engine runs on the same data folder. Prints the
 // time of initialize plus the first call (goal: under 50 ms).
 import { performance } from "node:perf_hooks";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { dataFolder, removeFolder, mcpClient, startEngine, text, engine } from "../e2e/mcp_helpers.mjs";
 
 const rounds = 20;
@@ -29,6 +31,23 @@ try {
   running.stop();
   removeFolder(home);
 }
+// The same start and initialize against a shell that only answers initialize: what starting any
+// process costs on this machine at this moment.
+const floor = [];
+const reply = '{"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-11-25","capabilities":{},"serverInfo":{"name":"sh","version":"0"}}}';
+for (let i = 0; i < rounds; i++) {
+  const t0 = performance.now();
+  const client = new Client({ name: "bench", version: "1.0.0" });
+  await client.connect(new StdioClientTransport({
+    command: "/bin/sh",
+    args: ["-c", `while read -r l; do case "$l" in *initialize*) echo '${reply}';; esac; done`],
+    stderr: "ignore",
+  }));
+  floor.push(performance.now() - t0);
+  await client.close();
+}
+floor.sort((a, b) => a - b);
+
 const median = (k) => figures.map((f) => f[k]).sort((a, b) => a - b)[Math.floor(rounds / 2)];
 const max = (k) => Math.max(...figures.map((f) => f[k]));
 const min = (k) => Math.min(...figures.map((f) => f[k]));
@@ -38,3 +57,4 @@ console.log(`  start + initialize      min ${ms(min("init"))}, median ${ms(media
 console.log(`  first call memory_store min ${ms(min("first"))}, median ${ms(median("first"))}, max ${ms(max("first"))}`);
 console.log(`  initialize + first call min ${ms(min("total"))}, median ${ms(median("total"))}, max ${ms(max("total"))} (goal < 50 ms)`);
 console.log(`  memory_search           min ${ms(min("search"))}, median ${ms(median("search"))}, max ${ms(max("search"))}`);
+console.log(`  (a shell answering initialize: min ${ms(floor[0])}, median ${ms(floor[Math.floor(rounds / 2)])})`);
