@@ -48,44 +48,58 @@ std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {
       for (size_t j = k + 1; j < holders.size() && j <= k + kLinksPerTag; ++j)
         link(holders[k], holders[j]);
 
-  // Close words within a project.
-  std::vector<std::vector<std::string>> terms(nodes.size());
-  std::map<std::string, std::unordered_map<std::string, std::vector<size_t>>> index;
+  // Close words within a project. Words become numbers; for each node, a count of the words
+  // it shares with every other node of its project gives the closest ones.
+  std::unordered_map<std::string, uint32_t> dictionary;
+  std::vector<std::vector<uint32_t>> terms(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
-    std::set<std::string> uniq;
-    for (auto& w : words(nodes[i].content))
-      if (w.size() >= kMinWordLength) uniq.insert(std::move(w));
-    terms[i].assign(uniq.begin(), uniq.end());
-    auto& project_index = index[nodes[i].project];
-    for (const auto& w : terms[i]) project_index[w].push_back(i);
+    for (auto& w : words(nodes[i].content)) {
+      if (w.size() < kMinWordLength) continue;
+      auto it =
+          dictionary.try_emplace(std::move(w), static_cast<uint32_t>(dictionary.size())).first;
+      terms[i].push_back(it->second);
+    }
+    std::sort(terms[i].begin(), terms[i].end());
+    terms[i].erase(std::unique(terms[i].begin(), terms[i].end()), terms[i].end());
   }
-  for (const auto& [project, words_index] : index) {
-    std::unordered_map<uint64_t, uint32_t> shared;
-    for (const auto& [w, holders] : words_index) {
-      if (holders.size() < 2 || holders.size() > kMaxWordHolders) continue;
-      for (size_t a = 0; a < holders.size(); ++a)
-        for (size_t b = a + 1; b < holders.size(); ++b) ++shared[pair_key(holders[a], holders[b])];
-    }
-    std::unordered_map<size_t, std::vector<std::pair<double, size_t>>> best;
-    for (const auto& [key, count] : shared) {
-      if (count < kMinSharedWords) continue;
-      size_t a = key >> 32, b = key & 0xFFFFFFFF;
-      double closeness = static_cast<double>(count) /
-                         static_cast<double>(terms[a].size() + terms[b].size() - count);
-      if (closeness < kMinCloseness) continue;
-      best[a].push_back({closeness, b});
-      best[b].push_back({closeness, a});
-    }
-    std::vector<size_t> order;
-    for (const auto& [a, list] : best) order.push_back(a);
-    std::sort(order.begin(), order.end());  // stable output whatever the hash order
-    for (size_t a : order) {
-      auto list = best[a];
-      std::sort(list.begin(), list.end(), [](const auto& x, const auto& y) {
+  std::map<std::string, std::vector<size_t>> by_project;
+  for (size_t i = 0; i < nodes.size(); ++i) by_project[nodes[i].project].push_back(i);
+
+  std::vector<std::vector<uint32_t>> holders(dictionary.size());  // node positions in a group
+  std::vector<uint32_t> shared;
+  std::vector<uint32_t> touched;
+  for (const auto& [project, group] : by_project) {
+    for (uint32_t pos = 0; pos < group.size(); ++pos)
+      for (uint32_t w : terms[group[pos]]) holders[w].push_back(pos);
+    shared.assign(group.size(), 0);
+    for (uint32_t pos = 0; pos < group.size(); ++pos) {
+      touched.clear();
+      for (uint32_t w : terms[group[pos]]) {
+        const auto& h = holders[w];
+        if (h.size() < 2 || h.size() > kMaxWordHolders) continue;
+        for (uint32_t other : h) {
+          if (other == pos) continue;
+          if (shared[other]++ == 0) touched.push_back(other);
+        }
+      }
+      std::vector<std::pair<double, uint32_t>> close;
+      size_t own = terms[group[pos]].size();
+      for (uint32_t other : touched) {
+        uint32_t count = shared[other];
+        shared[other] = 0;
+        if (count < kMinSharedWords) continue;
+        double closeness = static_cast<double>(count) /
+                           static_cast<double>(own + terms[group[other]].size() - count);
+        if (closeness >= kMinCloseness) close.push_back({closeness, other});
+      }
+      std::sort(close.begin(), close.end(), [](const auto& x, const auto& y) {
         return x.first != y.first ? x.first > y.first : x.second < y.second;
       });
-      for (size_t k = 0; k < list.size() && k < kLinksPerNode; ++k) link(a, list[k].second);
+      for (size_t k = 0; k < close.size() && k < kLinksPerNode; ++k)
+        link(group[pos], group[close[k].second]);
     }
+    for (size_t i : group)
+      for (uint32_t w : terms[i]) holders[w].clear();
   }
   return edges;
 }

@@ -66,20 +66,6 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
   return m;
 }
 
-namespace {
-
-fw::Result<bool> same_text_exists(store::Db& db, const store::Memory& m) {
-  auto st = db.prepare(
-      "SELECT 1 FROM memories WHERE project = ?1 AND substr(content, 1, 64) = substr(?2, 1, 64)"
-      " AND content = ?2 LIMIT 1");
-  if (!st) return fw::fail(st.error());
-  bool found = st->bind(1, m.project).bind(2, m.content).step();
-  if (!st->error().empty()) return fw::fail(st->error());
-  return found;
-}
-
-}  // namespace
-
 fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
                                          bool overwrite) {
   ImportCounts counts;
@@ -102,7 +88,7 @@ fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& it
         if (!saved) return fw::fail(saved.error());
       } else {
         std::string key = m->project + '\0' + m->content;
-        auto exists = same_text_exists(db, *m);
+        auto exists = store::memories::same_text_exists(db, m->project, m->content);
         if (!exists) return fw::fail(exists.error());
         if (*exists || !batch_texts.insert(key).second) {
           ++counts.skipped;

@@ -7,12 +7,12 @@ namespace vorlo::store::activity {
 
 Result<void> record(Db& db, const std::string& kind, const std::vector<std::string>& ids) {
   return db.write([&]() -> Result<void> {
-    auto ins = db.prepare("INSERT INTO activity(kind, ids) VALUES (?1, ?2)");
+    auto ins = db.cached("INSERT INTO activity(kind, ids) VALUES (?1, ?2)");
     if (!ins) return fw::fail(ins.error());
-    if (auto r = ins->bind(1, kind).bind(2, nlohmann::json(ids).dump()).run(); !r) return r;
-    auto prune = db.prepare("DELETE FROM activity WHERE seq <= ?1");
+    if (auto r = (*ins)->bind(1, kind).bind(2, nlohmann::json(ids).dump()).run(); !r) return r;
+    auto prune = db.cached("DELETE FROM activity WHERE seq <= ?1");
     if (!prune) return fw::fail(prune.error());
-    return prune->bind(1, db.last_insert_rowid() - kKeepEvents).run();
+    return (*prune)->bind(1, db.last_insert_rowid() - kKeepEvents).run();
   });
 }
 

@@ -14,11 +14,12 @@ CREATE TABLE memories (
   importance INTEGER NOT NULL DEFAULT 5 CHECK (importance BETWEEN 1 AND 10),
   tags TEXT NOT NULL DEFAULT '[]',
   created_at TEXT NOT NULL,
-  archived INTEGER NOT NULL DEFAULT 0
+  archived INTEGER NOT NULL DEFAULT 0,
+  text_key INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX memories_by_date ON memories(archived, created_at DESC, seq DESC);
 CREATE INDEX memories_by_project ON memories(project, archived, created_at DESC);
-CREATE INDEX memories_by_text ON memories(project, substr(content, 1, 64));
+CREATE INDEX memories_by_text ON memories(text_key);
 CREATE TABLE memory_tags (
   seq INTEGER NOT NULL REFERENCES memories(seq) ON DELETE CASCADE,
   tag TEXT NOT NULL,
@@ -28,10 +29,9 @@ CREATE INDEX memory_tags_by_tag ON memory_tags(tag, seq);
 CREATE VIRTUAL TABLE memories_fts USING fts5(
   content, tags, project, content='memories', content_rowid='seq',
   tokenize='unicode61 remove_diacritics 2');
-CREATE TRIGGER memories_ai AFTER INSERT ON memories BEGIN
-  INSERT INTO memories_fts(rowid, content, tags, project)
-  VALUES (new.seq, new.content, new.tags, new.project);
-END;
+-- Tags weigh twice as much as the content and the project in the ranking.
+INSERT INTO memories_fts(memories_fts, rank) VALUES ('rank', 'bm25(1.0, 2.0, 1.0)');
+-- New rows enter the index from memories::insert (a trigger would flush the index at each row).
 CREATE TRIGGER memories_ad AFTER DELETE ON memories BEGIN
   INSERT INTO memories_fts(memories_fts, rowid, content, tags, project)
   VALUES ('delete', old.seq, old.content, old.tags, old.project);

@@ -65,7 +65,8 @@ Result<Db> Db::open(const std::filesystem::path& file, bool read_only) {
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
-  std::string pragmas = "PRAGMA foreign_keys=ON;";
+  // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
+  std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;";
   if (auto r = db.exec(pragmas); !r) return fw::fail(r.error());
   return db;
@@ -91,14 +92,21 @@ Result<Stmt> Db::prepare(std::string_view sql) {
   return Stmt(s);
 }
 
-Result<void> Db::write(const std::function<Result<void>()>& fn) {
-  if (!sqlite3_get_autocommit(db_.get())) {  // already inside a transaction: a savepoint
-    if (auto r = exec("SAVEPOINT nested"); !r) return r;
-    auto r = fn();
-    if (!r) (void)exec("ROLLBACK TO nested");
-    (void)exec("RELEASE nested");
-    return r;
+Result<Stmt*> Db::cached(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end()) {
+    auto st = prepare(sql);
+    if (!st) return fw::fail(st.error());
+    it = cache_.emplace(std::string(sql), std::make_unique<Stmt>(std::move(*st))).first;
   }
+  it->second->reset();
+  return it->second.get();
+}
+
+Result<void> Db::write(const std::function<Result<void>()>& fn) {
+  // Already inside a transaction: part of it (a failure rolls the whole of it back). No
+  // savepoint, which would make the full-text index flush at every row.
+  if (!sqlite3_get_autocommit(db_.get())) return fn();
   if (auto r = exec("BEGIN IMMEDIATE"); !r) return r;
   auto r = fn();
   if (!r) {

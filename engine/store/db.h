@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/result.h"
 
@@ -54,9 +55,12 @@ class Db {
 
   Result<void> exec(std::string_view sql);
   Result<Stmt> prepare(std::string_view sql);
+  // A statement kept for the life of the connection, reset and ready to bind. For the hot
+  // paths; a caller must be done with it before the same text is asked for again.
+  Result<Stmt*> cached(std::string_view sql);
   // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn fails), so that a writer
   // never loses a write to another process between its read and its write. Inside another
-  // write it runs as a savepoint of that transaction.
+  // write it is simply part of that transaction.
   Result<void> write(const std::function<Result<void>()>& fn);
   int64_t last_insert_rowid() const;
   int changes() const;
@@ -70,6 +74,8 @@ class Db {
     void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
   };
   std::unique_ptr<sqlite3, Close> db_;
+  // After db_, so the statements are finalized before the connection closes.
+  std::unordered_map<std::string, std::unique_ptr<Stmt>> cache_;
 };
 
 // Runs a query returning one integer (0 when no row).

@@ -7,6 +7,17 @@
 
 namespace vorlo::store {
 
+int64_t text_key(const std::string& project, const std::string& content) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&](const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  };
+  mix(project);
+  h = (h ^ 0xFF) * 1099511628211ull;
+  mix(content);
+  return static_cast<int64_t>(h);
+}
+
 nlohmann::json to_json(const Memory& m) {
   return {{"id", m.id},
           {"content", m.content},
@@ -62,27 +73,35 @@ void normalise(Memory& m) {
 }
 
 Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tags) {
-  auto del = db.prepare("DELETE FROM memory_tags WHERE seq = ?1");
+  auto del = db.cached("DELETE FROM memory_tags WHERE seq = ?1");
   if (!del) return fw::fail(del.error());
-  if (auto r = del->bind(1, seq).run(); !r) return r;
-  auto ins = db.prepare("INSERT OR IGNORE INTO memory_tags(seq, tag) VALUES (?1, ?2)");
+  if (auto r = (*del)->bind(1, seq).run(); !r) return r;
+  auto ins = db.cached("INSERT OR IGNORE INTO memory_tags(seq, tag) VALUES (?1, ?2)");
   if (!ins) return fw::fail(ins.error());
   for (const auto& t : tags) {
-    ins->reset();
-    if (auto r = ins->bind(1, seq).bind(2, t).run(); !r) return r;
+    (*ins)->reset();
+    if (auto r = (*ins)->bind(1, seq).bind(2, t).run(); !r) return r;
   }
   return {};
 }
 
 Result<void> insert_row(Db& db, const Memory& m) {
-  auto st = db.prepare(
-      "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  auto st = db.cached(
+      "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived,"
+      " text_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
   if (!st) return fw::fail(st.error());
-  st->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
-  st->bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
-  if (auto r = st->run(); !r) return r;
-  return write_tags(db, db.last_insert_rowid(), m.tags);
+  (*st)->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
+  (*st)->bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
+  (*st)->bind(9, text_key(m.project, m.content));
+  if (auto r = (*st)->run(); !r) return r;
+  int64_t seq = db.last_insert_rowid();
+  std::string tags = nlohmann::json(m.tags).dump();
+  auto fts =
+      db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)");
+  if (!fts) return fw::fail(fts.error());
+  (*fts)->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project);
+  if (auto r = (*fts)->run(); !r) return r;
+  return write_tags(db, seq, m.tags);
 }
 
 // Words of the query, each quoted as an FTS5 string so that no query text is read as syntax.
@@ -125,18 +144,18 @@ Result<Memory> insert(Db& db, Memory m) {
 Result<Memory> upsert(Db& db, Memory m) {
   normalise(m);
   auto r = db.write([&]() -> Result<void> {
-    auto find = db.prepare("SELECT seq FROM memories WHERE id = ?1");
+    auto find = db.cached("SELECT seq FROM memories WHERE id = ?1");
     if (!find) return fw::fail(find.error());
-    if (!find->bind(1, m.id).step()) return insert_row(db, m);
-    int64_t seq = find->integer(0);
-    auto st = db.prepare(
+    if (!(*find)->bind(1, m.id).step()) return insert_row(db, m);
+    int64_t seq = (*find)->integer(0);
+    auto st = db.cached(
         "UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
-        " created_at=?7, archived=?8 WHERE seq=?1");
+        " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1");
     if (!st) return fw::fail(st.error());
-    st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
-    st->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
-    st->bind(8, m.archived ? 1 : 0);
-    if (auto e = st->run(); !e) return e;
+    (*st)->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
+    (*st)->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
+    (*st)->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
+    if (auto e = (*st)->run(); !e) return e;
     return write_tags(db, seq, m.tags);
   });
   if (!r) return fw::fail(r.error());
@@ -154,11 +173,21 @@ Result<std::optional<Memory>> get(Db& db, const std::string& id) {
 }
 
 Result<bool> exists(Db& db, const std::string& id) {
-  auto st = db.prepare("SELECT 1 FROM memories WHERE id = ?1");
+  auto st = db.cached("SELECT 1 FROM memories WHERE id = ?1");
   if (!st) return fw::fail(st.error());
-  bool found = st->bind(1, id).step();
-  if (!st->error().empty()) return fw::fail(st->error());
+  bool found = (*st)->bind(1, id).step();
+  if (!(*st)->error().empty()) return fw::fail((*st)->error());
   return found;
+}
+
+Result<bool> same_text_exists(Db& db, const std::string& project, const std::string& content) {
+  auto st = db.cached("SELECT content, project FROM memories WHERE text_key = ?1");
+  if (!st) return fw::fail(st.error());
+  (*st)->bind(1, text_key(project, content));
+  while ((*st)->step())
+    if ((*st)->text(0) == content && (*st)->text(1) == project) return true;
+  if (!(*st)->error().empty()) return fw::fail((*st)->error());
+  return false;
 }
 
 Result<bool> remove(Db& db, const std::string& id) {
@@ -189,11 +218,12 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   auto terms = fts_terms(q.text);
   if (terms.empty() || q.limit <= 0) return std::vector<Memory>{};
+  // ORDER BY rank lets FTS5 rank inside the index (bm25 with the weights set in the schema).
   std::string sql = std::string("SELECT ") + kColumns +
                     " FROM memories_fts JOIN memories m ON m.seq = memories_fts.rowid"
                     " WHERE memories_fts MATCH ?1 AND m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?3";
-  sql += " ORDER BY bm25(memories_fts, 1.0, 2.0, 1.0) LIMIT ?2";
+  sql += " ORDER BY rank LIMIT ?2";
   auto st = db.prepare(sql);
   if (!st) return fw::fail(st.error());
 

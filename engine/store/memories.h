@@ -24,6 +24,9 @@ struct Memory {
 inline constexpr int kMinImportance = 1;
 inline constexpr int kMaxImportance = 10;
 
+// A key of (project, content), kept with each record to find the same text quickly.
+int64_t text_key(const std::string& project, const std::string& content);
+
 // The shared record shape: id, content, project, type, importance, tags, created_at.
 nlohmann::json to_json(const Memory& m);
 
@@ -34,6 +37,8 @@ Result<Memory> insert(Db& db, Memory m);
 Result<Memory> upsert(Db& db, Memory m);
 Result<std::optional<Memory>> get(Db& db, const std::string& id);
 Result<bool> exists(Db& db, const std::string& id);
+// True when a record holds this content in this project.
+Result<bool> same_text_exists(Db& db, const std::string& project, const std::string& content);
 // True when a record was deleted.
 Result<bool> remove(Db& db, const std::string& id);
 
