@@ -44,6 +44,7 @@ namespace {
 constexpr const char* kAllowMethods = "GET, POST, DELETE, OPTIONS";
 constexpr const char* kAllowHeaders = "authorization, content-type";
 constexpr const char* kMaxAge = "600";
+constexpr time_t kKeepAliveSec = 2;
 
 void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
   res.status = status;
@@ -97,6 +98,7 @@ void ApiServer::install() {
   size_t threads = config_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(config_.max_body_bytes);
+  server_.set_keep_alive_timeout(kKeepAliveSec);
 
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     auto origin = req.get_header_value("Origin");

@@ -20,7 +20,8 @@ struct ServerConfig {
   std::string token;
   std::vector<std::string> allowed_origins = {kPageOrigin};
   size_t max_body_bytes = kMaxBodyBytes;
-  size_t threads = 4;
+  // Idle keep-alive connections each hold a thread: enough that the shell's probe never waits.
+  size_t threads = 16;
 };
 
 // kPageOrigin plus the comma-separated origins of VORLO_ALLOWED_ORIGINS.

@@ -116,9 +116,13 @@ TEST(EngineApi, BodyOverTheLimitIsRefused) {
   TempDir home;
   EngineProcess engine(home.path());
   std::string huge = R"({"data":[],"pad":")" + std::string(65u * 1024 * 1024, 'x') + "\"}";
-  auto a = engine.call("POST", "/api/memory/import", huge);
+  auto h = engine.auth();
+  h.emplace("Origin", "vorlo://localhost");
+  auto a = engine.call("POST", "/api/memory/import", huge, h);
   EXPECT_EQ(a.status, 413);
   EXPECT_TRUE(a.body["detail"].is_string());
+  EXPECT_EQ(a.headers.find("Access-Control-Allow-Origin")->second, "vorlo://localhost");
+  EXPECT_EQ(engine.call("GET", "/api/memory/stats").body["total"], 0);
 }
 
 }  // namespace

@@ -125,14 +125,28 @@ TEST_F(EngineGuards, HostMustBeLoopback) {
   }
 }
 
-// The shell's probe: these exact bytes on a fresh connection, and only the first line read.
-TEST_F(EngineGuards, ShellHealthProbeGets200) {
+int connect_loopback(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(engine_->port()));
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The shell's probe: these exact bytes on a fresh connection, and only the first line read.
+// Connections the page keeps open and idle must not hold it up.
+TEST_F(EngineGuards, ShellHealthProbeGets200) {
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(connect_loopback(engine_->port()));
+  int fd = connect_loopback(engine_->port());
+  ASSERT_GE(fd, 0);
+  timeval limit{0, 800 * 1000};  // the probe's receive limit
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string probe = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(probe.size(), 60u);
   ASSERT_EQ(::send(fd, probe.data(), probe.size(), 0), 60);
@@ -141,6 +155,7 @@ TEST_F(EngineGuards, ShellHealthProbeGets200) {
   ssize_t n;
   while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
   ::close(fd);
+  for (int i : idle) ::close(i);
   auto first = reply.substr(0, reply.find('\n'));
   EXPECT_NE(first.find(" 200"), std::string::npos) << first;
 }
