@@ -7,7 +7,9 @@
 #include "http/router.h"
 #include "http/services.h"
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+
+using vorlo::testing::TempDir;
 
 class EngineFixture {
  public:

@@ -17,7 +17,7 @@ using nlohmann::json;
 
 constexpr CloudTimeouts kShort{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
 
-class Account : public testing::Test, public EngineFixture {
+class Account : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override { start(CloudClient(cloud.url(), kShort)); }
   void start(CloudClient client) {

@@ -7,14 +7,16 @@
 
 #include "clients/atomic_file.h"
 #include "clients/client_config.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+
+using vorlo::testing::TempDir;
 
 namespace vorlo::clients {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ClientConfig : public testing::Test {
+class ClientConfig : public ::testing::Test {
  protected:
   TempDir home;
   ClientSetup setup{home.path(), "/opt/vorlo/vorlo-core", "/home/u/.vorlo",

@@ -10,7 +10,7 @@
 namespace vorlo::clients {
 namespace {
 
-class ClientRoutes : public testing::Test, public EngineFixture {
+class ClientRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
     ::setenv("HOME", home.path().c_str(), 1);

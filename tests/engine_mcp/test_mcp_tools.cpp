@@ -4,7 +4,9 @@
 #include "mcp/tools.h"
 #include "store/activity.h"
 #include "store/settings.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+
+using vorlo::testing::TempDir;
 
 namespace vorlo::mcp {
 namespace {

@@ -9,7 +9,7 @@
 namespace vorlo::plans {
 namespace {
 
-class PlanRoutes : public testing::Test, public EngineFixture {
+class PlanRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
     register_plan_routes(router, services);

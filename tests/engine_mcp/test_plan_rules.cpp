@@ -91,7 +91,7 @@ struct DecisionCase {
 
 void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
 
-class PlanDecision : public testing::TestWithParam<DecisionCase> {};
+class PlanDecision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(PlanDecision, AnswersWithItsCode) {
   const auto& c = GetParam();
@@ -117,7 +117,7 @@ json plan_decision(const char* d) { return {{"target", "plan"}, {"decision", d}}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanDecision,
-    testing::Values(
+    ::testing::Values(
         DecisionCase{"accept_draft", draft, plan_decision("accept"), ""},
         DecisionCase{"reject_draft", draft, plan_decision("reject"), ""},
         DecisionCase{"accept_active_plan", active, plan_decision("accept"), "not_draft"},

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "sidecar/engine_launch.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vorlo::testing::supervisor {
 

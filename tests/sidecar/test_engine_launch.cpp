@@ -26,7 +26,7 @@ fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_t
 
 TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
   EngineHome home("stderr=hello\\r\\nworld\\n\ntoken=  tok\"en\\\\ \\n\n");
-  testing::supervisor::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
+  testing::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
   auto engine = start(home);
   ASSERT_TRUE(engine) << engine.error();
   EXPECT_NE(engine->port, 1234);
@@ -39,9 +39,9 @@ TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
   EXPECT_TRUE(process_ended(home.started()));
   // The pump ends with the engine's output; its lines are then all in the log.
   for (int i = 0;
-       i < 100 && testing::supervisor::read_file(engine_log_path(home.path())).size() < 12; ++i)
+       i < 100 && testing::read_file(engine_log_path(home.path())).size() < 12; ++i)
     std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(testing::supervisor::read_file(engine_log_path(home.path())), "hello\nworld\n");
+  EXPECT_EQ(testing::read_file(engine_log_path(home.path())), "hello\nworld\n");
 }
 
 TEST(StartEngine, EngineGetsItsArgumentsNullStreamsOwnGroupAndNoOtherDescriptor) {
@@ -61,7 +61,7 @@ TEST(StartEngine, EngineGetsItsArgumentsNullStreamsOwnGroupAndNoOtherDescriptor)
     ::unsetenv("VORLO_HOME");
   ::close(leaked);
   ASSERT_TRUE(engine) << engine.error();
-  EXPECT_EQ(testing::supervisor::read_file(home.dir / "launch"),
+  EXPECT_EQ(testing::read_file(home.dir / "launch"),
             "args serve --port 0 --parent-pid " + std::to_string(::getpid()) +
                 "\nfds 0 1 2\nfd0 /dev/null\nfd1 /dev/null\npgid 1\n");
   EXPECT_TRUE(stop_engine(*engine, short_timings()));
@@ -148,7 +148,7 @@ TEST(StopEngine, StopsTheWholeTree) {
   EngineHome home("grandchild=1");
   auto engine = start(home);
   ASSERT_TRUE(engine) << engine.error();
-  const pid_t grandchild = std::stoi(testing::supervisor::read_file(home.dir / "grandchild.pid"));
+  const pid_t grandchild = std::stoi(testing::read_file(home.dir / "grandchild.pid"));
   ASSERT_EQ(::kill(grandchild, 0), 0) << "the grandchild runs";
   EXPECT_TRUE(stop_engine(*engine, short_timings()));
   EXPECT_TRUE(process_ended(engine->child.pid()));

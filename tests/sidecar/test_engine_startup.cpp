@@ -7,13 +7,13 @@
 #include "main/engine_status.h"
 #include "main/page_scripts.h"
 #include "supervised_app.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vorlo::shell {
 namespace {
 
 using testing::supervisor::SupervisedApp;
-using testing::supervisor::TempDir;
+using testing::TempDir;
 using Log = std::vector<std::string>;
 
 const char* const kS3Lead =
@@ -33,7 +33,7 @@ struct StartupRun {
 
   StartupRun() {
     std::filesystem::create_directories(tmp / "bin");
-    testing::supervisor::write_file(tmp / "bin" / kEngineFileName, "");
+    testing::write_file(tmp / "bin" / kEngineFileName, "");
     world.open_window("splash");
   }
 
@@ -92,7 +92,7 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
   } cases[] = {
       {"data folder under a file",
        [](StartupRun& r) {
-         testing::supervisor::write_file(r.tmp / "file", "");
+         testing::write_file(r.tmp / "file", "");
          r.data = r.tmp / "file" / "data";
        },
        [](StartupRun& r) {

@@ -208,7 +208,7 @@ TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
                                      testing::supervisor::short_timings());
   ASSERT_TRUE(first) << first.error();
   const std::uint16_t first_port = first->port;
-  testing::supervisor::write_file(home.dir / "fake-engine.cfg", "");  // the next one stays up
+  testing::write_file(home.dir / "fake-engine.cfg", "");  // the next one stays up
 
   testing::supervisor::SupervisedApp world;
   world.open_window("main");

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "sidecar/log_pump.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vorlo::sidecar {
 namespace {
 
-using testing::supervisor::read_file;
-using testing::supervisor::TempDir;
+using testing::read_file;
+using testing::TempDir;
 
 // Feeds `output` through a pipe whose writing end is closed, then pumps it into `log`.
 void pump(const std::string& output, const std::filesystem::path& log) {
@@ -49,7 +49,7 @@ TEST(LogPump, CopiesLinesWithOneLfEach) {
 TEST(LogPump, AppendsToAnEarlierLog) {
   TempDir dir;
   std::filesystem::create_directories(dir / "logs");
-  testing::supervisor::write_file(dir / "logs/engine.log", "old\n");
+  testing::write_file(dir / "logs/engine.log", "old\n");
   pump("new\n", dir / "logs/engine.log");
   EXPECT_EQ(read_file(dir / "logs/engine.log"), "old\nnew\n");
 }
@@ -70,7 +70,7 @@ TEST(LogPump, EmptiesTheLogOnceItReachesTheLimit) {
   for (const auto& c : cases) {
     TempDir dir;
     const auto log = dir / "engine.log";
-    testing::supervisor::write_file(log, std::string(c.earlier, 'o'));
+    testing::write_file(log, std::string(c.earlier, 'o'));
     pump("first\nsecond\n", log);
     EXPECT_EQ(std::filesystem::file_size(log), c.expected_size) << c.name;
     EXPECT_TRUE(read_file(log).ends_with(c.expected_tail)) << c.name;
@@ -79,7 +79,7 @@ TEST(LogPump, EmptiesTheLogOnceItReachesTheLimit) {
 
 TEST(LogPump, LogFolderThatCannotBeCreatedEndsThePump) {
   TempDir dir;
-  testing::supervisor::write_file(dir / "logs", "a file where the folder should be");
+  testing::write_file(dir / "logs", "a file where the folder should be");
   pump("lost\n", dir / "logs/engine.log");
   EXPECT_EQ(read_file(dir / "logs"), "a file where the folder should be");
 }

@@ -1,17 +1,17 @@
 #pragma once
-// A private temporary folder for one supervisor test, removed with everything in it.
+// A private temporary folder for one test, removed with everything in it; small file helpers.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-namespace vorlo::testing::supervisor {
+namespace vorlo::testing {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlo-sup-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlo-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {
@@ -32,8 +32,8 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& content) {
+inline void write_file(const std::filesystem::path& path, const std::string& content = "") {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-}  // namespace vorlo::testing::supervisor
+}  // namespace vorlo::testing
