@@ -154,21 +154,18 @@ std::string leading_project(const std::string& content) {
 
 // "projet Foo" / "project Foo": the word after, when it is not a common word.
 std::string named_project(const std::string& content) {
-  const std::string& ws_raw = content;
-  std::string folded = content;  // ASCII lower case: same byte positions as content
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* marker : {"projet ", "project "}) {
-    size_t at = 0;
-    while ((at = folded.find(marker, at)) != std::string::npos) {
-      bool word_start = at == 0 || !std::isalnum(static_cast<unsigned char>(folded[at - 1]));
-      size_t start = at + std::string(marker).size();
-      at = start;
-      if (!word_start) continue;
-      size_t end = start;
-      while (end < ws_raw.size() && !std::isspace(static_cast<unsigned char>(ws_raw[end])) &&
-             std::string(",.;:!?()\"'").find(ws_raw[end]) == std::string::npos)
-        ++end;
-      std::string name = ws_raw.substr(start, end - start);
+  std::string lower = content;  // ASCII lower case: the same byte positions as content
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto ends_name = [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) ||
+           std::string_view(",.;:!?()\"'").find(c) != std::string_view::npos;
+  };
+  for (std::string_view marker : {"projet ", "project "}) {
+    for (size_t at = lower.find(marker); at != std::string::npos; at = lower.find(marker, at + 1)) {
+      if (at > 0 && std::isalnum(static_cast<unsigned char>(lower[at - 1]))) continue;
+      size_t start = at + marker.size(), end = start;
+      while (end < content.size() && !ends_name(content[end])) ++end;
+      std::string name = content.substr(start, end - start);
       if (!name.empty() && !project_stop_words().count(fold(name))) return name;
     }
   }
