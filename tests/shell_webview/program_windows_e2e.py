@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 
 import tray_host  # noqa: E402
 import x11_windows  # noqa: E402
+from program_env import isolated_env  # noqa: E402
 
 SKIPPED = 77
 BUDGET_SECONDS = 30
@@ -55,12 +56,8 @@ class Program:
         if with_engine:
             shutil.copy2(os.path.join(build, "tests", "fake-engine"),
                          os.path.join(bin_dir, "vorlo-core"))
-        env = dict(os.environ, VORLO_HOME=os.path.join(root, "data"), HOME=root,
-                   XDG_DATA_HOME=os.path.join(root, "share"),
-                   XDG_CACHE_HOME=os.path.join(root, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"),
-                   XDG_DOWNLOAD_DIR=os.path.join(root, "downloads"),
-                   WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1")
+        env = isolated_env(root, os.path.join(root, "data"),
+                           XDG_DOWNLOAD_DIR=os.path.join(root, "downloads"))
         self.proc = subprocess.Popen([os.path.join(bin_dir, "vorlo")], env=env)
 
     def alive(self):

@@ -15,6 +15,7 @@ import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
+from program_env import isolated_env  # noqa: E402
 
 UP = "Moteur : en marche"
 DOWN = "Moteur : arrêté, relance en cours"
@@ -71,11 +72,7 @@ def main(build):
         with open(os.path.join(data, "fake-engine.cfg"), "w") as f:
             f.write(f"stderr=hello from the engine\\r\\n\ntoken=  {TOKEN}\\n\n")
 
-        env = dict(os.environ, VORLO_HOME=data, HOME=root,
-                   XDG_DATA_HOME=os.path.join(root, "share"),
-                   XDG_CACHE_HOME=os.path.join(root, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"),
-                   WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1")
+        env = isolated_env(root, data)
         watcher = tray_host.spawn_watcher()
         shell_proc = subprocess.Popen([os.path.join(program, "vorlo")], env=env)
         item = tray_host.wait_for_item(timeout=30)

@@ -24,6 +24,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
 
 import tray_host  # noqa: E402
+from program_env import isolated_env  # noqa: E402
 
 SKIPPED = 77
 HANG_REPORT_SECONDS = 150  # below the CTest time-out: say where it stuck
@@ -130,11 +131,7 @@ def main(build):
         data = os.path.join(root, "data")
         os.makedirs(bin_dir)
         shutil.copy2(program, os.path.join(bin_dir, "vorlo"))  # alone: no engine beside it
-        env = dict(os.environ, VORLO_HOME=data, HOME=root,
-                   XDG_DATA_HOME=os.path.join(root, "share"),
-                   XDG_CACHE_HOME=os.path.join(root, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"),
-                   WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1")
+        env = isolated_env(root, data)
 
         watcher = tray_host.spawn_watcher()
         # Its output goes to a file (shown on failure): no process it leaves behind holds ours.
