@@ -9,9 +9,12 @@ namespace {
 namespace settings = store::settings;
 
 nlohmann::json mode_reply(EngineServices& services) {
-  auto db = services.store->acquire();
-  return {{"mode", settings::get_or(*db, settings::kAppMode, nullptr)},
-          {"account", services.account_state()}};
+  nlohmann::json mode;
+  {  // the lease ends before account_state runs: it may need a connection of its own
+    auto db = services.store->acquire();
+    mode = settings::get_or(*db, settings::kAppMode, nullptr);
+  }
+  return {{"mode", mode}, {"account", services.account_state()}};
 }
 
 // Search here is by words, so there is nothing to download: the status says so plainly.
