@@ -1,5 +1,6 @@
 #include "serve/serve.h"
 
+#include <malloc.h>
 #include <signal.h>
 
 #include <atomic>
@@ -18,7 +19,8 @@ namespace vorlo::serve {
 
 namespace {
 constexpr auto kParentPollInterval = std::chrono::milliseconds(500);
-}
+constexpr int kMallocArenas = 2;
+}  // namespace
 
 bool process_alive(pid_t pid) {
   if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
@@ -32,6 +34,8 @@ bool process_alive(pid_t pid) {
 
 int run_serve(const ServeOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
+  // Few malloc arenas: each HTTP thread would otherwise keep its own, and the memory with it.
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
   if (auto r = core::ensure_dir(options.data_dir); !r) {
     core::log_line(r.error());
     return 1;
