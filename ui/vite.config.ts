@@ -11,41 +11,8 @@ const assetFolder = (name: string) => (name.endsWith(".css") ? "css" : "media");
 
 // The production build runs on Preact's compatibility layer, a fraction of React's size; the unit
 // tests (vite under vitest) keep React, which Testing Library drives. "react" resolves to a small
-// module over preact/compat that keeps two React 19 behaviours Preact 10 lacks: function
-// components get `ref` as a prop (Preact passes it only through forwardRef), and an element with
-// autoFocus takes the focus when it mounts (Preact leaves it to the browser, which autofocuses
-// only once per page).
-const reactOnPreactId = "\0react-on-preact";
-const reactOnPreactSource = `
-import { options } from "preact";
-export * from "preact/compat";
-export { default } from "preact/compat";
-const focusOnMount = (element) => void element?.focus();
-const focusRefs = new WeakMap();
-function focusRef(ref) {
-  if (!ref) return focusOnMount;
-  let wrapped = focusRefs.get(ref);
-  if (!wrapped) {
-    wrapped = (element) => {
-      element?.focus();
-      return typeof ref === "function" ? ref(element) : void (ref.current = element);
-    };
-    focusRefs.set(ref, wrapped);
-  }
-  return wrapped;
-}
-const next = options.vnode;
-options.vnode = (vnode) => {
-  const type = vnode.type;
-  if (typeof type === "function" && vnode.ref && !type.prototype?.render) {
-    vnode.props.ref = vnode.ref;
-    vnode.ref = null;
-  } else if (typeof type === "string" && vnode.props.autoFocus) {
-    vnode.ref = focusRef(vnode.ref);
-  }
-  next?.(vnode);
-};
-`;
+// module over preact/compat (build-support/react-on-preact.js) that keeps two React 19 behaviours
+// Preact 10 lacks.
 const reactOnPreact: Plugin = {
   name: "react-on-preact",
   enforce: "pre",
@@ -56,11 +23,10 @@ const reactOnPreact: Plugin = {
         { find: /^react-dom$/, replacement: "preact/compat" },
         { find: /^react-dom\/client$/, replacement: "preact/compat/client" },
         { find: /^react\/jsx-runtime$/, replacement: "preact/jsx-runtime" },
+        { find: /^react$/, replacement: resolve(import.meta.dirname, "build-support/react-on-preact.js") },
       ],
     },
   }),
-  resolveId: (id) => (id === "react" ? reactOnPreactId : null),
-  load: (id) => (id === reactOnPreactId ? reactOnPreactSource : null),
 };
 
 export default defineConfig({
