@@ -31,15 +31,15 @@ Parsed parse_config(const fs::path& file) {
   return p;
 }
 
-const ojson* vorlo_entry(const Parsed& p, const ClientSpec& spec) {
-  auto servers = p.root.find(spec.servers_key);
+const ojson* vorlo_entry(const Parsed& p, const ClientSpec& assistant) {
+  auto servers = p.root.find(assistant.servers_key);
   if (servers == p.root.end() || !servers->is_object()) return nullptr;
   auto entry = servers->find(kServerName);
   return entry != servers->end() && entry->is_object() ? &*entry : nullptr;
 }
 
-bool points_here(const ojson& entry, const ClientSpec& spec, const ClientSetup& setup) {
-  ojson want = local_entry(spec, setup);
+bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSetup& setup) {
+  ojson want = local_entry(assistant, setup);
   return entry.value("command", "") == want["command"] &&
          entry.value("args", ojson()) == want["args"] && entry.contains("env") &&
          entry["env"].is_object() &&
@@ -77,39 +77,40 @@ const ClientSpec* find_client(const std::string& id) {
   return it == client_specs().end() ? nullptr : &*it;
 }
 
-ojson local_entry(const ClientSpec& spec, const ClientSetup& setup) {
+ojson local_entry(const ClientSpec& assistant, const ClientSetup& setup) {
   ojson entry = ojson::object();
-  if (spec.stdio_type) entry["type"] = "stdio";
+  if (assistant.stdio_type) entry["type"] = "stdio";
   entry["command"] = setup.exe.string();
   entry["args"] = ojson::array({"mcp"});
   entry["env"] = {{"VORLO_HOME", setup.data_dir.string()}};
   return entry;
 }
 
-ojson cloud_entry(const ClientSpec& spec, const ClientSetup& setup) {
+ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup) {
   ojson entry = ojson::object();
-  if (spec.id != "cursor") entry["type"] = "http";
+  if (assistant.id != "cursor") entry["type"] = "http";
   entry["url"] = setup.cloud_mcp_url;
   return entry;
 }
 
-nlohmann::json client_record(const ClientSpec& spec, const ClientSetup& setup, bool cloud) {
-  const fs::path file = setup.home / spec.config;
+nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud) {
+  const fs::path file = setup.home / assistant.config;
   const Parsed parsed = parse_config(file);
-  const ojson* entry = parsed.valid ? vorlo_entry(parsed, spec) : nullptr;
+  const ojson* entry = parsed.valid ? vorlo_entry(parsed, assistant) : nullptr;
   std::error_code ec;
-  const bool present = parsed.exists || std::ranges::any_of(spec.installed, [&](const auto& rel) {
-                         return fs::exists(setup.home / rel, ec);
-                       });
-  const bool use_cloud = cloud && spec.cloud && !setup.cloud_mcp_url.empty();
+  const bool present =
+      parsed.exists || std::ranges::any_of(assistant.installed, [&](const auto& rel) {
+        return fs::exists(setup.home / rel, ec);
+      });
+  const bool use_cloud = cloud && assistant.cloud && !setup.cloud_mcp_url.empty();
   ojson snippet = {
-      {spec.servers_key,
-       {{kServerName, use_cloud ? cloud_entry(spec, setup) : local_entry(spec, setup)}}}};
-  nlohmann::json record = {{"id", spec.id},
-                           {"label", spec.label},
+      {assistant.servers_key,
+       {{kServerName, use_cloud ? cloud_entry(assistant, setup) : local_entry(assistant, setup)}}}};
+  nlohmann::json record = {{"id", assistant.id},
+                           {"label", assistant.label},
                            {"config_path", shown_path(file)},
                            {"present", present},
-                           {"connected", entry != nullptr && points_here(*entry, spec, setup)},
+                           {"connected", entry != nullptr && points_here(*entry, assistant, setup)},
                            {"snippet", snippet.dump(2)}};
   if (cloud && entry) {
     if (entry->contains("url"))
@@ -120,29 +121,30 @@ nlohmann::json client_record(const ClientSpec& spec, const ClientSetup& setup, b
   return record;
 }
 
-std::expected<void, ConnectError> connect_client(const ClientSpec& spec, const ClientSetup& setup,
-                                                 bool cloud) {
-  if (cloud && !spec.cloud)
-    return std::unexpected(ConnectError{ConnectError::NotSupported,
-                                        spec.label + " se branche sur le compte depuis ses propres "
+std::expected<void, ConnectError> connect_client(const ClientSpec& assistant,
+                                                 const ClientSetup& setup, bool cloud) {
+  if (cloud && !assistant.cloud)
+    return std::unexpected(
+        ConnectError{ConnectError::NotSupported, assistant.label +
+                                                     " se branche sur le compte depuis ses propres "
                                                      "réglages (connecteur personnalisé)."});
   if (cloud && setup.cloud_mcp_url.empty())
     return std::unexpected(ConnectError{
         ConnectError::NotSupported, "aucun serveur Vorlo Cloud n'est configuré (VORLO_CLOUD_URL)"});
-  const fs::path file = setup.home / spec.config;
+  const fs::path file = setup.home / assistant.config;
   Parsed parsed = parse_config(file);
   if (!parsed.valid)
     return std::unexpected(ConnectError{
         ConnectError::Unparsable, "le fichier " + shown_path(file) +
                                       " n'est pas du JSON lisible : il n'a pas été modifié. "
                                       "Corrigez-le ou ajoutez l'entrée « vorlo » à la main."});
-  ojson& servers = parsed.root[spec.servers_key];
+  ojson& servers = parsed.root[assistant.servers_key];
   if (servers.is_null()) servers = ojson::object();
   if (!servers.is_object())
     return std::unexpected(ConnectError{
-        ConnectError::Unparsable, "dans " + shown_path(file) + ", « " + spec.servers_key +
+        ConnectError::Unparsable, "dans " + shown_path(file) + ", « " + assistant.servers_key +
                                       " » n'est pas un objet : le fichier n'a pas été modifié."});
-  servers[kServerName] = cloud ? cloud_entry(spec, setup) : local_entry(spec, setup);
+  servers[kServerName] = cloud ? cloud_entry(assistant, setup) : local_entry(assistant, setup);
   if (auto ok = replace_file(file, parsed.root.dump(2) + "\n"); !ok)
     return std::unexpected(
         ConnectError{ConnectError::WriteFailed, "configuration non écrite : " + ok.error()});

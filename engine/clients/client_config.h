@@ -35,18 +35,18 @@ struct ClientSetup {
   std::string cloud_mcp_url;       // empty: no cloud configured
 };
 
-ojson local_entry(const ClientSpec& spec, const ClientSetup& setup);
-ojson cloud_entry(const ClientSpec& spec, const ClientSetup& setup);
+ojson local_entry(const ClientSpec& assistant, const ClientSetup& setup);
+ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup);
 
 // The record the dashboard lists; with cloud, `target` says where the entry points now.
-nlohmann::json client_record(const ClientSpec& spec, const ClientSetup& setup, bool cloud);
+nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud);
 
 // Why a connect failed: a file that is not JSON (left untouched), or a write that failed.
 struct ConnectError {
   enum Kind { Unparsable, NotSupported, WriteFailed } kind;
   std::string text;
 };
-std::expected<void, ConnectError> connect_client(const ClientSpec& spec, const ClientSetup& setup,
-                                                 bool cloud);
+std::expected<void, ConnectError> connect_client(const ClientSpec& assistant,
+                                                 const ClientSetup& setup, bool cloud);
 
 }  // namespace vorlo::clients

@@ -39,21 +39,21 @@ void register_client_routes(http::Router& router, http::EngineServices& services
   router.get("/clients", [&services](const Request& req) -> Outcome<> {
     const ClientSetup setup = current_setup(services.data_dir);
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& spec : client_specs())
-      list.push_back(client_record(spec, setup, wants_cloud(req)));
+    for (const auto& assistant : client_specs())
+      list.push_back(client_record(assistant, setup, wants_cloud(req)));
     return nlohmann::json{{"clients", std::move(list)}};
   });
 
   router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {
-    const ClientSpec* spec = find_client(req.params.at(0));
-    if (!spec) return http::not_found("assistant inconnu : " + req.params.at(0));
+    const ClientSpec* assistant = find_client(req.params.at(0));
+    if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
     auto body = req.object_body();
     if (!body) return std::unexpected(body.error());
     auto target = http::fields::optional_string(*body, "target");
     if (!target) return std::unexpected(target.error());
     const bool cloud = target->value_or("") == "cloud";
     const ClientSetup setup = current_setup(services.data_dir);
-    auto written = connect_client(*spec, setup, cloud);
+    auto written = connect_client(*assistant, setup, cloud);
     if (!written) {
       switch (written.error().kind) {
         case ConnectError::Unparsable:
@@ -64,7 +64,7 @@ void register_client_routes(http::Router& router, http::EngineServices& services
           return http::failure(500, written.error().text);
       }
     }
-    return nlohmann::json{{"client", client_record(*spec, setup, cloud)}};
+    return nlohmann::json{{"client", client_record(*assistant, setup, cloud)}};
   });
 }
 

@@ -19,7 +19,7 @@ class Backend {
   virtual ~Backend() = default;
 
   // Builds a window (user-interface thread). Fails when the label is taken or the toolkit refuses.
-  virtual Result<> build_window(const WindowSpec& spec) = 0;
+  virtual Result<> build_window(const WindowSpec& config) = 0;
   virtual bool has_window(std::string_view label) = 0;
   virtual Result<> show_window(std::string_view label) = 0;
   virtual Result<> focus_window(std::string_view label) = 0;
@@ -37,8 +37,8 @@ class Backend {
   virtual void request_exit(int code) = 0;
 
   // Tray.
-  virtual Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& spec) = 0;
-  virtual Result<> build_tray(TraySpec spec) = 0;
+  virtual Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& config) = 0;
+  virtual Result<> build_tray(TraySpec config) = 0;
   // False when no tray host is there to show the icon (no StatusNotifierWatcher on the bus).
   virtual bool tray_host_present() = 0;
 

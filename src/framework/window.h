@@ -1,5 +1,5 @@
 #pragma once
-// Web-view windows as the shell sees them: built from a spec, addressed by label.
+// Web-view windows as the shell sees them: built from a config, addressed by label.
 #include <optional>
 #include <string>
 

@@ -16,29 +16,29 @@ void show_and_focus(fw::Backend& backend, std::string_view label) {
 }  // namespace
 
 fw::WindowSpec splash_window_spec() {
-  fw::WindowSpec spec;
-  spec.label = kSplash;
-  spec.page = "splash.html";
-  spec.title = "Vorlo";
-  spec.inner_size = {560, 360};
-  spec.resizable = false;
-  spec.centered = true;
-  spec.visible = true;
-  return spec;
+  fw::WindowSpec config;
+  config.label = kSplash;
+  config.page = "splash.html";
+  config.title = "Vorlo";
+  config.inner_size = {560, 360};
+  config.resizable = false;
+  config.centered = true;
+  config.visible = true;
+  return config;
 }
 
 fw::WindowSpec main_window_spec(std::string init_script) {
-  fw::WindowSpec spec;
-  spec.label = kMain;
-  spec.page = "index.html";
-  spec.title = "Vorlo";
-  spec.inner_size = {1280, 840};
-  spec.min_inner_size = fw::Size{960, 640};
-  spec.resizable = true;
-  spec.centered = false;
-  spec.visible = false;
-  spec.init_script = std::move(init_script);
-  return spec;
+  fw::WindowSpec config;
+  config.label = kMain;
+  config.page = "index.html";
+  config.title = "Vorlo";
+  config.inner_size = {1280, 840};
+  config.min_inner_size = fw::Size{960, 640};
+  config.resizable = true;
+  config.centered = false;
+  config.visible = false;
+  config.init_script = std::move(init_script);
+  return config;
 }
 
 void open_main_window(const fw::AppHandle& app, std::string init_script) {

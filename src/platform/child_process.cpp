@@ -81,14 +81,14 @@ void ChildProcess::release() {
   status_.reset();
 }
 
-fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& spec) {
+fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
   int pipe_fds[2] = {-1, -1};
-  if (spec.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fw::fail(os_error_text(errno));
+  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fw::fail(os_error_text(errno));
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-  if (spec.stderr_pipe)
+  if (config.stderr_pipe)
     posix_spawn_file_actions_adddup2(&setup.actions, pipe_fds[1], 2);
   else
     posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
@@ -105,18 +105,18 @@ fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& spec) {
   posix_spawnattr_setflags(&setup.attr,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> argv_texts{spec.program};
-  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = child_environment(spec.env_set);
+  std::vector<std::string> argv_texts{config.program};
+  argv_texts.insert(argv_texts.end(), config.args.begin(), config.args.end());
+  std::vector<std::string> env_texts = child_environment(config.env_set);
   auto argv = c_strings(argv_texts);
   auto envp = c_strings(env_texts);
 
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+  const int rc = ::posix_spawn(&pid, config.program.c_str(), &setup.actions, &setup.attr, argv.data(),
                                envp.data());
-  if (spec.stderr_pipe) ::close(pipe_fds[1]);
+  if (config.stderr_pipe) ::close(pipe_fds[1]);
   if (rc != 0) {
-    if (spec.stderr_pipe) ::close(pipe_fds[0]);
+    if (config.stderr_pipe) ::close(pipe_fds[0]);
     return fw::fail(os_error_text(rc));
   }
   ChildProcess child;

@@ -28,7 +28,7 @@ class ChildProcess {
   ~ChildProcess();  // closes the pipe; reaps the child if it has ended; never kills it
 
   // The error is the system's text (os_error_text).
-  static fw::Result<ChildProcess> spawn(const SpawnSpec& spec);
+  static fw::Result<ChildProcess> spawn(const SpawnSpec& config);
 
   pid_t pid() const { return pid_; }
   bool has_stderr() const { return stderr_fd_ >= 0; }

@@ -100,11 +100,11 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   std::error_code ignored;
   std::filesystem::remove(port_file, ignored);
 
-  platform::SpawnSpec spec;
-  spec.program = exe.string();
-  spec.args = {"serve", "--port", "0", "--parent-pid", std::to_string(::getpid())};
-  spec.env_set = {"VORLO_HOME=" + data_dir.string()};
-  auto spawned = platform::ChildProcess::spawn(spec);
+  platform::SpawnSpec config;
+  config.program = exe.string();
+  config.args = {"serve", "--port", "0", "--parent-pid", std::to_string(::getpid())};
+  config.env_set = {"VORLO_HOME=" + data_dir.string()};
+  auto spawned = platform::ChildProcess::spawn(config);
   if (!spawned)
     return fw::fail("le moteur " + exe.string() + " n'a pas pu démarrer : " + spawned.error());
   platform::ChildProcess& child = *spawned;

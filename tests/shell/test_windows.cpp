@@ -54,7 +54,7 @@ TEST_F(Windows, OpenMainBuildsShowsFocusesThenClosesSplash) {
   auto main = backend.window("main");
   ASSERT_TRUE(main);
   EXPECT_TRUE(main->visible && main->focused);
-  EXPECT_EQ(main->spec.init_script, "init();");
+  EXPECT_EQ(main->config.init_script, "init();");
   EXPECT_FALSE(backend.window("splash"));
 }
 
@@ -64,7 +64,7 @@ TEST_F(Windows, OpenMainAgainOnlyShowsItKeepingTheFirstScriptAndSplash) {
   open_splash();
   open_main_window(app.handle, "second();");
   EXPECT_EQ(backend.calls(), (Calls{"show main", "focus main"}));
-  EXPECT_EQ(backend.window("main")->spec.init_script, "first();");
+  EXPECT_EQ(backend.window("main")->config.init_script, "first();");
   EXPECT_TRUE(backend.window("main")->visible);
   EXPECT_TRUE(backend.window("splash"));
 }

@@ -46,9 +46,9 @@ class SupervisedApp {
   FakeBackend& backend() { return *fake.backend; }
 
   void open_window(const std::string& label) {
-    fw::WindowSpec spec;
-    spec.label = label;
-    (void)backend().build_window(spec);
+    fw::WindowSpec config;
+    config.label = label;
+    (void)backend().build_window(config);
   }
   void store(std::uint16_t port, std::uint64_t generation = 1) {
     std::lock_guard lock(engine_state->mutex);

@@ -78,8 +78,8 @@ TEST(EngineStartup, SuccessStoresOpensMainAndStartsOneWatchdog) {
   r.world.backend().run_ui_tasks();
   const auto main = r.world.backend().window("main");
   ASSERT_TRUE(main);
-  EXPECT_EQ(main->spec.init_script, init_script(4001, "to\"k\\en"));
-  EXPECT_NE(main->spec.init_script->find(R"(window.__VORLO_TOKEN__ = "to\"k\\en";)"),
+  EXPECT_EQ(main->config.init_script, init_script(4001, "to\"k\\en"));
+  EXPECT_NE(main->config.init_script->find(R"(window.__VORLO_TOKEN__ = "to\"k\\en";)"),
             std::string::npos);
   EXPECT_FALSE(r.world.backend().window("splash")) << "the main window replaces the splash";
 }

@@ -18,7 +18,7 @@ namespace vorlo::testing {
 
 class FakeMenuItem : public fw::MenuItem {
  public:
-  explicit FakeMenuItem(fw::MenuItemSpec spec) : spec_(std::move(spec)) {}
+  explicit FakeMenuItem(fw::MenuItemSpec config) : spec_(std::move(config)) {}
   const std::string& id() const override { return spec_.id; }
   std::string text() const override {
     std::lock_guard lock(mutex_);
@@ -45,7 +45,7 @@ class FakeMenuItem : public fw::MenuItem {
 };
 
 struct FakeWindow {
-  fw::WindowSpec spec;
+  fw::WindowSpec config;
   bool visible = false;
   bool focused = false;
   bool iconified = false;
@@ -63,12 +63,12 @@ class FakeBackend : public fw::Backend {
   std::optional<int> exit_code;
   std::optional<fw::TraySpec> tray;
 
-  fw::Result<> build_window(const fw::WindowSpec& spec) override {
+  fw::Result<> build_window(const fw::WindowSpec& config) override {
     std::lock_guard lock(mutex_);
-    record("build " + spec.label);
-    if (fail_builds.contains(spec.label)) return fw::fail(build_error);
-    if (windows_.contains(spec.label)) return fw::fail("a window labelled " + spec.label + " exists");
-    windows_[spec.label] = FakeWindow{spec, spec.visible};
+    record("build " + config.label);
+    if (fail_builds.contains(config.label)) return fw::fail(build_error);
+    if (windows_.contains(config.label)) return fw::fail("a window labelled " + config.label + " exists");
+    windows_[config.label] = FakeWindow{config, config.visible};
     return {};
   }
   bool has_window(std::string_view label) override {
@@ -112,16 +112,16 @@ class FakeBackend : public fw::Backend {
     record("exit " + std::to_string(code));
     exit_code = code;
   }
-  fw::Result<std::shared_ptr<fw::MenuItem>> create_menu_item(const fw::MenuItemSpec& spec) override {
-    auto item = std::make_shared<FakeMenuItem>(spec);
+  fw::Result<std::shared_ptr<fw::MenuItem>> create_menu_item(const fw::MenuItemSpec& config) override {
+    auto item = std::make_shared<FakeMenuItem>(config);
     std::lock_guard lock(mutex_);
     items_.push_back(item);
     return std::shared_ptr<fw::MenuItem>(item);
   }
-  fw::Result<> build_tray(fw::TraySpec spec) override {
+  fw::Result<> build_tray(fw::TraySpec config) override {
     std::lock_guard lock(mutex_);
-    record("tray " + spec.id);
-    tray = std::move(spec);
+    record("tray " + config.id);
+    tray = std::move(config);
     return {};
   }
   bool tray_host_present() override { return tray_host; }

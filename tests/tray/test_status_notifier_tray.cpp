@@ -51,31 +51,31 @@ class TrayTest : public ::testing::Test {
   }
 
   fw::TraySpec tray_spec() {
-    fw::TraySpec spec;
-    spec.id = "vorlo";
-    spec.icon = kIcon;
-    spec.tooltip = "Vorlo";
-    spec.menu = {item("open", "Ouvrir Vorlo", true), item("state", "Moteur : démarrage…", false),
+    fw::TraySpec config;
+    config.id = "vorlo";
+    config.icon = kIcon;
+    config.tooltip = "Vorlo";
+    config.menu = {item("open", "Ouvrir Vorlo", true), item("state", "Moteur : démarrage…", false),
                  item("quit", "Quitter", true)};
-    spec.on_icon_event = [this](const fw::AppHandle&, const TrayIconEvent& e) {
+    config.on_icon_event = [this](const fw::AppHandle&, const TrayIconEvent& e) {
       icon_events_.push_back(click_text(e));
     };
-    spec.on_menu_event = [this](const fw::AppHandle&, const fw::MenuEvent& e) {
+    config.on_menu_event = [this](const fw::AppHandle&, const fw::MenuEvent& e) {
       menu_events_.push_back(e.id);
     };
-    return spec;
+    return config;
   }
 
-  fw::Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TraySpec spec) {
-    return fw::gtk::StatusNotifierTray::build(std::move(spec),
+  fw::Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TraySpec config) {
+    return fw::gtk::StatusNotifierTray::build(std::move(config),
                                               fw::AppHandle(std::make_shared<fw::AppShared>()));
   }
 
   // Builds the tray and waits for the watcher to hear of it.
   void build_registered() {
-    auto spec = tray_spec();
-    menu_ = spec.menu;
-    auto built = build(std::move(spec));
+    auto config = tray_spec();
+    menu_ = config.menu;
+    auto built = build(std::move(config));
     ASSERT_TRUE(built) << built.error();
     tray_ = std::move(*built);
     item_ = watcher_.next_registration();
@@ -222,10 +222,10 @@ TEST_F(TrayTest, DroppingTheTrayReleasesItsNameAndMenuForTheNextOne) {
 
 TEST_F(TrayTest, ItemsOfADroppedTrayCanServeTheNextOne) {
   build_registered();
-  auto spec = tray_spec();
-  spec.menu = menu_;
+  auto config = tray_spec();
+  config.menu = menu_;
   tray_.reset();
-  auto built = build(std::move(spec));
+  auto built = build(std::move(config));
   ASSERT_TRUE(built) << built.error();
   tray_ = std::move(*built);
   item_ = watcher_.next_registration();
@@ -255,9 +255,9 @@ TEST_F(TrayTest, RefusesSpecsItCannotShowAndLeavesNothingBehind) {
        [](fw::TraySpec& s) { s.menu.push_back(std::make_shared<ForeignItem>()); }},
   };
   for (const auto& c : cases) {
-    auto spec = tray_spec();
-    c.change(spec);
-    auto built = build(std::move(spec));
+    auto config = tray_spec();
+    c.change(config);
+    auto built = build(std::move(config));
     EXPECT_FALSE(built) << c.name;
     if (!built) {
       EXPECT_FALSE(built.error().empty()) << c.name;

@@ -99,22 +99,22 @@ AppHandle GtkBackend::handle() const {
   return AppHandle(std::move(app));
 }
 
-Result<> GtkBackend::build_window(const WindowSpec& spec) {
-  if (on_ui_thread()) return build_window_on_ui(spec);
+Result<> GtkBackend::build_window(const WindowSpec& config) {
+  if (on_ui_thread()) return build_window_on_ui(config);
   Result<> built = fail("the event loop has ended");
-  auto ran = run_on_ui_and_wait([&] { built = build_window_on_ui(spec); });
+  auto ran = run_on_ui_and_wait([&] { built = build_window_on_ui(config); });
   return ran ? built : ran;
 }
 
-Result<> GtkBackend::build_window_on_ui(const WindowSpec& spec) {
-  if (windows_.contains(spec.label)) {
-    return fail("a window labelled " + spec.label + " already exists");
+Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
+  if (windows_.contains(config.label)) {
+    return fail("a window labelled " + config.label + " already exists");
   }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   bridge_.install(content, handle());
-  if (spec.init_script) {
+  if (config.init_script) {
     WebKitUserScript* script =
-        webkit_user_script_new(spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(config.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -124,23 +124,23 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& spec) {
   g_object_unref(content);  // the view holds it
   if (!view) return fail("the web view could not be created");
 
-  Window& record = records_.emplace_back(Window{this, spec.label});
+  Window& record = records_.emplace_back(Window{this, config.label});
   record.view = view;
   record.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = record.window;
-  gtk_window_set_title(window, spec.title.c_str());
-  if (spec.resizable) {
-    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
-    if (spec.min_inner_size) {
-      gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_inner_size->width,
-                                  spec.min_inner_size->height);
+  gtk_window_set_title(window, config.title.c_str());
+  if (config.resizable) {
+    gtk_window_set_default_size(window, config.inner_size.width, config.inner_size.height);
+    if (config.min_inner_size) {
+      gtk_widget_set_size_request(GTK_WIDGET(view), config.min_inner_size->width,
+                                  config.min_inner_size->height);
     }
   } else {
     // A fixed-size GTK window takes its size from its content's request.
-    gtk_widget_set_size_request(GTK_WIDGET(view), spec.inner_size.width, spec.inner_size.height);
+    gtk_widget_set_size_request(GTK_WIDGET(view), config.inner_size.width, config.inner_size.height);
     gtk_window_set_resizable(window, FALSE);
   }
-  if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &record);
@@ -151,14 +151,14 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& spec) {
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), &record);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &record);
 
-  windows_[spec.label] = &record;
+  windows_[config.label] = &record;
   {
     std::lock_guard lock(labels_mutex_);
-    labels_.insert(spec.label);
+    labels_.insert(config.label);
   }
-  webkit_web_view_load_uri(view, (std::string(kOrigin) + "/" + spec.page).c_str());
+  webkit_web_view_load_uri(view, (std::string(kOrigin) + "/" + config.page).c_str());
   gtk_widget_show(GTK_WIDGET(view));
-  if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
+  if (config.visible) gtk_widget_show(GTK_WIDGET(window));
   return {};
 }
 
@@ -250,12 +250,12 @@ void GtkBackend::request_exit(int code) {
   if (!posted) std::exit(0);  // the loop is gone: nothing is left to tell
 }
 
-Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& spec) {
-  return create_tray_menu_item(spec);
+Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& config) {
+  return create_tray_menu_item(config);
 }
 
-Result<> GtkBackend::build_tray(TraySpec spec) {
-  auto tray = StatusNotifierTray::build(std::move(spec), handle());
+Result<> GtkBackend::build_tray(TraySpec config) {
+  auto tray = StatusNotifierTray::build(std::move(config), handle());
   if (!tray) return fail(tray.error());
   tray_ = std::move(*tray);
   return {};

@@ -29,7 +29,7 @@ class GtkBackend final : public Backend {
   // Receives every exit request on the user-interface thread.
   void on_exit_requested(std::function<void(int)> handler) { exit_handler_ = std::move(handler); }
 
-  Result<> build_window(const WindowSpec& spec) override;
+  Result<> build_window(const WindowSpec& config) override;
   bool has_window(std::string_view label) override;
   Result<> show_window(std::string_view label) override;
   Result<> focus_window(std::string_view label) override;
@@ -39,8 +39,8 @@ class GtkBackend final : public Backend {
   Result<> eval_script(std::string_view label, std::string script) override;
   Result<> run_on_ui_thread(std::function<void()> task) override;
   void request_exit(int code) override;
-  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& spec) override;
-  Result<> build_tray(TraySpec spec) override;
+  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& config) override;
+  Result<> build_tray(TraySpec config) override;
   bool tray_host_present() override;
   std::optional<RgbaImage> default_window_icon() override;
 
@@ -62,7 +62,7 @@ class GtkBackend final : public Backend {
   const CommandBridge& bridge() const { return bridge_; }
 
  private:
-  Result<> build_window_on_ui(const WindowSpec& spec);
+  Result<> build_window_on_ui(const WindowSpec& config);
   // Runs op on the window now (user-interface thread) or queues it (any other thread).
   Result<> window_request(std::string_view label, std::function<void(Window&)> op);
   Window* find(std::string_view label);

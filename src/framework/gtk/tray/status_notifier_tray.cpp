@@ -38,7 +38,7 @@ Result<GObjectPtr<GDBusConnection>> session_bus() {
 
 class Tray final : public StatusNotifierTray {
  public:
-  Tray(TraySpec spec, AppHandle app) : spec_(std::move(spec)), app_(std::move(app)) {}
+  Tray(TraySpec config, AppHandle app) : spec_(std::move(config)), app_(std::move(app)) {}
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
   ~Tray() override;
@@ -226,9 +226,9 @@ void Tray::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
 
 }  // namespace
 
-Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TraySpec spec,
+Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TraySpec config,
                                                                       AppHandle app) {
-  auto tray = std::make_unique<Tray>(std::move(spec), std::move(app));
+  auto tray = std::make_unique<Tray>(std::move(config), std::move(app));
   if (auto started = tray->start(); !started) return fail(started.error());
   return std::unique_ptr<StatusNotifierTray>(std::move(tray));
 }

@@ -5,10 +5,10 @@
 
 namespace vorlo::fw::gtk {
 
-TrayMenuItem::TrayMenuItem(const MenuItemSpec& spec)
-    : id_(spec.id), enabled_(spec.enabled), item_(dbusmenu_menuitem_new()), text_(spec.text) {
-  dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_LABEL, spec.text.c_str());
-  dbusmenu_menuitem_property_set_bool(item_.get(), DBUSMENU_MENUITEM_PROP_ENABLED, spec.enabled);
+TrayMenuItem::TrayMenuItem(const MenuItemSpec& config)
+    : id_(config.id), enabled_(config.enabled), item_(dbusmenu_menuitem_new()), text_(config.text) {
+  dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_LABEL, config.text.c_str());
+  dbusmenu_menuitem_property_set_bool(item_.get(), DBUSMENU_MENUITEM_PROP_ENABLED, config.enabled);
 }
 
 std::string TrayMenuItem::text() const {
@@ -25,8 +25,8 @@ Result<> TrayMenuItem::set_text(const std::string& text) {
   });
 }
 
-Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemSpec& spec) {
-  return std::make_shared<TrayMenuItem>(spec);
+Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemSpec& config) {
+  return std::make_shared<TrayMenuItem>(config);
 }
 
 }  // namespace vorlo::fw::gtk
