@@ -1,13 +1,7 @@
 // Real pages in a real window: each case runs framework_page_probe under the test display with
 // its own data and cache folders and reads the page's report.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,8 +10,7 @@
 #include <regex>
 
 #include "framework/command.h"
-
-extern char** environ;
+#include "support/probe_process.h"
 
 namespace vorlo {
 namespace {
@@ -51,64 +44,13 @@ class RealPage : public ::testing::Test {
   }
 
   Outcome probe(std::vector<std::string> args) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      std::string_view kv = *e;
-      if (!kv.starts_with("XDG_DATA_HOME=") && !kv.starts_with("XDG_CACHE_HOME=")) {
-        env_text.emplace_back(kv);
-      }
-    }
-    env_text.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
-    env_text.push_back("XDG_CACHE_HOME=" + (home_ / "cache").string());
-    std::vector<char*> env;
-    for (auto& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
     const std::string probe = std::string(VORLO_BUILD_DIR) + "/tests/framework_page_probe";
-    std::vector<char*> argv = {const_cast<char*>(probe.c_str())};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      ADD_FAILURE() << "cannot start " << probe;
-      return {};
-    }
-    std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd fd{out[0], POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "the probe did not finish in time";
-        break;
-      }
-      char buffer[4096];
-      ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    args.insert(args.begin(), probe);
+    auto env = testing::environment_with(
+        {{"XDG_DATA_HOME", (home_ / "data").string()}, {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+    auto run = testing::run_probe(std::move(args), std::move(env), kProbeDeadline);
     EXPECT_TRUE(fs::is_directory(home_ / "data" / "com.vorlo.memory"));
-    Outcome run{nullptr, WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-    auto at = output.find("REPORT ");
-    if (at != std::string::npos) {
-      auto line = output.substr(at + 7, output.find('\n', at) - at - 7);
-      run.report = nlohmann::json::parse(line, nullptr, false);
-    }
-    return run;
+    return Outcome{testing::probe_report(run.output), run.status, run.output};
   }
 
   fs::path home_;

@@ -1,14 +1,8 @@
 // The shell's commands and start-up page in real windows: each case runs shell_webview_probe
 // under the test display, with every folder it may write to inside a temporary folder, and reads
 // the page's report.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,8 +13,7 @@
 
 #include "framework/command.h"
 #include "shell_webview/probe/splash_texts.h"
-
-extern char** environ;
+#include "support/probe_process.h"
 
 namespace vorlo {
 namespace {
@@ -53,69 +46,20 @@ class RealWindow : public ::testing::Test {
 
   // Runs the probe in a mode and returns its report (null when it gave none).
   json probe(const std::string& mode) {
-    static constexpr const char* kOwnVariables[] = {
-        "VORLO_HOME=",       "HOME=",     "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=",
-        "XDG_DOWNLOAD_DIR=", "APPIMAGE=",
-    };
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      std::string_view kv = *e;
-      bool own = false;
-      for (const char* name : kOwnVariables) own = own || kv.starts_with(name);
-      if (!own) env_text.emplace_back(kv);
-    }
-    for (const auto& [name, folder] :
-         {std::pair{"VORLO_HOME=", root_ / "data"}, std::pair{"HOME=", root_ / "home"},
-          std::pair{"XDG_DATA_HOME=", root_ / "share"},
-          std::pair{"XDG_CACHE_HOME=", root_ / "cache"}, std::pair{"XDG_CONFIG_HOME=", config()},
-          std::pair{"XDG_DOWNLOAD_DIR=", downloads()}}) {
-      env_text.push_back(name + folder.string());
-    }
-    std::vector<char*> env;
-    for (auto& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
+    auto env = testing::environment_with({
+        {"VORLO_HOME", (root_ / "data").string()},
+        {"HOME", (root_ / "home").string()},
+        {"XDG_DATA_HOME", (root_ / "share").string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
+        {"XDG_CONFIG_HOME", config().string()},
+        {"XDG_DOWNLOAD_DIR", downloads().string()},
+    });
+    std::erase_if(env, [](const std::string& kv) { return kv.starts_with("APPIMAGE="); });
     // A session bus of its own, so that the start-up window's tray meets no other test's watcher.
-    std::string arg = mode;
-    char* argv[] = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-                    const_cast<char*>(kProbe.c_str()), arg.data(), nullptr};
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      ADD_FAILURE() << "cannot start " << kProbe;
-      return nullptr;
-    }
-    std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd fd{out[0], POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "the probe did not finish in time";
-        break;
-      }
-      char buffer[4096];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    const auto at = output.find("REPORT ");
-    if (at == std::string::npos) return nullptr;
-    return json::parse(output.substr(at + 7, output.find('\n', at) - at - 7), nullptr, false);
+    auto run = testing::run_probe({"dbus-run-session", "--", kProbe, mode}, std::move(env),
+                                  kProbeDeadline);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return testing::probe_report(run.output);
   }
 
   fs::path root_;
