@@ -20,6 +20,7 @@
 
 #include "context/app_context.h"
 #include "framework/app_builder.h"
+#include "tests/support/forwarding_context.h"
 
 extern char** environ;
 
@@ -51,37 +52,28 @@ std::string sha256_base64(const std::string& text) {
   return out;
 }
 
-class FirstScriptContext final : public ctx::AppContext {
+class FirstScriptContext final : public testing::ForwardingContext {
  public:
   explicit FirstScriptContext(std::shared_ptr<const ctx::AppContext> built)
-      : built_(std::move(built)) {
+      : ForwardingContext(std::move(built)) {
     const std::string tag = kFirstScript;
     inline_hash_ = sha256_base64(tag.substr(8, tag.size() - 8 - 9));
   }
-  const ctx::Identity& identity() const override { return built_->identity(); }
-  const std::string& content_security_policy() const override {
-    return built_->content_security_policy();
-  }
-  const std::optional<fw::RgbaImage>& default_window_icon() const override {
-    return built_->default_window_icon();
-  }
   std::optional<std::string> asset(std::string_view path) const override {
-    auto bytes = built_->asset(path);
+    auto bytes = ForwardingContext::asset(path);
     if (bytes && path == "/index.html") {
       auto head = bytes->find("<head>");
       bytes->insert(head == std::string::npos ? 0 : head + 6, kFirstScript);
     }
     return bytes;
   }
-  bool has_asset(std::string_view path) const override { return built_->has_asset(path); }
   std::vector<std::string> script_hashes(std::string_view page) const override {
-    auto hashes = built_->script_hashes(page);
+    auto hashes = ForwardingContext::script_hashes(page);
     if (page == "/index.html") hashes.push_back(inline_hash_);
     return hashes;
   }
 
  private:
-  std::shared_ptr<const ctx::AppContext> built_;
   std::string inline_hash_;
 };
 

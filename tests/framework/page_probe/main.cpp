@@ -16,6 +16,7 @@
 #include "context/app_context.h"
 #include "context/asset_table.h"
 #include "framework/app_builder.h"
+#include "tests/support/forwarding_context.h"
 
 namespace vorlo::ctx {
 extern const AssetTable kTestAssets;
@@ -27,32 +28,17 @@ using namespace vorlo;
 
 constexpr unsigned kProbeBudgetSeconds = 30;
 
-class TamperedContext final : public ctx::AppContext {
+class TamperedContext final : public testing::ForwardingContext {
  public:
-  explicit TamperedContext(std::shared_ptr<const ctx::AppContext> built)
-      : built_(std::move(built)) {}
-  const ctx::Identity& identity() const override { return built_->identity(); }
-  const std::string& content_security_policy() const override {
-    return built_->content_security_policy();
-  }
-  const std::optional<fw::RgbaImage>& default_window_icon() const override {
-    return built_->default_window_icon();
-  }
+  using ForwardingContext::ForwardingContext;
   std::optional<std::string> asset(std::string_view path) const override {
-    auto bytes = built_->asset(path);
+    auto bytes = ForwardingContext::asset(path);
     if (bytes && path == "/tampered.html") {
       auto at = bytes->find("__tamperedRan = 1;");
       if (at != std::string::npos) (*bytes)[at + 16] = '2';
     }
     return bytes;
   }
-  bool has_asset(std::string_view path) const override { return built_->has_asset(path); }
-  std::vector<std::string> script_hashes(std::string_view page) const override {
-    return built_->script_hashes(page);
-  }
-
- private:
-  std::shared_ptr<const ctx::AppContext> built_;
 };
 
 bool handle_command(fw::Invoke& call) {
