@@ -1,18 +1,24 @@
 #include "framework/command.h"
 
-
 namespace vorlo::fw {
 namespace {
 
 std::string_view json_type_name(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::binary: return "bytes";
-    default: return "a number";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::binary:
+      return "bytes";
+    default:
+      return "a number";
   }
 }
 
@@ -57,7 +63,8 @@ Result<std::string> Invoke::string_arg(std::string_view key) const {
   if (raw_payload_) return fail(raw_payload_text(command_, key));
   if (!args_.is_object() || !args_.contains(key)) return fail(missing_key_text(command_, key));
   const auto& value = args_.at(std::string(key));
-  if (!value.is_string()) return fail(wrong_type_text(command_, key, "a string", json_type_name(value)));
+  if (!value.is_string())
+    return fail(wrong_type_text(command_, key, "a string", json_type_name(value)));
   return value.get<std::string>();
 }
 
@@ -65,7 +72,8 @@ Result<bool> Invoke::bool_arg(std::string_view key) const {
   if (raw_payload_) return fail(raw_payload_text(command_, key));
   if (!args_.is_object() || !args_.contains(key)) return fail(missing_key_text(command_, key));
   const auto& value = args_.at(std::string(key));
-  if (!value.is_boolean()) return fail(wrong_type_text(command_, key, "a boolean", json_type_name(value)));
+  if (!value.is_boolean())
+    return fail(wrong_type_text(command_, key, "a boolean", json_type_name(value)));
   return value.get<bool>();
 }
 

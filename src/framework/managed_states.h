@@ -20,7 +20,8 @@ class ManagedStates {
   template <class T>
   T& get() const {
     auto it = states_.find(std::type_index(typeid(T)));
-    if (it == states_.end()) fatal(std::string("managed state not registered: ") + typeid(T).name());
+    if (it == states_.end())
+      fatal(std::string("managed state not registered: ") + typeid(T).name());
     return *static_cast<T*>(it->second.get());
   }
 

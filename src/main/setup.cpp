@@ -18,8 +18,8 @@ fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_
 
   std::vector<std::shared_ptr<fw::MenuItem>> menu;
   for (const fw::MenuItemSpec& config : {fw::MenuItemSpec{kOpenItem, "Ouvrir Vorlo", true},
-                                       fw::MenuItemSpec{kStateItem, kStartingText, false},
-                                       fw::MenuItemSpec{kQuitItem, "Quitter", true}}) {
+                                         fw::MenuItemSpec{kStateItem, kStartingText, false},
+                                         fw::MenuItemSpec{kQuitItem, "Quitter", true}}) {
     auto item = backend.create_menu_item(config);
     if (!item) return fw::fail(item.error());
     menu.push_back(std::move(*item));

@@ -83,7 +83,8 @@ void ChildProcess::release() {
 
 fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
   int pipe_fds[2] = {-1, -1};
-  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fw::fail(os_error_text(errno));
+  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
+    return fw::fail(os_error_text(errno));
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -112,8 +113,8 @@ fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
   auto envp = c_strings(env_texts);
 
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, config.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                               envp.data());
+  const int rc = ::posix_spawn(&pid, config.program.c_str(), &setup.actions, &setup.attr,
+                               argv.data(), envp.data());
   if (config.stderr_pipe) ::close(pipe_fds[1]);
   if (rc != 0) {
     if (config.stderr_pipe) ::close(pipe_fds[0]);

@@ -18,11 +18,16 @@ TEST(InvokeArguments, StringExtractionFollowsTheWireForm) {
       {"present", {{"url", "x"}}, false, ""},
       {"extra keys ignored", {{"url", "x"}, {"other", 1}}, false, ""},
       {"missing", nlohmann::json::object(), false, fw::missing_key_text("open_external", "url")},
-      {"null", {{"url", nullptr}}, false,
+      {"null",
+       {{"url", nullptr}},
+       false,
        fw::wrong_type_text("open_external", "url", "a string", "null")},
-      {"number", {{"url", 3}}, false,
+      {"number",
+       {{"url", 3}},
+       false,
        fw::wrong_type_text("open_external", "url", "a string", "a number")},
-      {"byte payload", nlohmann::json::object(), true, fw::raw_payload_text("open_external", "url")},
+      {"byte payload", nlohmann::json::object(), true,
+       fw::raw_payload_text("open_external", "url")},
   };
   testing::FakeApp app;
   for (const auto& c : cases) {

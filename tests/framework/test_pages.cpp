@@ -46,8 +46,8 @@ class RealPage : public ::testing::Test {
   Outcome probe(std::vector<std::string> args) {
     const std::string probe = std::string(VORLO_BUILD_DIR) + "/tests/framework_page_probe";
     args.insert(args.begin(), probe);
-    auto env = testing::environment_with(
-        {{"XDG_DATA_HOME", (home_ / "data").string()}, {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+    auto env = testing::environment_with({{"XDG_DATA_HOME", (home_ / "data").string()},
+                                          {"XDG_CACHE_HOME", (home_ / "cache").string()}});
     auto run = testing::run_probe(std::move(args), std::move(env), kProbeDeadline);
     EXPECT_TRUE(fs::is_directory(home_ / "data" / "com.vorlo.memory"));
     return Outcome{testing::probe_report(run.output), run.status, run.output};

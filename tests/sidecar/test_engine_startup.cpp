@@ -12,8 +12,8 @@
 namespace vorlo::shell {
 namespace {
 
-using testing::supervisor::SupervisedApp;
 using testing::TempDir;
+using testing::supervisor::SupervisedApp;
 using Log = std::vector<std::string>;
 
 const char* const kS3Lead =

@@ -67,7 +67,8 @@ class FakeBackend : public fw::Backend {
     std::lock_guard lock(mutex_);
     record("build " + config.label);
     if (fail_builds.contains(config.label)) return fw::fail(build_error);
-    if (windows_.contains(config.label)) return fw::fail("a window labelled " + config.label + " exists");
+    if (windows_.contains(config.label))
+      return fw::fail("a window labelled " + config.label + " exists");
     windows_[config.label] = FakeWindow{config, config.visible};
     return {};
   }
@@ -76,13 +77,19 @@ class FakeBackend : public fw::Backend {
     return windows_.contains(std::string(label));
   }
   fw::Result<> show_window(std::string_view label) override {
-    return with_window("show", label, [](FakeWindow& w) { w.visible = true; w.iconified = false; });
+    return with_window("show", label, [](FakeWindow& w) {
+      w.visible = true;
+      w.iconified = false;
+    });
   }
   fw::Result<> focus_window(std::string_view label) override {
     return with_window("focus", label, [](FakeWindow& w) { w.focused = true; });
   }
   fw::Result<> hide_window(std::string_view label) override {
-    return with_window("hide", label, [](FakeWindow& w) { w.visible = false; w.focused = false; });
+    return with_window("hide", label, [](FakeWindow& w) {
+      w.visible = false;
+      w.focused = false;
+    });
   }
   fw::Result<> iconify_window(std::string_view label) override {
     return with_window("iconify", label, [](FakeWindow& w) { w.iconified = true; });
@@ -112,7 +119,8 @@ class FakeBackend : public fw::Backend {
     record("exit " + std::to_string(code));
     exit_code = code;
   }
-  fw::Result<std::shared_ptr<fw::MenuItem>> create_menu_item(const fw::MenuItemSpec& config) override {
+  fw::Result<std::shared_ptr<fw::MenuItem>> create_menu_item(
+      const fw::MenuItemSpec& config) override {
     auto item = std::make_shared<FakeMenuItem>(config);
     std::lock_guard lock(mutex_);
     items_.push_back(item);

@@ -56,7 +56,7 @@ class TrayTest : public ::testing::Test {
     config.icon = kIcon;
     config.tooltip = "Vorlo";
     config.menu = {item("open", "Ouvrir Vorlo", true), item("state", "Moteur : démarrage…", false),
-                 item("quit", "Quitter", true)};
+                   item("quit", "Quitter", true)};
     config.on_icon_event = [this](const fw::AppHandle&, const TrayIconEvent& e) {
       icon_events_.push_back(click_text(e));
     };

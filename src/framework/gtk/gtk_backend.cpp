@@ -137,7 +137,8 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
     }
   } else {
     // A fixed-size GTK window takes its size from its content's request.
-    gtk_widget_set_size_request(GTK_WIDGET(view), config.inner_size.width, config.inner_size.height);
+    gtk_widget_set_size_request(GTK_WIDGET(view), config.inner_size.width,
+                                config.inner_size.height);
     gtk_window_set_resizable(window, FALSE);
   }
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
