@@ -1,5 +1,5 @@
 // One frame of the wheel: hubs around the centre with their leaves, labels and hit targets.
-import { importanceOf, nodeRadius, type GraphModel, type WheelHub } from "../model";
+import { importanceOf, nodeRadius, type GraphModel, type Lang, type WheelHub } from "../model";
 import type { HitTarget } from "../view/transform";
 import type { GraphUi } from "../view/uiState";
 import type { Align } from "./labels";
@@ -20,10 +20,14 @@ export interface PaintInput {
 
 const WHEEL_TEXTS = {
   back: { fr: "↑ remonter", en: "↑ back" },
-  theme: { fr: "projets", en: "projects" },
-  project: { fr: "tags/souvenirs", en: "tags/memories" },
-  tag: { fr: "souvenirs", en: "memories" },
+  memory: { fr: "souvenir", en: "memory" },
+  memories: { fr: "souvenirs", en: "memories" },
 } as const;
+
+/** The count line under a theme, project or tag hub: every level counts memories. */
+export function hubCountText(count: number, lang: Lang): string {
+  return count + " " + WHEEL_TEXTS[count === 1 ? "memory" : "memories"][lang];
+}
 
 export const CENTER_KEY = "__center__";
 
@@ -179,8 +183,7 @@ export function drawWheel(f: PaintInput): HitTarget[] {
         ctx.fillStyle = pal.labelDim;
         ctx.globalAlpha = dimmed ? 0.16 : 0.55;
         ctx.textAlign = align;
-        const unit = WHEEL_TEXTS[hub.kind as "theme" | "project" | "tag"]?.[lang] ?? "";
-        ctx.fillText(hub.count + " " + unit, lx, ly + 12);
+        ctx.fillText(hubCountText(hub.count, lang), lx, ly + 12);
       });
     }
   });
