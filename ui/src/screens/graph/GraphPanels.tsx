@@ -95,8 +95,8 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
               <div className="gr-legend-theme">{themeLabel(theme.key, lang)}</div>
               <div className="gr-legend-chips">
                 {entries.map((e) => (
-                  <Chip key={e.name} active={e.name === selected} onClick={() => onProject(e.name)}>
-                    {e.name}
+                  <Chip key={e.name} active={e.name === selected} onClick={() => onProject(e.name)} title={e.name}>
+                    <span className="gr-chip-name">{e.name}</span>
                     <small>{e.count}</small>
                   </Chip>
                 ))}

@@ -77,6 +77,7 @@ describe("GraphView panels", () => {
     fireEvent.change(screen.getByRole("slider", { name: "Graph density" }), { target: { value: "8" } });
     expect(screen.getByText("1 node")).toBeInTheDocument();
     expect(container.querySelector(".gr-legend-head")?.textContent).toBe("▸Neurons · 1");
+    expect(screen.getByRole("button", { name: /gym/ })).toHaveAttribute("title", "gym");
     fireEvent.click(screen.getByRole("button", { name: /gym/ }));
     expect(container.querySelector(".gr-legend-head em")?.textContent).toBe(" · gym");
   });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import type { Memory } from "../../api/requests";
 import type { GraphViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
@@ -6,7 +6,7 @@ import { Button, EmptyState, ErrorLine, Spinner, cx } from "../../kit";
 import { MemoryDrawer } from "../../memory/MemoryDrawer";
 import { GraphRenderer } from "./draw/renderer";
 import { GraphCrumbs, GraphLegend, GraphToolbar, activityText, linkCountText, plusText } from "./GraphPanels";
-import { GraphModel, shownPlusCount, type GraphReplyNode, type Lang } from "./model";
+import { GraphModel, liveNotices, type GraphReplyNode, type Lang } from "./model";
 import { GraphControls } from "./view/controls";
 import { createGraphUi, type GraphUi } from "./view/uiState";
 import "./graph.css";
@@ -33,6 +33,18 @@ function drawerMemory(node: GraphReplyNode): Memory {
 
 function linkCount(model: GraphModel, id: string): number {
   return (model.graph.data?.edges ?? []).filter((e) => e.source === id || e.target === id).length;
+}
+
+/** The toolbar's bottom and the legend's box, in stage pixels. */
+function measureCovered(wrap: HTMLElement, ui: GraphUi): void {
+  const stage = wrap.getBoundingClientRect();
+  const toolbar = wrap.querySelector(".gr-toolbar")?.getBoundingClientRect();
+  const legend = wrap.querySelector(".gr-legend")?.getBoundingClientRect();
+  ui.covered = {
+    top: toolbar ? toolbar.bottom - stage.top : 0,
+    legend: legend ? { x: legend.left - stage.left, y: legend.top - stage.top, w: legend.width, h: legend.height } : null,
+  };
+  wrap.style.setProperty("--gr-top", `${Math.round(ui.covered.top) + 14}px`);
 }
 
 const toLang = (lang: string): Lang => (lang === "fr" ? "fr" : "en");
@@ -104,6 +116,18 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
     return () => document.removeEventListener("fullscreenchange", onChange);
   }, [graph]);
 
+  useLayoutEffect(() => {
+    if (graph && wrap.current) measureCovered(wrap.current, graph.ui);
+  });
+
+  useEffect(() => {
+    const el = wrap.current;
+    if (!graph || !el || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => measureCovered(el, graph.ui));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [graph]);
+
   const toggleFullScreen = useCallback(() => {
     const request = document.fullscreenElement ? document.exitFullscreen?.() : wrap.current?.requestFullscreen?.();
     request?.catch(() => {});
@@ -113,8 +137,7 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
   const ui = graph?.ui;
   const controls = graph?.controls;
   const wheel = model?.layout === "wheel";
-  const notice = model?.live.activityNotice ?? null;
-  const plus = model ? shownPlusCount(model.live) : 0;
+  const notices = model ? liveNotices(model.live) : [];
   const drawer = model?.drawer ?? null;
   const links = model && drawer ? linkCount(model, drawer.id) : 0;
   const legend = model?.graph.legend ?? [];
@@ -168,16 +191,16 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
                 onRotate={(d) => controls.rotate(d)}
               />
             )}
-            {notice ? (
-              <div className="gr-live gr-activity" role="status">
-                {activityText(t, notice)}
-              </div>
-            ) : (
-              plus > 0 && (
-                <div className="gr-live" role="status">
-                  {plusText(t, plus)}
+            {notices.map((n) =>
+              n.kind === "activity" ? (
+                <div key="activity" className="gr-live gr-activity" role="status">
+                  {activityText(t, n.notice)}
                 </div>
-              )
+              ) : (
+                <div key="plus" className={cx("gr-live gr-plus", notices.length > 1 && "is-second")} role="status">
+                  {plusText(t, n.count)}
+                </div>
+              ),
             )}
             {model.loading && (
               <div className="gr-overlay">

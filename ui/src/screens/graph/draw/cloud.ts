@@ -14,7 +14,8 @@ import {
 import {
   cleanLabel,
   fadeLabel,
-  LABEL_HEIGHT,
+  hubLabelOption,
+  hubObstacle,
   memoryLabelOptions,
   placeLabels,
   type Align,
@@ -51,6 +52,11 @@ export interface FrameInput extends PaintInput {
 }
 
 const frac = (v: number) => v - Math.floor(v);
+
+/** The radius of a project hub with n shown memories, in world units. */
+export function hubSize(n: number): number {
+  return 9 * (0.8 + Math.min(0.6, 0.08 * Math.log2(1 + n)));
+}
 const WOBBLE = 4.5;
 const ENTRY_MS = 1100;
 const MAX_LABELLED = 1500;
@@ -69,8 +75,11 @@ interface Candidate {
 }
 
 interface HubLabel {
+  /** Index of its hub among the project centres. */
+  hub: number;
   text: string;
   x: number;
+  /** The bottom of its disc, in screen pixels. */
   y: number;
   priority: number;
   opacity: number;
@@ -508,9 +517,11 @@ export class CloudPainter {
 
     // 17. Project hubs.
     const hubLabels: HubLabel[] = [];
+    let hub = -1;
     for (const [project, c] of centres) {
+      hub++;
       const a = (S && S !== project) || (M.size > 0 && !S) ? 0.25 * K : K;
-      const o = 9 * (0.8 + Math.min(0.6, 0.08 * Math.log2(1 + c.n)));
+      const o = hubSize(c.n);
       const b = reduced ? 1 : 1 + 0.08 * Math.sin(0.002 * t + 0.01 * c.x);
       if (dark) ctx.globalCompositeOperation = "lighter";
       drawGlow(ctx, sprite, c.x, c.y, 7 * o * b, 0.5 * a);
@@ -522,9 +533,10 @@ export class CloudPainter {
       ctx.fill();
       if (ui.labelsOn || S === project) {
         hubLabels.push({
+          hub,
           text: ellipsize(project, 28),
           x: c.x * scale + view.tx,
-          y: (c.y + o) * scale + view.ty + 13,
+          y: (c.y + o) * scale + view.ty,
           priority: 10000 + c.n,
           opacity: a,
         });
@@ -612,13 +624,8 @@ export class CloudPainter {
     }
 
     // 3. Obstacles around the hubs.
-    const half = 10 * Math.max(1, 0.6 * scale);
     const obstacles: Box[] = [];
-    for (const c of s.centres.values()) {
-      const x = c.x * scale + view.tx;
-      const y = c.y * scale + view.ty;
-      obstacles.push({ x: x - half, y: y - half, w: 2 * half, h: 2 * half });
-    }
+    for (const c of s.centres.values()) obstacles.push(hubObstacle(c.x * scale + view.tx, c.y * scale + view.ty, scale));
 
     // 4. Boxes.
     const requests: LabelRequest[] = [];
@@ -628,8 +635,9 @@ export class CloudPainter {
       const key = "hub:" + hl.text;
       requests.push({
         key,
+        own: hl.hub,
         priority: hl.priority + 10_000_000,
-        options: [{ side: 0, box: { x: hl.x - w / 2 - 5, y: hl.y - 9, w: w + 10, h: LABEL_HEIGHT }, ax: hl.x, ay: hl.y, align: "center" }],
+        options: [hubLabelOption(hl.x, hl.y, w)],
       });
       meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, hub: true });
     }

@@ -1,4 +1,5 @@
-import { cleanLabel, memoryLabelOptions, placeLabels, type Box, type LabelRequest } from "./labels";
+import { hubSize } from "./cloud";
+import { cleanLabel, hubLabelOption, hubObstacle, memoryLabelOptions, placeLabels, type Box, type LabelRequest } from "./labels";
 
 describe("cleanLabel", () => {
   it.each([
@@ -62,6 +63,30 @@ describe("placeLabels", () => {
     const labels = [label("first", 3, box(0, 0)), label("second", 3, box(0, 0)), label("third", 3, box(0, 100))];
     expect(placedKeys(labels)).toEqual(["first:0", "third:0"]);
     expect(placedKeys(labels, [], 1)).toEqual(["first:0"]);
+  });
+});
+
+describe("hub labels", () => {
+  // A hub at (200, 200) on screen; its label 40 pixels wide.
+  const hubLabel = (memories: number, scale: number): LabelRequest => ({
+    key: "hub:p",
+    priority: 10_000_000,
+    own: 0,
+    options: [hubLabelOption(200, 200 + hubSize(memories) * scale, 40)],
+  });
+  it.each([
+    ["one memory at scale 1", 1, 1],
+    ["one memory at the smallest fit", 1, 0.25],
+    ["one memory zoomed in", 1, 3],
+    ["many memories at scale 1", 60, 1],
+  ])("places the label of a project with %s under its own hub", (_case, memories, scale) => {
+    const placed = placeLabels([hubLabel(memories, scale)], [hubObstacle(200, 200, scale)], 10);
+    expect(placed.size).toBe(1);
+  });
+
+  it("still keeps it off another hub's square", () => {
+    const other = hubObstacle(200, 225, 1);
+    expect(placeLabels([hubLabel(1, 1)], [hubObstacle(200, 200, 1), other], 10).size).toBe(0);
   });
 });
 

@@ -59,6 +59,8 @@ export interface LabelRequest {
   key: string;
   priority: number;
   options: LabelOption[];
+  /** The obstacle this label belongs to (a hub's own square), which it may touch. */
+  own?: number;
 }
 
 const MARGIN = 3;
@@ -86,7 +88,8 @@ export function placeLabels(
   const placed = new Map<number, LabelOption>();
   for (const i of order) {
     if (placed.size >= limit) break;
-    const option = labels[i].options.find((o) => !taken.some((b) => overlaps(o.box, b)));
+    const own = labels[i].own;
+    const option = labels[i].options.find((o) => !taken.some((b, k) => k !== own && overlaps(o.box, b)));
     if (!option) continue;
     taken.push(option.box);
     placed.set(i, option);
@@ -95,6 +98,18 @@ export function placeLabels(
 }
 
 export const LABEL_HEIGHT = 18;
+
+/** The square kept clear around a project hub at the screen point (x, y). */
+export function hubObstacle(x: number, y: number, scale: number): Box {
+  const half = 10 * Math.max(1, 0.6 * scale);
+  return { x: x - half, y: y - half, w: 2 * half, h: 2 * half };
+}
+
+/** A hub label's one option: its text of width w centred 13 pixels below the disc's bottom. */
+export function hubLabelOption(x: number, discBottom: number, w: number): LabelOption {
+  const y = discBottom + 13;
+  return { side: 0, box: { x: x - w / 2 - 5, y: y - 9, w: w + 10, h: LABEL_HEIGHT }, ax: x, ay: y, align: "center" };
+}
 
 /** The four sides of a memory label around its point, the remembered side tried first. */
 export function memoryLabelOptions(

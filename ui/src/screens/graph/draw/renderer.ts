@@ -95,6 +95,7 @@ export class GraphRenderer {
       W,
       H,
       reduced: model.reducedMotion,
+      covered: ui.covered,
     });
     model.recordFrame(t);
     const started = performance.now();

@@ -19,7 +19,7 @@ import {
 } from "./graphState";
 import { createLiveState, PLUS_COUNT_MS, ACTIVITY_NOTICE_MS, type LiveState } from "./live";
 import { projectAnchor } from "./placement";
-import { ActivityPoll, TotalPoll } from "./polls";
+import { ActivityPoll, readTotal, TotalPoll } from "./polls";
 import { followReducedMotion, readLayout, saveLayout } from "./preferences";
 import { PulseSpawner, type PulseFocus } from "./pulses";
 import { importanceOf, projectOf } from "./themes";
@@ -175,8 +175,11 @@ export class GraphModel {
     this.drawer = null;
     this.changed();
     try {
+      // Read before the graph, so that a memory stored after this read changes the total.
+      const total = await readTotal(this.request).catch(() => undefined);
       const reply = (await this.request(graphPath(this.activeProject))) as GraphReply;
       if (this.closed) return;
+      this.total.start(total);
       this.graph.data = reply;
       this.graph.saved.clear();
       this.view = { scale: 1, tx: 0, ty: 0 };
@@ -204,7 +207,6 @@ export class GraphModel {
       this.rebuildWheel();
     }
     if (this.drawer && importanceOf(this.drawer) < d) this.drawer = null;
-    this.total.start();
     this.changed();
   }
 

@@ -1,7 +1,7 @@
 import { ApiError } from "../../../api/client";
 import { FakeEngine, ManualTime, flush, memory, reply, seededRandom } from "./fakes";
 import { GraphModel } from "./graphModel";
-import { RECALL_TIMING, coreFlare, recallPieces } from "./live";
+import { RECALL_TIMING, coreFlare, createLiveState, liveNotices, recallPieces } from "./live";
 import type { GraphReply } from "./types";
 
 function setup(graph: GraphReply = reply([memory("a", "linux", 5), memory("b", "linux", 5)])) {
@@ -147,15 +147,54 @@ describe("total poll and merge", () => {
     model.close();
   });
 
-  it("restarts with the total forgotten when the density changes", async () => {
+  const stored = reply([memory("a", "linux", 5), memory("b", "linux", 5), memory("c", "linux", 5)]);
+  it.each([
+    ["just after opening", async () => {}],
+    ["just after a density change", async (model: GraphModel, time: ManualTime) => {
+      await time.advance(4000);
+      model.setDensity(2);
+    }],
+    ["just after a project change", async (model: GraphModel) => {
+      await model.setActiveProject("linux");
+    }],
+  ])("merges a memory stored %s, against the total of the loaded graph", async (_case, before) => {
     const { time, engine, model } = setup();
     await model.open();
+    await before(model, time);
+    engine.on("/memory/stats", () => ({ total: 3 })).on("/memory/graph", () => stored);
     await time.advance(4000);
-    engine.on("/memory/stats", () => ({ total: 9 }));
-    model.setDensity(2);
-    await time.advance(4000); // records 9 as a first total: no merge
+    expect(model.graph.byId.has("c")).toBe(true);
+    expect(model.live.plusCount).toBe(1);
+    model.close();
+  });
+
+  it("only records the total when it could not be read with the graph", async () => {
+    const { time, engine, model } = setup();
+    engine.on("/memory/stats", () => {
+      throw new TypeError("Failed to fetch");
+    });
+    await model.open();
+    engine.on("/memory/stats", () => ({ total: 3 })).on("/memory/graph", () => stored);
+    await time.advance(4000);
+    expect(engine.count("/memory/graph")).toBe(1);
+    await time.advance(4000);
     expect(engine.count("/memory/graph")).toBe(1);
     model.close();
+  });
+});
+
+describe("live notices", () => {
+  const store = { kind: "store", count: 1 };
+  it.each([
+    ["nothing", null, 0, []],
+    ["an activity alone", store, 0, [{ kind: "activity", notice: store }]],
+    ["a merge alone", null, 2, [{ kind: "plus", count: 2 }]],
+    ["the merge of an assistant's store while its notice is up", store, 1, [
+      { kind: "activity", notice: store },
+      { kind: "plus", count: 1 },
+    ]],
+  ])("shows %s", (_case, activityNotice, plusCount, expected) => {
+    expect(liveNotices({ ...createLiveState(), activityNotice, plusCount })).toEqual(expected);
   });
 });
 

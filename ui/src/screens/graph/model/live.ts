@@ -61,9 +61,15 @@ export function dropEndedEvents(live: LiveState, now: number): void {
   live.recallEvents = live.recallEvents.filter((e) => now - e.t0 < RECALL_EVENT_LIFE);
 }
 
-/** The "+N" notice gives way to an activity notice. */
-export function shownPlusCount(live: LiveState): number {
-  return live.activityNotice ? 0 : live.plusCount;
+export type LiveNotice = { kind: "activity"; notice: ActivityNotice } | { kind: "plus"; count: number };
+
+/** The notices to show, each in its own place: an assistant's store is followed by its "+N"
+ * while the activity notice may still be up, so neither hides the other. */
+export function liveNotices(live: LiveState): LiveNotice[] {
+  const shown: LiveNotice[] = [];
+  if (live.activityNotice) shown.push({ kind: "activity", notice: live.activityNotice });
+  if (live.plusCount > 0) shown.push({ kind: "plus", count: live.plusCount });
+  return shown;
 }
 
 export function bump(t: number, c: number, w: number): number {

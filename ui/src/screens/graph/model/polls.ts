@@ -92,6 +92,12 @@ export class ActivityPoll extends Poll {
   }
 }
 
+/** The store's memory total; undefined when the reply holds none. */
+export async function readTotal(request: GraphRequest): Promise<number | undefined> {
+  const total = ((await request("/memory/stats")) as { total?: unknown } | null)?.total;
+  return typeof total === "number" ? total : undefined;
+}
+
 export class TotalPoll extends Poll {
   /** The last total recorded; undefined after a (re)start. */
   seen: number | undefined = undefined;
@@ -104,25 +110,26 @@ export class TotalPoll extends Poll {
     super(env);
   }
 
-  /** (Re)starts with the total forgotten; the first cycle comes one period later. */
-  start(): void {
+  /** (Re)starts from the given total (none: the first reply is only recorded); the first cycle
+   * comes one period later. */
+  start(seen: number | undefined = undefined): void {
     this.stop();
     this.running = true;
-    this.seen = undefined;
+    this.seen = seen;
     this.schedule(TOTAL_PERIOD_MS, this.generation);
   }
 
   protected async cycle(generation: number): Promise<void> {
     if (!this.current(generation)) return;
     if (!this.env.isVisible()) return this.schedule(TOTAL_PERIOD_MS, generation);
-    let total: unknown;
+    let total: number | undefined;
     try {
-      total = ((await this.env.request("/memory/stats")) as { total?: unknown } | null)?.total;
+      total = await readTotal(this.env.request);
     } catch {
       return this.schedule(TOTAL_RETRY_MS, generation);
     }
     if (!this.current(generation)) return;
-    if (typeof total !== "number") return this.schedule(TOTAL_PERIOD_MS, generation);
+    if (total === undefined) return this.schedule(TOTAL_PERIOD_MS, generation);
     if (this.seen !== undefined && total !== this.seen) {
       const merged = await this.refresh();
       if (!this.current(generation)) return;

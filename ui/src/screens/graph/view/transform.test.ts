@@ -94,4 +94,22 @@ describe("fitToView", () => {
     expect(fit.target).toBeNull();
     expect(view).toEqual(moved);
   });
+
+  it.each([
+    ["the toolbar on a low stage", 400, { top: 58, legend: null }],
+    ["a wide legend along the bottom", 600, { top: 58, legend: { x: 16, y: 380, w: 420, h: 204 } }],
+    ["a tall legend on the left", 600, { top: 58, legend: { x: 16, y: 150, w: 300, h: 434 } }],
+  ])("frames the memories clear of %s, with the usual margin", (_case, H, covered) => {
+    const fit: FitState = { target: null, last: null };
+    const view = { scale: 1, tx: 0, ty: 0 };
+    fitToView(fit, input(view, { reduced: true, covered, H }));
+    const left = view.tx;
+    const right = view.tx + 450 * view.scale;
+    const top = view.ty;
+    const bottom = view.ty + 160 * view.scale;
+    expect(top).toBeGreaterThanOrEqual(covered.top + 70 - 1e-9);
+    const l = covered.legend;
+    if (l) expect(left >= l.x + l.w || bottom <= l.y).toBe(true);
+    expect([left >= 0, right <= 800, bottom <= H]).toEqual([true, true, true]);
+  });
 });

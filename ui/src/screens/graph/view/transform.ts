@@ -82,6 +82,55 @@ export interface FitInput {
   W: number;
   H: number;
   reduced: boolean;
+  /** The panels over the stage, in stage pixels; the fit frames the memories beside them. */
+  covered?: CoveredStage;
+}
+
+export interface CoveredStage {
+  /** The bottom of the toolbar band. */
+  top: number;
+  /** The open legend's box, or none. */
+  legend: Box | null;
+}
+
+export interface Box {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** The parts of the stage left free by the panels: below the toolbar, and either above or
+ * right of the legend. */
+export function freeAreas(W: number, H: number, covered: CoveredStage | undefined): Box[] {
+  const top = Math.min(H, Math.max(0, covered?.top ?? 0));
+  const legend = covered?.legend;
+  const below = { x: 0, y: top, w: W, h: H - top };
+  if (!legend) return [below];
+  const right = legend.x + legend.w;
+  return [
+    { x: 0, y: top, w: W, h: Math.max(0, legend.y - top) },
+    { x: right, y: top, w: Math.max(0, W - right), h: H - top },
+  ];
+}
+
+interface Extent {
+  x2: number;
+  x98: number;
+  y2: number;
+  y98: number;
+}
+
+function fitInto(area: Box, e: Extent): ViewTransform {
+  const scale = Math.max(
+    0.25,
+    Math.min(1.4, (area.w - FIT_MARGIN) / Math.max(1, e.x98 - e.x2), (area.h - FIT_MARGIN) / Math.max(1, e.y98 - e.y2)),
+  );
+  return {
+    scale,
+    tx: area.x + area.w / 2 - (scale * (e.x2 + e.x98)) / 2,
+    ty: area.y + area.h / 2 - (scale * (e.y2 + e.y98)) / 2,
+  };
 }
 
 /**
@@ -98,15 +147,9 @@ export function fitToView(fit: FitState, input: FitInput): boolean {
     const ys = nodes.map((n) => n.y).filter(Number.isFinite).sort((a, b) => a - b);
     fit.target = null;
     if (xs.length && ys.length) {
-      const x2 = quantile(xs, 0.02);
-      const x98 = quantile(xs, 0.98);
-      const y2 = quantile(ys, 0.02);
-      const y98 = quantile(ys, 0.98);
-      const scale = Math.max(
-        0.25,
-        Math.min(1.4, (W - FIT_MARGIN) / Math.max(1, x98 - x2), (H - FIT_MARGIN) / Math.max(1, y98 - y2)),
-      );
-      const target = { scale, tx: W / 2 - (scale * (x2 + x98)) / 2, ty: H / 2 - (scale * (y2 + y98)) / 2 };
+      const extent = { x2: quantile(xs, 0.02), x98: quantile(xs, 0.98), y2: quantile(ys, 0.02), y98: quantile(ys, 0.98) };
+      const fits = freeAreas(W, H, input.covered).map((area) => fitInto(area, extent));
+      const target = fits.reduce((best, f) => (f.scale > best.scale ? f : best));
       if (Number.isFinite(target.scale) && Number.isFinite(target.tx) && Number.isFinite(target.ty)) {
         fit.target = target;
       }

@@ -1,7 +1,7 @@
 // What the controls share with the drawing: focus, search, labels, pointer and the wheel's
 // hit targets. Plain data, read by the frame loop and written by the handlers.
 import type { GraphNode } from "../model";
-import type { FitState, HitTarget } from "./transform";
+import type { CoveredStage, FitState, HitTarget } from "./transform";
 
 export interface PointerState {
   node: GraphNode | null;
@@ -31,6 +31,8 @@ export interface GraphUi {
   pressedTarget: HitTarget | null;
   wheelTargets: HitTarget[];
   fit: FitState;
+  /** Where the toolbar and the legend lie over the stage. */
+  covered: CoveredStage;
 }
 
 export const idlePointer = (): PointerState => ({ node: null, panning: false, lastX: 0, lastY: 0, moved: false });
@@ -48,5 +50,6 @@ export function createGraphUi(): GraphUi {
     pressedTarget: null,
     wheelTargets: [],
     fit: { target: null, last: null },
+    covered: { top: 0, legend: null },
   };
 }
