@@ -92,15 +92,14 @@ Result<Stmt> Db::prepare(std::string_view sql) {
   return Stmt(s);
 }
 
-Result<Stmt*> Db::cached(std::string_view sql) {
+Result<StmtLoan> Db::cached(std::string_view sql) {
   auto it = cache_.find(std::string(sql));
   if (it == cache_.end()) {
     auto st = prepare(sql);
     if (!st) return fw::fail(st.error());
     it = cache_.emplace(std::string(sql), std::make_unique<Stmt>(std::move(*st))).first;
   }
-  it->second->reset();
-  return it->second.get();
+  return StmtLoan(it->second.get());
 }
 
 Result<void> Db::write(const std::function<Result<void>()>& fn) {

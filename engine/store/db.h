@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "framework/result.h"
 
@@ -48,6 +49,24 @@ class Stmt {
   std::string error_;
 };
 
+// A cached statement on loan. When the loan ends the statement is reset (its cursor closed,
+// its bindings cleared), so no path can leave it mid-row holding a read snapshot or a lock.
+class StmtLoan {
+ public:
+  explicit StmtLoan(Stmt* stmt) : stmt_(stmt) {}
+  StmtLoan(StmtLoan&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+  StmtLoan& operator=(StmtLoan&&) = delete;
+  StmtLoan(const StmtLoan&) = delete;
+  ~StmtLoan() {
+    if (stmt_) stmt_->reset();
+  }
+  Stmt* operator->() const { return stmt_; }
+  Stmt& operator*() const { return *stmt_; }
+
+ private:
+  Stmt* stmt_;
+};
+
 class Db {
  public:
   // Opens (creating when missing) the store file with WAL, the busy timeout and foreign keys.
@@ -55,9 +74,10 @@ class Db {
 
   Result<void> exec(std::string_view sql);
   Result<Stmt> prepare(std::string_view sql);
-  // A statement kept for the life of the connection, reset and ready to bind. For the hot
-  // paths; a caller must be done with it before the same text is asked for again.
-  Result<Stmt*> cached(std::string_view sql);
+  // A statement kept for the life of the connection, ready to bind, on loan until the returned
+  // owner goes out of scope. For the hot paths; the same text is not asked for again while a
+  // loan of it is alive.
+  Result<StmtLoan> cached(std::string_view sql);
   // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn fails), so that a writer
   // never loses a write to another process between its read and its write. Inside another
   // write it is simply part of that transaction.

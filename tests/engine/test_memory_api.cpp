@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine_fixture.h"
+#include "mcp_process.h"
 
 namespace vorlo::testing {
 namespace {
@@ -210,6 +211,30 @@ TEST_F(MemoryApi, PastedImportCountsDuplicatesAndErrors) {
     cut = true;
   }
   EXPECT_TRUE(cut);
+}
+
+// An import that skips items (a duplicate text, an existing id) leaves no statement open: a
+// memory stored by another process is seen at once, and later writes are not locked out.
+TEST_F(MemoryApi, ImportThatSkipsLeavesTheStoreOpenToOtherWriters) {
+  const json pasted = json::array({{{"content", "Préférence : thé vert"}, {"project", "Moi"}}});
+  import(pasted, false);
+  EXPECT_EQ(import(pasted, false)["skipped"], 1);
+  const json with_id = json::array({{{"id", "fixed-1"}, {"content", "Contexte : Lyon"}}});
+  import(with_id, false);
+  EXPECT_EQ(import(with_id, false)["skipped"], 1);
+  const auto before = engine_->call("GET", "/api/memory/stats").body["total"].get<int>();
+
+  McpProcess mcp(home_.path());
+  mcp.initialize();
+  auto stored =
+      mcp.tool("memory_store", {{"content", "Le dentiste est jeudi à 10 h"}, {"type", "context"}});
+  ASSERT_FALSE(stored["result"].value("isError", false)) << stored.dump();
+  EXPECT_EQ(mcp.finish(), 0);
+
+  EXPECT_EQ(engine_->call("GET", "/api/memory/stats").body["total"], before + 1);
+  EXPECT_EQ(search("dentiste").size(), 1u);
+  store("Note écrite après l'import");
+  EXPECT_EQ(engine_->call("GET", "/api/memory/stats").body["total"], before + 2);
 }
 
 }  // namespace
