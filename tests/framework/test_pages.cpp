@@ -56,6 +56,11 @@ class RealPage : public ::testing::Test {
   fs::path home_;
 };
 
+// A report's value at `key`, null when the report lacks it (a const JSON has no entry to add).
+nlohmann::json field(const nlohmann::json& report, const std::string& key) {
+  return report.is_object() ? report.value(key, nlohmann::json()) : nlohmann::json();
+}
+
 TEST_F(RealPage, StartUpPageGetsAFreshStyleNonceNamedByItsHeader) {
   auto report = open("splash.html");
   ASSERT_TRUE(report.is_object()) << report;
@@ -95,7 +100,7 @@ TEST_F(RealPage, ChangedInlineScriptIsRefusedWhileExportScriptsRun) {
 TEST_F(RealPage, BridgeRoundTrip) {
   auto report = open("index.html");
   ASSERT_TRUE(report.is_object()) << report;
-  const auto& calls = report["calls"];
+  const nlohmann::json calls = field(report, "calls");
   const struct {
     const char* call;
     nlohmann::json expected;
@@ -107,11 +112,11 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"wrongType", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a number")}}},
       {"bytePayload", {{"error", fw::raw_payload_text("needs_text", "text")}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(calls[c.call], c.expected) << c.call;
-  EXPECT_EQ(calls["opened"],
+  for (const auto& c : cases) EXPECT_EQ(field(calls, c.call), c.expected) << c.call;
+  EXPECT_EQ(field(calls, "opened"),
             nlohmann::json::array({{{"url", "https://example.invalid/docs?x=1"}}}));
   // A message that does not carry the run's secret never reaches the handler.
-  ASSERT_TRUE(calls["withoutSecret"].contains("error")) << calls["withoutSecret"];
+  ASSERT_TRUE(field(calls, "withoutSecret").contains("error")) << calls;
 }
 
 TEST_F(RealPage, PageStorageOutlivesTheProcess) {
@@ -126,17 +131,24 @@ TEST_F(RealPage, WindowRequestsAndCloseHandling) {
   Outcome run = probe({"windows"});
   const auto& r = run.report;
   ASSERT_TRUE(r.is_object()) << run.output;
-  EXPECT_EQ(r["duplicate_label_refused"], true);
-  EXPECT_EQ(r["shown"], true);
-  // main's close request is prevented (it is hidden instead); splash closes.
-  EXPECT_EQ(r["has_main"], true);
-  EXPECT_EQ(r["has_splash"], false);
-  EXPECT_EQ(r["events"],
-            nlohmann::json({"main close_requested", "splash close_requested", "splash destroyed"}));
-  // Requests on a window that is gone fail; on a live one they are queued.
-  EXPECT_EQ(r["eval_main"], true);
-  EXPECT_EQ(r["eval_splash"], false);
-  EXPECT_EQ(r["show_splash"], false);
+  const struct {
+    const char* key;
+    nlohmann::json expected;
+  } cases[] = {
+      {"duplicate_label_refused", true},
+      {"shown", true},
+      // main's close request is prevented (it is hidden instead); splash closes.
+      {"close_main", true},
+      {"close_splash", true},
+      {"has_main", true},
+      {"has_splash", false},
+      {"events", {"main close_requested", "splash close_requested", "splash destroyed"}},
+      // Requests on a window that is gone fail; on a live one they are queued.
+      {"eval_main", true},
+      {"eval_splash", false},
+      {"show_splash", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(field(r, c.key), c.expected) << c.key;
   // Closing the last window asks for the exit with code 0, and the process ends with it.
   EXPECT_NE(run.output.find("EXIT_REQUESTED 0"), std::string::npos) << run.output;
   EXPECT_EQ(run.status, 0);

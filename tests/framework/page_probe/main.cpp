@@ -2,7 +2,8 @@
 //   framework_page_probe <page>   ->   "REPORT <json>" on standard output, exit status 0.
 // "tampered.html" is served with one character of its inline script changed, while its hash
 // list stays the one computed from the built page.
-//   framework_page_probe windows  ->  window requests and events, then the last window closes.
+//   framework_page_probe windows  ->  window requests and events once both pages have loaded,
+//                                    then the last window closes.
 //   framework_page_probe exit <n> ->  asks for the exit with code n during setup.
 // Every exit request is printed as "EXIT_REQUESTED <code>". Ends with status 3 after
 // kProbeBudgetSeconds.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "context/app_context.h"
@@ -41,12 +43,18 @@ class TamperedContext final : public testing::ForwardingContext {
   }
 };
 
-bool handle_command(fw::Invoke& call) {
+// What a scenario does with a page's "report" call; pages never end the run themselves.
+using ReportSink = std::function<void(const fw::AppHandle&, const nlohmann::json&)>;
+
+bool handle_command(fw::Invoke& call, const ReportSink& on_report) {
   static nlohmann::json opened = nlohmann::json::array();
   const std::string& name = call.command();
   if (name == "open_external") {
     opened.push_back(call.args());
     call.resolve(nullptr);
+    // Tells the page, which waits for this before it asks what was opened.
+    (void)call.app().backend().eval_script("probe",
+                                           "window.dispatchEvent(new Event('vorlo-probe-opened'))");
   } else if (name == "click") {
     std::string id = call.args().value("id", "");
     std::string script = "document.getElementById(" + nlohmann::json(id).dump() + ").click()";
@@ -68,31 +76,44 @@ bool handle_command(fw::Invoke& call) {
     else
       call.reject(text.error());
   } else if (name == "report") {
-    std::printf("REPORT %s\n", call.args().dump().c_str());
-    std::fflush(stdout);
     call.resolve(nullptr);
-    call.app().backend().request_exit(0);
+    on_report(call.app(), call.args());
   } else {
     return false;
   }
   return true;
 }
 
-void after(unsigned ms, std::function<void()> step) {
-  g_timeout_add(
-      ms,
-      [](gpointer data) -> gboolean {
-        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
-        (*fn)();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(step)));
+void print_report(const nlohmann::json& report) {
+  std::printf("REPORT %s\n", report.dump().c_str());
+  std::fflush(stdout);
 }
 
-// main refuses its first close request (and hides); splash closes; then main closes for good.
+// One page in one window: its report is the run's, then the run ends.
+void page_reported(const fw::AppHandle& app, const nlohmann::json& report) {
+  print_report(report);
+  app.backend().request_exit(0);
+}
+
+// Both pages load; then main refuses its first close request (and hides) while splash closes;
+// once splash is gone, the state is reported and main closes for good. Each step follows the
+// event before it.
 struct WindowScenario {
+  nlohmann::json report;
   nlohmann::json events = nlohmann::json::array();
+  std::set<std::string> loaded_pages;
+  bool closing = false;
   bool main_may_close = false;
+
+  void on_page_report(const fw::AppHandle& app, const nlohmann::json& page) {
+    loaded_pages.insert(page.value("page", ""));
+    if (closing || !loaded_pages.contains("/index.html") || !loaded_pages.contains("/splash.html"))
+      return;
+    closing = true;
+    auto& ui = app.backend();
+    report["close_main"] = ui.close_window("main").has_value();
+    report["close_splash"] = ui.close_window("splash").has_value();
+  }
 
   void on_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event) {
     const char* kinds[] = {"close_requested", "destroyed", "focused", "unfocused", "other"};
@@ -106,6 +127,23 @@ struct WindowScenario {
       event.prevent_close();
       (void)app.backend().hide_window(label);
     }
+    if (label == "splash" && event.kind() == fw::WindowEventKind::Destroyed) {
+      // Outside the destroy handler, once the toolkit is done with the window.
+      (void)app.backend().run_on_ui_thread([this, app] { finish(app); });
+    }
+  }
+
+  void finish(const fw::AppHandle& app) {
+    auto& ui = app.backend();
+    report["has_main"] = ui.has_window("main");
+    report["has_splash"] = ui.has_window("splash");
+    report["eval_main"] = ui.eval_script("main", "1").has_value();
+    report["eval_splash"] = ui.eval_script("splash", "1").has_value();
+    report["show_splash"] = ui.show_window("splash").has_value();
+    report["events"] = events;
+    print_report(report);
+    main_may_close = true;
+    (void)ui.close_window("main");  // the last window: the exit request follows
   }
 
   fw::Result<> setup(const fw::AppHandle& app) {
@@ -128,27 +166,8 @@ struct WindowScenario {
         !r) {
       return r;
     }
-    nlohmann::json report;
     report["duplicate_label_refused"] = !ui.build_window({.label = "splash", .page = "x"});
     report["shown"] = ui.show_window("main").has_value() && ui.focus_window("main").has_value();
-    after(300, [this, app, report]() mutable {
-      auto& ui = app.backend();
-      report["close_main"] = ui.close_window("main").has_value();
-      report["close_splash"] = ui.close_window("splash").has_value();
-      after(300, [this, app, report]() mutable {
-        auto& ui = app.backend();
-        report["has_main"] = ui.has_window("main");
-        report["has_splash"] = ui.has_window("splash");
-        report["eval_main"] = ui.eval_script("main", "1").has_value();
-        report["eval_splash"] = ui.eval_script("splash", "1").has_value();
-        report["show_splash"] = ui.show_window("splash").has_value();
-        report["events"] = events;
-        std::printf("REPORT %s\n", report.dump().c_str());
-        std::fflush(stdout);
-        main_may_close = true;
-        (void)ui.close_window("main");  // the last window: the exit request follows
-      });
-    });
     return {};
   }
 };
@@ -169,7 +188,13 @@ int main(int argc, char** argv) {
   }
   fw::AppBuilder builder;
   const int exit_code = page == "exit" && argc > 2 ? std::atoi(argv[2]) : 0;
-  builder.invoke_handler(handle_command)
+  ReportSink on_report = page_reported;
+  if (page == "windows") {
+    on_report = [&](const fw::AppHandle& app, const nlohmann::json& r) {
+      windows.on_page_report(app, r);
+    };
+  }
+  builder.invoke_handler([&](fw::Invoke& call) { return handle_command(call, on_report); })
       .on_window_event([&](const fw::AppHandle& app, std::string_view label, fw::WindowEvent& e) {
         windows.on_event(app, label, e);
       })

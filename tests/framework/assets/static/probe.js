@@ -1,5 +1,6 @@
 // Runs in every probe page once the document is parsed; gathers what the page can see and hands
-// it to the probe program through the command bridge (the "report" command ends the run).
+// it to the probe program through the command bridge (the "report" command; what follows is the
+// probe's scenario).
 const bridge = window.__VORLO_BRIDGE__;
 
 async function outcome(promise) {
@@ -18,20 +19,20 @@ async function servedNonce() {
 }
 
 // A link that asks for a new window reaches the shell as an open_external call. The probe
-// clicks it from the shell side, as a user gesture (a page's own click opens no window).
+// clicks it from the shell side, as a user gesture (a page's own click opens no window), and
+// tells the page once the call has arrived.
 async function openedThroughLink() {
   const link = document.createElement("a");
   link.id = "external";
   link.href = "https://example.invalid/docs?x=1";
   link.target = "_blank";
   document.body.append(link);
+  const arrived = new Promise((resolve) =>
+    window.addEventListener("vorlo-probe-opened", resolve, { once: true }),
+  );
   await bridge.invoke("click", { id: link.id });
-  for (let tries = 0; tries < 200; tries++) {
-    const opened = await bridge.invoke("opened", {});
-    if (opened.length) return opened;
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-  return [];
+  await arrived;
+  return bridge.invoke("opened", {});
 }
 
 async function gather() {
@@ -72,7 +73,7 @@ window.addEventListener("load", async () => {
   try {
     report = await gather();
   } catch (e) {
-    report = { failure: String(e) };
+    report = { page: location.pathname, failure: String(e) };
   }
   bridge.invoke("report", report);
 });
