@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
 # Every test: C++ (CTest, under a virtual display and a private session bus), dashboard unit tests
-# (Vitest) and end-to-end runs (Playwright with Debian's Chromium).
-set -euo pipefail
+# (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
+# earlier one fails; the end names the stages that failed, and the exit status is then non-zero.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 export NO_AT_BRIDGE=1
 
-echo "== C++ tests"
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+failed=()
+# stage TITLE COMMAND...: runs the command as one stage of the run and notes whether it failed.
+stage() {
+  local title=$1 start=$SECONDS
+  shift
+  echo "== $title"
+  if "$@"; then
+    echo "== $title: passed ($((SECONDS - start)) s)"
+  else
+    echo "== $title: FAILED ($((SECONDS - start)) s)"
+    failed+=("$title")
+  fi
+}
 
-echo "== dashboard unit tests"
-(cd ui && npx vitest run)
+cpp_tests() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+}
+unit_tests() { (cd ui && npx vitest run); }
+end_to_end() { (cd ui && VORLO_BUILD="$build" npm run --silent e2e); }
 
-echo "== end-to-end"
-(cd ui && VORLO_BUILD="$build" npm run --silent e2e)
+stage "C++ tests" cpp_tests
+stage "dashboard unit tests" unit_tests
+stage "end-to-end" end_to_end
+
+if ((${#failed[@]})); then
+  echo "== failed stages:"
+  printf '   %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "== every stage passed"
