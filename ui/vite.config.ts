@@ -9,20 +9,23 @@ import { defineConfig } from "vitest/config";
 // in a sub-folder of its own.
 const assetFolder = (name: string) => (name.endsWith(".css") ? "css" : "media");
 
-// The production build runs on Preact's compatibility layer, a fraction of React's size; the unit
-// tests (vite under vitest) keep React, which Testing Library drives. "react" resolves to a small
-// module over preact/compat (build-support/react-on-preact.js) that keeps two React 19 behaviours
-// Preact 10 lacks.
+// The dashboard runs on Preact's compatibility layer, a fraction of React's size, in the build
+// and in the unit tests alike. "react" resolves to a small module over preact/compat
+// (build-support/react-on-preact.js) that keeps two React 19 behaviours Preact 10 lacks; Testing
+// Library reaches Preact through the same names (it is inlined so that they apply to it).
 const reactOnPreact: Plugin = {
   name: "react-on-preact",
   enforce: "pre",
-  apply: (_, { command }) => command === "build" && !process.env.VITEST,
+  apply: (_, { command }) => command === "build" || !!process.env.VITEST,
   config: () => ({
     resolve: {
       alias: [
         { find: /^react-dom$/, replacement: "preact/compat" },
         { find: /^react-dom\/client$/, replacement: "preact/compat/client" },
+        { find: /^react-dom\/test-utils$/, replacement: "preact/test-utils" },
         { find: /^react\/jsx-runtime$/, replacement: "preact/jsx-runtime" },
+        { find: /^react\/jsx-dev-runtime$/, replacement: "preact/jsx-dev-runtime" },
+        { find: /^@testing-library\/react$/, replacement: "@testing-library/react/dist/@testing-library/react.esm.js" },
         { find: /^react$/, replacement: resolve(import.meta.dirname, "build-support/react-on-preact.js") },
       ],
     },
@@ -55,5 +58,8 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test-setup.ts"],
     passWithNoTests: true,
+    // A bound for a test that waits in vain, wide enough for a loaded machine; no test relies on it.
+    testTimeout: 60_000,
+    server: { deps: { inline: [/@testing-library\/react/] } },
   },
 });

@@ -286,8 +286,8 @@ describe("banners", () => {
     vi.useFakeTimers();
     routes["GET /api/models/status"] = { body: { installed: false, state: "downloading", size_mb: 90 } };
     mount();
-    await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(screen.getByRole("status")).toHaveTextContent("Downloading the model…");
+    // Fake time moves on by 1 ms a look until the banner shows, far from the 2 s poll.
+    await vi.waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("Downloading the model…"), { interval: 1 });
     const statusCalls = () => calls.filter((c) => c === "GET /api/models/status").length;
     const meCalls = () => calls.filter((c) => c === "GET /api/me").length;
     expect(statusCalls()).toBe(1);

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { useAppText } from "../i18n/AppLang";
 
 export const ENGINE_EVENT = "vorlo-engine";
@@ -8,7 +8,9 @@ export function EngineBanner() {
   const t = useAppText();
   const [state, setState] = useState("up");
 
-  useEffect(() => {
+  // Listens from the commit that shows the banner: an effect would run only after the next frame,
+  // and an engine event sent meanwhile would be lost.
+  useLayoutEffect(() => {
     const onEngine = (event: Event) => {
       const next = (event as CustomEvent).detail?.state;
       if (typeof next === "string" && next !== "") setState(next);

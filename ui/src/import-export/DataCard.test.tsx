@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DataCard } from "./DataCard";
 
@@ -42,19 +42,17 @@ describe("DataCard export", () => {
   ])("names the file with the UTC date at %s", async (_when, instant) => {
     render(<DataCard setToast={setToast} now={() => new Date(instant)} />);
     fireEvent.click(screen.getByRole("button", { name: "Export (JSON)" }));
-    await act(async () => {});
-    expect(fetchMock.mock.calls[0][0]).toBe("http://127.0.0.1:4100/api/memory/export?include_archived=false");
     const name = "vorlo-memory-export-2026-12-31.json";
+    expect(await screen.findByText(`2 memory/memories exported: /home/u/Downloads/${name}`)).toBeInTheDocument();
+    expect(fetchMock.mock.calls[0][0]).toBe("http://127.0.0.1:4100/api/memory/export?include_archived=false");
     expect(invoke).toHaveBeenCalledWith("save_download", { name, content: JSON.stringify(EXPORT_REPLY, null, 2) });
-    expect(screen.getByText(`2 memory/memories exported: /home/u/Downloads/${name}`)).toBeInTheDocument();
   });
 
   it("toasts the plain failure text when the shell refuses the file, not the shell's words", async () => {
     invoke.mockRejectedValueOnce("disk full");
     render(<DataCard setToast={setToast} />);
     fireEvent.click(screen.getByRole("button", { name: "Export (JSON)" }));
-    await act(async () => {});
-    expect(setToast).toHaveBeenCalledWith("Export failed.");
+    await waitFor(() => expect(setToast).toHaveBeenCalledWith("Export failed."));
   });
 });
 
@@ -97,8 +95,8 @@ describe("DataCard file import", () => {
     expect(importBodies()).toEqual([{ data: [], overwrite: true }]);
 
     vi.mocked(window.confirm).mockReturnValueOnce(false);
+    // A refused question ends the import at once, before the file is read.
     await chooseFile("[]", () => expect(window.confirm).toHaveBeenCalledTimes(2));
-    await act(async () => {});
     expect(importBodies()).toHaveLength(1);
   });
 });

@@ -117,8 +117,6 @@ describe("Drawer and ConfirmDialog", () => {
   });
 
   it("gives the focus back to the opener when the drawer closes", () => {
-    const { rerender } = render(<button>opener</button>);
-    screen.getByText("opener").focus();
     const tree = (open: boolean) => (
       <>
         <button>opener</button>
@@ -127,6 +125,8 @@ describe("Drawer and ConfirmDialog", () => {
         </Drawer>
       </>
     );
+    const { rerender } = render(tree(false));
+    screen.getByText("opener").focus();
     rerender(tree(true));
     expect(screen.getByRole("dialog")).toHaveFocus();
     rerender(tree(false));
@@ -227,6 +227,8 @@ describe("CopyField", () => {
     render(<CopyField value="npx vorlo" label="Commande" />);
     await act(async () => screen.getByRole("button", { name: "Copy" }).click());
     expect(writeText).toHaveBeenCalledWith("npx vorlo");
+    // Once the write has settled, the button tells its outcome.
+    await act(() => writeText.mock.results[0].value.catch(() => {}));
     expect(screen.getByRole("button")).toHaveTextContent(shown);
     act(() => vi.advanceTimersByTime(1500));
     expect(screen.getByRole("button")).toHaveTextContent("Copy");

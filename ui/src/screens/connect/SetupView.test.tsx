@@ -1,4 +1,4 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ClientState } from "./ClientParts";
@@ -31,9 +31,13 @@ afterEach(() => {
   delete window.__VORLO_TOKEN__;
 });
 
+const LOOKING = "Looking for installed AIs…";
+
+/** Shows the view once its client list has loaded (its spinner is gone). */
 async function show(cloud: boolean) {
   render(<SetupView cloud={cloud} />);
-  await act(async () => {});
+  await screen.findByText(LOOKING);
+  await waitFor(() => expect(screen.queryByText(LOOKING)).toBeNull());
 }
 
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-client="${id}"]`)!;
@@ -87,11 +91,12 @@ describe("SetupLocal", () => {
     connectStatus = 500;
     await show(false);
     await user.click(screen.getByRole("button", { name: "Connect" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("fichier illisible");
     expect(calls[1]).toEqual({ method: "POST", path: "/api/clients/odd%2Fid%20one/connect", body: undefined });
-    expect(screen.getByRole("alert")).toHaveTextContent("fichier illisible");
     expect(card("odd/id one")).toBeInTheDocument();
     expect(calls).toHaveLength(2);
     await user.click(screen.getByRole("button", { name: "Retry" }));
+    await waitFor(() => expect(calls).toHaveLength(3));
     expect(calls.map((c) => c.path)).toEqual(["/api/clients", "/api/clients/odd%2Fid%20one/connect", "/api/clients"]);
   });
 });
@@ -99,8 +104,8 @@ describe("SetupLocal", () => {
 describe("SetupCloud", () => {
   it("disables the file clients and shows no badge while the list loads", async () => {
     fetchMock.mockImplementationOnce(() => new Promise<Response>(() => {}));
-    await show(true);
-    expect(screen.getByText("Looking for installed AIs…")).toBeInTheDocument();
+    render(<SetupView cloud />);
+    expect(await screen.findByText(LOOKING)).toBeInTheDocument();
     for (const id of ["cursor", "vscode"]) {
       expect(within(card(id)).getByRole("button", { name: "Connect to the account" })).toBeDisabled();
       expect(card(id).querySelector(".k-badge")).toBeNull();
@@ -128,6 +133,7 @@ describe("SetupCloud", () => {
 
     expect(within(card("vscode")).getByText("Connected to the account")).toBeInTheDocument();
     await user.click(within(card("vscode")).getByRole("button", { name: "Rewrite the configuration" }));
+    await waitFor(() => expect(calls).toHaveLength(3));
     expect(calls[1]).toEqual({ method: "POST", path: "/api/clients/vscode/connect", body: { target: "cloud" } });
     expect(calls[2].path).toBe("/api/clients?target=cloud");
   });

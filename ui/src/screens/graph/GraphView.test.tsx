@@ -74,7 +74,7 @@ describe("GraphView panels", () => {
     };
     const { container } = await renderView();
     expect(screen.getByText("3 nodes")).toBeInTheDocument();
-    fireEvent.change(screen.getByRole("slider", { name: "Graph density" }), { target: { value: "8" } });
+    fireEvent.input(screen.getByRole("slider", { name: "Graph density" }), { target: { value: "8" } });
     expect(screen.getByText("1 node")).toBeInTheDocument();
     expect(container.querySelector(".gr-legend-head")?.textContent).toBe("▸Neurons · 1");
     expect(screen.getByRole("button", { name: /gym/ })).toHaveAttribute("title", "gym");

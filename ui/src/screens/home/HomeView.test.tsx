@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Memory } from "../../api/requests";
 import type { HomeViewProps, Project } from "../../frame/viewProps";
@@ -25,7 +25,8 @@ async function renderHome(props: Partial<HomeViewProps> = {}) {
     ...props,
   };
   render(<HomeView {...all} />);
-  await act(async () => {});
+  // The recent memories have loaded (or failed to): their placeholders are gone.
+  await waitFor(() => expect(document.querySelector(".hm-recent .k-skeleton-card")).toBeNull());
   return all;
 }
 
@@ -65,7 +66,7 @@ describe("HomeView", () => {
   it("on a failed load shows the toast and the empty column", async () => {
     listStatus = 503;
     await renderHome({ stats: null, projectsReady: false });
-    expect(screen.getByRole("alert")).toHaveTextContent("Erreur 503");
+    expect(await screen.findByRole("alert")).toHaveTextContent("Erreur 503");
     expect(screen.getByText("Nothing recent")).toBeInTheDocument();
     expect(figure("Memories")).toBe("0");
     expect(figure("Neurons")).toBe("—");

@@ -48,9 +48,9 @@ describe("search", () => {
     await renderView();
     expect(requests()).toEqual(["GET /memory/list?limit=100&sort_by=date"]);
     const field = screen.getByRole("searchbox", { name: "Search" });
-    fireEvent.change(field, { target: { value: "ca" } });
+    fireEvent.input(field, { target: { value: "ca" } });
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS - 1));
-    fireEvent.change(field, { target: { value: " café " } });
+    fireEvent.input(field, { target: { value: " café " } });
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS - 1));
     expect(fetchMock).toHaveBeenCalledTimes(1);
     await act(() => vi.advanceTimersByTimeAsync(1));
@@ -60,7 +60,7 @@ describe("search", () => {
 
   it("loads the plain list for a text of spaces only", async () => {
     await renderView();
-    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "   " } });
+    fireEvent.input(screen.getByRole("searchbox"), { target: { value: "   " } });
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS));
     expect(requests()).toEqual(["GET /memory/list?limit=100&sort_by=date", "GET /memory/list?limit=100&sort_by=date"]);
   });
@@ -110,10 +110,10 @@ describe("quick add", () => {
   it("is disabled for a blank text and adds on Enter, then reloads and tells the frame", async () => {
     const onChanged = await renderView();
     const field = screen.getByRole("textbox", { name: "Add a memory" });
-    fireEvent.change(field, { target: { value: "   " } });
+    fireEvent.input(field, { target: { value: "   " } });
     expect(screen.getByRole("button", { name: "Add" })).toBeDisabled();
     fireEvent.keyDown(field, { key: "Enter" });
-    fireEvent.change(field, { target: { value: " Likes tea " } });
+    fireEvent.input(field, { target: { value: " Likes tea " } });
     fireEvent.keyDown(field, { key: "Enter" });
     expect(screen.getByRole("button", { name: "Adding…" })).toBeDisabled();
     await flush();

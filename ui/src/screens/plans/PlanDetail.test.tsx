@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlanDetail } from "./PlanDetail";
 import type { PlanDetailData } from "./planTypes";
@@ -35,7 +35,8 @@ const gets = () => fetchMock.mock.calls.filter(([, init]) => init?.method !== "P
 async function renderDetail() {
   const onError = vi.fn();
   render(<PlanDetail planId={PLAN_ID} onBack={vi.fn()} onError={onError} />);
-  await act(async () => {});
+  // The first load has ended: the plan or its failure is shown.
+  await screen.findByRole("heading", { name: /^(Ship plans|This plan no longer exists\.)$/ });
   return onError;
 }
 
@@ -65,7 +66,7 @@ afterEach(() => {
 describe("PlanDetail decisions", () => {
   const refusePhase = (comment: string) => async () => {
     await click("Reject the phase");
-    fireEvent.change(screen.getByLabelText("What needs correcting (optional)"), { target: { value: comment } });
+    fireEvent.input(screen.getByLabelText("What needs correcting (optional)"), { target: { value: comment } });
     await click("Confirm rejection");
   };
 
@@ -82,8 +83,8 @@ describe("PlanDetail decisions", () => {
     await renderDetail();
     expect(gets().map(([url]) => url)).toEqual([BASE]);
     await act_();
+    await waitFor(() => expect(gets()).toHaveLength(2));
     expect(posts().map(([url, init]) => [url, init?.body])).toEqual([[`${BASE}/decision`, body]]);
-    expect(gets()).toHaveLength(2);
   });
 
   it("asks before rejecting the draft and sends nothing when cancelled; approving asks nothing", async () => {
@@ -93,8 +94,8 @@ describe("PlanDetail decisions", () => {
     expect(confirm).toHaveBeenCalledWith("Reject this draft? It will be abandoned and your AI will have to propose another one.");
     expect(posts()).toHaveLength(0);
     await click("Approve the plan");
+    await waitFor(() => expect(posts()).toHaveLength(1));
     expect(confirm).toHaveBeenCalledTimes(1);
-    expect(posts()).toHaveLength(1);
   });
 
   it("disables every decision while one runs", async () => {
@@ -103,17 +104,17 @@ describe("PlanDetail decisions", () => {
     fetchMock.mockImplementationOnce(() => new Promise<Response>((resolve) => (answer = resolve)));
     await click("Approve the plan");
     for (const name of ["Approve the plan", "Reject this draft", "Approve the phase", "Reject the phase", "Approve", "Reject"])
-      expect(screen.getByRole("button", { name })).toBeDisabled();
+      await waitFor(() => expect(screen.getByRole("button", { name })).toBeDisabled());
     await act(async () => answer(new Response("{}")));
-    expect(screen.getByRole("button", { name: "Approve the plan" })).toBeEnabled();
+    await waitFor(() => expect(screen.getByRole("button", { name: "Approve the plan" })).toBeEnabled());
   });
 
   it("passes a refused decision's text on and still reloads", async () => {
     decisionReply = new Response(JSON.stringify({ detail: "wrong_phase" }), { status: 409 });
     const onError = await renderDetail();
     await click("Approve the phase");
+    await waitFor(() => expect(gets()).toHaveLength(2));
     expect(onError).toHaveBeenCalledWith("Only the open phase can be approved. The screen has just been refreshed.");
-    expect(gets()).toHaveLength(2);
   });
 });
 
@@ -125,11 +126,11 @@ describe("PlanDetail loading", () => {
 
     planReply = () => new Response(JSON.stringify({ plan }));
     await click("Try again");
-    expect(screen.getByRole("heading", { name: "Ship plans" })).toBeInTheDocument();
+    await screen.findByRole("heading", { name: "Ship plans" });
 
     planReply = () => new Response("", { status: 500 });
     await click("Approve the plan");
-    expect(onError).toHaveBeenCalledWith("The action didn't go through. Try again in a moment.");
+    await waitFor(() => expect(onError).toHaveBeenCalledWith("The action didn't go through. Try again in a moment."));
     expect(screen.getByRole("heading", { name: "Ship plans" })).toBeInTheDocument();
   });
 });

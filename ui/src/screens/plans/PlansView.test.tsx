@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlansView } from "./PlansView";
 import type { PlanSummary } from "./planTypes";
@@ -20,7 +20,6 @@ const fetchMock = vi.fn(async (url: string) =>
 );
 const listCalls = () => fetchMock.mock.calls.filter(([url]) => url.endsWith("/plans")).length;
 
-const settle = () => act(async () => {});
 
 beforeEach(() => {
   vi.stubGlobal("fetch", fetchMock);
@@ -40,8 +39,7 @@ afterEach(() => {
 describe("PlansView", () => {
   it("filters the loaded list on a change of project without asking again", async () => {
     const { rerender } = render(<PlansView activeProject={null} />);
-    await settle();
-    expect(screen.getAllByRole("button", { name: /Goal/ })).toHaveLength(2);
+    expect(await screen.findAllByRole("button", { name: /Goal/ })).toHaveLength(2);
     rerender(<PlansView activeProject="vorlo" />);
     expect(screen.getAllByRole("button", { name: /Goal/ }).map((card) => card.dataset.plan)).toEqual(["1"]);
     rerender(<PlansView activeProject="work" />);
@@ -55,26 +53,21 @@ describe("PlansView", () => {
   ])("shows %s as the load error, and retries", async (_, reply, lead) => {
     listReply = reply;
     render(<PlansView activeProject={null} />);
-    await settle();
-    expect(screen.getByRole("heading", { name: "Couldn't load your plans" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Couldn't load your plans" })).toBeInTheDocument();
     expect(screen.getByText(lead)).toBeInTheDocument();
     listReply = () => new Response(JSON.stringify({ status: "unavailable" }));
     fireEvent.click(screen.getByRole("button", { name: "Try again" }));
-    await settle();
-    expect(screen.getByRole("heading", { name: "Plans aren't enabled on your account yet" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Plans aren't enabled on your account yet" })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
   });
 
   it("opens a plan in place of the list and reloads the list on the way back", async () => {
     render(<PlansView activeProject={null} />);
-    await settle();
-    fireEvent.keyDown(screen.getByRole("button", { name: /Goal 2/ }), { key: "Enter" });
-    await settle();
+    fireEvent.keyDown(await screen.findByRole("button", { name: /Goal 2/ }), { key: "Enter" });
+    expect(await screen.findByRole("heading", { name: "This plan no longer exists." })).toBeInTheDocument();
     expect(fetchMock.mock.calls.at(-1)?.[0]).toBe("http://127.0.0.1:4100/api/plans/2");
-    expect(screen.getByRole("heading", { name: "This plan no longer exists." })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "← All plans" }));
-    await settle();
+    expect(await screen.findAllByRole("button", { name: /Goal/ })).toHaveLength(2);
     expect(listCalls()).toBe(2);
-    expect(screen.getAllByRole("button", { name: /Goal/ })).toHaveLength(2);
   });
 });

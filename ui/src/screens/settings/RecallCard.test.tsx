@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RecallCard } from "./RecallCard";
 
@@ -37,10 +37,15 @@ afterEach(() => {
   delete window.__VORLO_TOKEN__;
 });
 
+/** Shows the card once its levels have loaded. */
+async function showCard() {
+  render(<RecallCard setToast={setToast} />);
+  await screen.findByRole("button", { name: /Léger/ });
+}
+
 describe("RecallCard", () => {
   it("shows the chosen level at once, and puts the old one back with the engine's message when the change fails", async () => {
-    render(<RecallCard setToast={setToast} />);
-    await act(async () => {});
+    await showCard();
     expect(pressed()).toEqual(["Normal"]);
 
     fireEvent.click(screen.getByRole("button", { name: /Profond/ }));
@@ -51,17 +56,16 @@ describe("RecallCard", () => {
     expect(JSON.parse(String(init?.body))).toEqual({ level: "deep" });
 
     await act(async () => answerPost(new Response('{"detail":"Niveau refusé"}', { status: 403 })));
+    await waitFor(() => expect(setToast).toHaveBeenCalledWith("Niveau refusé"));
     expect(pressed()).toEqual(["Normal"]);
-    expect(setToast).toHaveBeenCalledWith("Niveau refusé");
     expect(screen.getByRole("button", { name: /Léger/ })).toBeEnabled();
   });
 
   it("rolls back with its own text, without a full stop, when the engine cannot be reached", async () => {
-    render(<RecallCard setToast={setToast} />);
-    await act(async () => {});
+    await showCard();
     fireEvent.click(screen.getByRole("button", { name: /Léger/ }));
     await act(async () => answerPost(Promise.reject(new TypeError("Failed to fetch")) as unknown as Response));
+    await waitFor(() => expect(setToast).toHaveBeenCalledWith("The update failed"));
     expect(pressed()).toEqual(["Normal"]);
-    expect(setToast).toHaveBeenCalledWith("The update failed");
   });
 });

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setRequestMode } from "../../api/client";
 import { SettingsView } from "./SettingsView";
@@ -59,8 +59,8 @@ describe("SettingsView", () => {
     setRequestMode(mode);
     if (shell) window.__VORLO_BRIDGE__ = { invoke } as unknown as typeof window.__VORLO_BRIDGE__;
     render(<SettingsView {...props(mode === "cloud")} />);
-    await act(async () => {});
-    expect(titles()).toEqual([...cards, "Start out with a memory that's already full.", "Data"]);
+    // Cards that depend on the engine's replies (or the shell's) show once those have come.
+    await waitFor(() => expect(titles()).toEqual([...cards, "Start out with a memory that's already full.", "Data"]));
     expect(invoke.mock.calls.map(([name]) => name)).toEqual(commands);
     const urls = fetchMock.mock.calls.map(([url]) => new URL(url).pathname);
     expect(urls.length).toBeGreaterThan(0);

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoginScreenProps } from "../../frame/viewProps";
@@ -169,6 +169,6 @@ describe("LoginScreen", () => {
     await user.type(password(), "{Enter}");
     expect(sent).toHaveLength(1);
     await act(async () => release(new Response(JSON.stringify({ status: "otp_required" }))));
-    expect(codeField()).toBeInTheDocument();
+    await waitFor(() => expect(codeField()).toBeInTheDocument());
   });
 });
