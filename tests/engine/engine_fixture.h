@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "support/wait_until.h"
+
 namespace vorlo::testing {
 
 inline std::string read_all(const std::filesystem::path& file) {
@@ -75,13 +77,11 @@ class EngineProcess {
                                      0644);
     posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 500 && !port_; ++i) {
+    vorlo::testing::wait_until([&] {
       auto text = read_all(home / "port");
-      if (!text.empty())
-        port_ = std::stoi(text);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      if (!text.empty()) port_ = std::stoi(text);
+      return port_ != 0;
+    });
     token_ = read_all(home / "token");
   }
   ~EngineProcess() { kill(); }

@@ -76,7 +76,7 @@ TEST(EngineProcessFiles, EndsWhenItsParentIsGone) {
   EXPECT_FALSE(engine.wait_exit(std::chrono::milliseconds(200))) << "alive while the parent is";
   ::kill(parent, SIGKILL);
   ::waitpid(parent, nullptr, 0);
-  EXPECT_EQ(engine.wait_exit(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(engine.wait_exit(vorlo::testing::kEventBound), 0);
 }
 
 TEST(EngineDoctor, ReportsHealthAndFaults) {
@@ -120,7 +120,7 @@ TEST(EngineDoctor, SeesARunningEngine) {
   EXPECT_NE(out.find("un moteur répond"), std::string::npos) << out;
 }
 
-// Every write the engine acknowledged is there after SIGKILL at a random moment of a burst.
+// Every write the engine acknowledged is there after SIGKILL in the middle of a burst.
 TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
   TempDir home;
   std::set<std::string> acknowledged;
@@ -133,6 +133,7 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
     EXPECT_EQ(engine.token(), token);
     std::mutex mu;
     std::atomic<bool> stop{false};
+    std::atomic<int> acked{0}, writing{3};
     std::vector<std::thread> writers;
     for (int w = 0; w < 3; ++w) {
       writers.emplace_back([&, w] {
@@ -147,10 +148,14 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
           if (a.status != 200) break;
           std::lock_guard lock(mu);
           acknowledged.insert(w == 0 ? a.body["memory"]["id"].get<std::string>() : id);
+          ++acked;
         }
+        --writing;
       });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+    // The kill lands while the writers are busy, a little later in each round.
+    const int kill_after = 4 + 4 * round;
+    EXPECT_TRUE(vorlo::testing::wait_until([&] { return acked >= kill_after || writing == 0; }));
     engine.kill();
     stop = true;
     for (auto& t : writers) t.join();

@@ -9,6 +9,7 @@
 #include "platform/spawn_detached.h"
 #include "shell_fixtures.h"
 #include "support/fake_backend.h"
+#include "support/wait_until.h"
 
 namespace vorlo::shell {
 namespace {
@@ -84,9 +85,7 @@ TEST(SpawnDetached, PassesEachArgumentWhole) {
   ASSERT_TRUE(platform::spawn_detached(
       "sh", {"-c", "printf '%s' \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"", "sh",
              "https://a.org/x y \"z\"", out.string()}));
-  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testing::wait_until([&] { return std::filesystem::exists(out); });
   EXPECT_EQ(testing::read_file(out), "https://a.org/x y \"z\"");
 }
 

@@ -10,6 +10,7 @@
 
 #include "sidecar/engine_launch.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace vorlo::testing::supervisor {
 
@@ -44,16 +45,14 @@ struct EngineHome {
   }
 };
 
-// True once `pid` is gone or a zombie, waiting up to two seconds.
+// True once `pid` is gone or a zombie.
 inline bool process_ended(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
+  return wait_until([pid] {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto close = stat.rfind(')');
-    if (close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+  });
 }
 
 }  // namespace vorlo::testing::supervisor

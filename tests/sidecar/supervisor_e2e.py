@@ -20,9 +20,11 @@ from program_env import isolated_env  # noqa: E402
 UP = "Moteur : en marche"
 DOWN = "Moteur : arrêté, relance en cours"
 TOKEN = "e2e-token"
+# Bounds a wait that is failing anyway; wide enough for a slow or loaded machine.
+BUDGET_SECONDS = 60
 
 
-def wait_for(what, check, timeout):
+def wait_for(what, check, timeout=BUDGET_SECONDS):
     deadline = time.monotonic() + timeout
     while True:
         value = check()
@@ -75,7 +77,7 @@ def main(build):
         env = isolated_env(root, data)
         watcher = tray_host.spawn_watcher()
         shell_proc = subprocess.Popen([os.path.join(program, "vorlo")], env=env)
-        item = tray_host.wait_for_item(timeout=30)
+        item = tray_host.wait_for_item(timeout=BUDGET_SECONDS)
 
         def status():
             for entry in tray_host.menu_layout(item):
@@ -90,23 +92,22 @@ def main(build):
         # script.
         wait_for("an API request carrying the token",
                  lambda: any(" /api/" in line and line.endswith(f"| Bearer {TOKEN}")
-                             for line in read(os.path.join(data, "requests")).splitlines()), 60)
+                             for line in read(os.path.join(data, "requests")).splitlines()))
         wait_for("the engine's output in logs/engine.log",
-                 lambda: read(os.path.join(data, "logs", "engine.log")) == "hello from the engine\n",
-                 10)
-        wait_for("the tray announcing the engine up", lambda: status() == UP, 15)
+                 lambda: read(os.path.join(data, "logs", "engine.log")) == "hello from the engine\n")
+        wait_for("the tray announcing the engine up", lambda: status() == UP)
 
         first = starts()[0]
         os.kill(first, signal.SIGKILL)
-        wait_for("the tray announcing the engine down", lambda: status() == DOWN, 30)
-        wait_for("a second engine", lambda: len(starts()) == 2, 30)
-        wait_for("the tray announcing the new engine up", lambda: status() == UP, 20)
+        wait_for("the tray announcing the engine down", lambda: status() == DOWN)
+        wait_for("a second engine", lambda: len(starts()) == 2)
+        wait_for("the tray announcing the new engine up", lambda: status() == UP)
 
         tray_host.click_label("Quitter", item)
-        code = shell_proc.wait(timeout=20)
+        code = shell_proc.wait(timeout=BUDGET_SECONDS)
         assert code == 0, f"vorlo exited with {code}"
         for pid in starts():
-            assert wait_for(f"engine {pid} to end", lambda: ended(pid), 5)
+            assert wait_for(f"engine {pid} to end", lambda: ended(pid))
         print("ok")
         return 0
     finally:

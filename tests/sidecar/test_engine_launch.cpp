@@ -38,8 +38,8 @@ TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
   ASSERT_TRUE(stop_engine(*engine, short_timings()));
   EXPECT_TRUE(process_ended(home.started()));
   // The pump ends with the engine's output; its lines are then all in the log.
-  for (int i = 0; i < 100 && testing::read_file(engine_log_path(home.path())).size() < 12; ++i)
-    std::this_thread::sleep_for(20ms);
+  testing::wait_until(
+      [&] { return testing::read_file(engine_log_path(home.path())).size() >= 12; });
   EXPECT_EQ(testing::read_file(engine_log_path(home.path())), "hello\nworld\n");
 }
 

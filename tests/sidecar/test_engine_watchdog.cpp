@@ -232,7 +232,7 @@ TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
     return down == log.end() ? 0 : std::count(down, log.end(), kUp);
   };
   const auto up_again = [&] { return ups_after_down() >= 2; };
-  for (int i = 0; i < 300 && !up_again(); ++i) std::this_thread::sleep_for(20ms);
+  testing::wait_until(up_again);
   std::optional<sidecar::Engine> last;
   {
     std::lock_guard lock(world.engine_state->mutex);

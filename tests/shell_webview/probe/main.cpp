@@ -77,9 +77,17 @@ constexpr char kSplashDriver[] = R"JS((function () {
   const body = document.body;
   const retry = document.getElementById("retry");
   const text = (id) => document.getElementById(id).textContent;
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  async function until(condition) {
-    for (let i = 0; i < 200 && !condition(); i++) await sleep(50);
+  // Resolves once the page's class list makes `condition` hold (the probe's budget bounds it).
+  function until(condition) {
+    return new Promise((resolve) => {
+      if (condition()) return resolve();
+      const watch = new MutationObserver(() => {
+        if (!condition()) return;
+        watch.disconnect();
+        resolve();
+      });
+      watch.observe(body, { attributes: true, attributeFilter: ["class"] });
+    });
   }
   function snapshot() {
     return {
