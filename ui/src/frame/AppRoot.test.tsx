@@ -314,4 +314,22 @@ describe("banners", () => {
     await waitFor(() => expect(banner).toHaveTextContent("The download could not start."));
     expect(within(banner).getByRole("button", { name: "Try again" })).toBeInTheDocument();
   });
+
+  it.each<[string, Route, string]>([
+    ["a status that repeats the state before keeps the failure", { body: { installed: false, state: "idle", size_mb: 90 } }, "The download could not start."],
+    ["a status that says downloading replaces it", { body: { installed: false, state: "downloading" } }, "Downloading the model…"],
+    ["a status with its own error replaces it", { body: { installed: false, state: "error", message: "disk full" } }, "disk full"],
+  ])("after a failed download start, %s", async (_, after, shown) => {
+    routes["GET /api/models/status"] = { body: { installed: false, state: "idle", size_mb: 90 } };
+    routes["POST /api/models/download"] = "down";
+    mount();
+    const u = userEvent.setup();
+    const banner = await screen.findByRole("status");
+    routes["GET /api/models/status"] = after;
+    const asked = calls.length;
+    await u.click(within(banner).getByRole("button", { name: "Download the model" }));
+    await waitFor(() => expect(calls.slice(asked)).toContain("GET /api/models/status"));
+    await act(async () => {});
+    expect(banner).toHaveTextContent(shown);
+  });
 });

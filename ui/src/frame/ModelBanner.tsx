@@ -12,6 +12,11 @@ interface ModelStatus {
   message?: string;
 }
 
+/** Whether a status says something new after a start that failed: installed, downloading, or its own error. */
+function replacesFailure(status: ModelStatus): boolean {
+  return status.installed === true || status.state === "downloading" || status.state === "error";
+}
+
 /** Tells that the local model is missing, offers its download and follows it. */
 export function ModelBanner({ onReady }: { onReady: () => void }) {
   const t = useAppText();
@@ -20,10 +25,12 @@ export function ModelBanner({ onReady }: { onReady: () => void }) {
   ready.current = onReady;
   const alive = useRef(true);
 
-  const ask = useCallback(async () => {
+  /** `keepFailure`: a reply that merely repeats the state before a failed start leaves the failure shown. */
+  const ask = useCallback(async (keepFailure = false) => {
     try {
       const reply = await localApi<ModelStatus>("/models/status");
       if (!alive.current || !reply || typeof reply !== "object") return;
+      if (keepFailure && !replacesFailure(reply)) return;
       setStatus(reply);
       if (reply.installed) ready.current();
     } catch {
@@ -48,16 +55,18 @@ export function ModelBanner({ onReady }: { onReady: () => void }) {
 
   const download = async () => {
     setStatus((s) => ({ ...s, state: "downloading", message: "" }));
+    let started = true;
     try {
       await localApi("/models/download", { method: "POST" });
     } catch {
+      started = false;
       setStatus((s) => ({
         ...s,
         state: "error",
         message: t("Le téléchargement n'a pas pu démarrer.", "The download could not start."),
       }));
     }
-    await ask();
+    await ask(!started);
   };
 
   if (!status || status.installed) return null;
