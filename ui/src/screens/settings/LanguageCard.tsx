@@ -1,13 +1,21 @@
 import { useState } from "react";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
-import { SettingCard } from "./SettingCard";
+import { RadioGroup, SettingCard } from "./SettingCard";
 import { failureText, postSetting } from "./settingRequests";
+import { useSaveQueue } from "./useSaveQueue";
 
-/** The dashboard's language: the engine is told first, the page follows once it has accepted. */
+const TITLE = "Langue / Language";
+
+/**
+ * The dashboard's language: the engine is told first, the page follows once it has accepted.
+ * The radio the user chose stays marked while the engine is told.
+ */
 export function LanguageCard({ setToast }: { setToast: (text: string) => void }) {
   const t = useAppText();
   const { setting, setSetting } = useAppLang();
-  const [saving, setSaving] = useState(false);
+  const [requested, setRequested] = useState<string>();
+  const queue = useSaveQueue();
+  const shown = requested ?? setting;
 
   const choices: [string, string][] = [
     ["auto", t("Automatique (langue du navigateur)", "Automatic (browser language)")],
@@ -15,27 +23,30 @@ export function LanguageCard({ setToast }: { setToast: (text: string) => void })
     ["en", "English"],
   ];
 
-  const choose = async (lang: string) => {
-    if (saving || lang === setting) return;
-    setSaving(true);
-    try {
-      await postSetting("/settings/ui-lang", { lang });
-      setSetting(lang);
-    } catch (failure) {
-      setToast(failureText(failure, t("Échec de la mise à jour.", "The update failed.")));
-    } finally {
-      setSaving(false);
-    }
+  const choose = (lang: string) => {
+    if (lang === shown) return;
+    setRequested(lang);
+    void queue.run(async () => {
+      try {
+        await postSetting("/settings/ui-lang", { lang });
+        setSetting(lang);
+      } catch (failure) {
+        setToast(failureText(failure, t("Échec de la mise à jour.", "The update failed.")));
+      }
+      if (!queue.hasWaiting()) setRequested(undefined);
+    });
   };
 
   return (
-    <SettingCard title="Langue / Language" desc={t("Choisissez la langue du tableau de bord.", "Choose the dashboard's language.")}>
-      {choices.map(([value, label]) => (
-        <label key={value} className="set-check set-check--strong">
-          <input type="radio" name="ui-lang" checked={setting === value} disabled={saving} onChange={() => choose(value)} />
-          {label}
-        </label>
-      ))}
+    <SettingCard title={TITLE} desc={t("Choisissez la langue du tableau de bord.", "Choose the dashboard's language.")} busy={queue.saving}>
+      <RadioGroup label={TITLE}>
+        {choices.map(([value, label]) => (
+          <label key={value} className="set-check set-check--strong">
+            <input type="radio" name="ui-lang" checked={shown === value} onChange={() => choose(value)} />
+            {label}
+          </label>
+        ))}
+      </RadioGroup>
     </SettingCard>
   );
 }

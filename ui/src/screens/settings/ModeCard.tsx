@@ -1,7 +1,7 @@
 import type { SettingsViewProps } from "../../frame/viewProps";
 import { useAppText } from "../../i18n/AppLang";
 import { Button } from "../../kit";
-import { SettingCard } from "./SettingCard";
+import { RadioGroup, SettingCard } from "./SettingCard";
 
 /** Storage mode: this computer or the cloud account. The radios follow `cloud` alone. */
 export function ModeCard({ cloud, account, onUseLocal, onUseCloud, onSignOut }: SettingsViewProps) {
@@ -20,14 +20,16 @@ export function ModeCard({ cloud, account, onUseLocal, onUseCloud, onSignOut }: 
 
   return (
     <SettingCard title={t("Mode", "Mode")} desc={desc}>
-      <label className="set-check set-check--strong">
-        <input type="radio" name="app-mode" checked={!cloud} onChange={() => cloud && onUseLocal()} />
-        {t("Cet ordinateur", "This computer")}
-      </label>
-      <label className="set-check set-check--strong">
-        <input type="radio" name="app-mode" checked={cloud} onChange={() => !cloud && onUseCloud()} />
-        {cloudLabel}
-      </label>
+      <RadioGroup label={t("Mode", "Mode")}>
+        <label className="set-check set-check--strong">
+          <input type="radio" name="app-mode" checked={!cloud} onChange={() => cloud && onUseLocal()} />
+          {t("Cet ordinateur", "This computer")}
+        </label>
+        <label className="set-check set-check--strong">
+          <input type="radio" name="app-mode" checked={cloud} onChange={() => !cloud && onUseCloud()} />
+          {cloudLabel}
+        </label>
+      </RadioGroup>
       {account?.signed_in === true && (
         <div className="pl-row">
           <Button variant="secondary" onClick={onSignOut}>

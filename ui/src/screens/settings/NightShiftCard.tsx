@@ -27,7 +27,7 @@ export function NightShiftCard({ setToast }: { setToast: (text: string) => void 
   const press = async () => {
     if (destructive === undefined) return;
     const next = !destructive;
-    const outcome = await change(next, !next, () => postSetting(PATH, { apply_destructive: next }));
+    const outcome = await change(next, () => postSetting(PATH, { apply_destructive: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next) setToast(t("Mode destructif activé.", "Destructive mode activated."));
@@ -43,6 +43,7 @@ export function NightShiftCard({ setToast }: { setToast: (text: string) => void 
   return (
     <SettingCard
       title="Night Shift"
+      busy={saving}
       desc={t(
         "Job nocturne qui enrichit automatiquement votre mémoire chaque nuit à 3h : tissage du graphe de liens, consolidation par projet, déduplication et archivage des souvenirs anciens.",
         "Nightly job that automatically enriches your memory every night at 3am: link graph weaving, per-project consolidation, deduplication and archiving of old memories.",
@@ -63,7 +64,7 @@ export function NightShiftCard({ setToast }: { setToast: (text: string) => void 
           name={t("Archivage stale", "Stale archiving")}
           text={t("Archive les souvenirs non consultés depuis 90j. Réversible.", "Archives memories not viewed for 90 days. Reversible.")}
         />
-        <Button variant={destructive ? "danger" : "secondary"} className="set-start" disabled={destructive === undefined || saving} onClick={press}>
+        <Button variant={destructive ? "danger" : "secondary"} className="set-start" disabled={destructive === undefined} onClick={press}>
           {label}
         </Button>
       </div>

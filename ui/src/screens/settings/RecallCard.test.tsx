@@ -50,7 +50,6 @@ describe("RecallCard", () => {
 
     fireEvent.click(screen.getByRole("button", { name: /Profond/ }));
     expect(pressed()).toEqual(["Profond"]);
-    expect(screen.getByRole("button", { name: /Léger/ })).toBeDisabled();
     const [url, init] = fetchMock.mock.calls[1];
     expect(url).toBe("http://127.0.0.1:4100/api/settings/retrieval");
     expect(JSON.parse(String(init?.body))).toEqual({ level: "deep" });
@@ -58,7 +57,6 @@ describe("RecallCard", () => {
     await act(async () => answerPost(new Response('{"detail":"Niveau refusé"}', { status: 403 })));
     await waitFor(() => expect(setToast).toHaveBeenCalledWith("Niveau refusé"));
     expect(pressed()).toEqual(["Normal"]);
-    expect(screen.getByRole("button", { name: /Léger/ })).toBeEnabled();
   });
 
   it("rolls back with its own text, without a full stop, when the engine cannot be reached", async () => {

@@ -26,14 +26,15 @@ export function RecallCard({ setToast }: { setToast: (text: string) => void }) {
   const chosen = levels[retrieval.level];
 
   const choose = async (level: string) => {
-    if (!editable || level === retrieval.level || saving) return;
-    const outcome = await change({ ...retrieval, level }, retrieval, () => postSetting("/settings/retrieval", { level }));
+    if (!editable || level === retrieval.level) return;
+    const outcome = await change({ ...retrieval, level }, () => postSetting("/settings/retrieval", { level }));
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour", "The update failed")));
   };
 
   return (
     <SettingCard
       title={title}
+      busy={saving}
       desc={t(
         "Réglez la quantité de contexte que vos IA reçoivent à chaque recherche. Plus c’est élevé, plus les réponses sont riches — mais plus vos conversations consomment de tokens.",
         "Set how much context your AIs get on each search. The higher it is, the richer the answers — but the more tokens your conversations use.",
@@ -49,7 +50,7 @@ export function RecallCard({ setToast }: { setToast: (text: string) => void }) {
               className={cx("set-level", on && "is-on")}
               title={levels[key]?.desc}
               aria-pressed={on}
-              disabled={!editable || saving}
+              disabled={!editable}
               onClick={() => choose(key)}
             >
               <span className="set-level-name">{levels[key]?.label || key}</span>

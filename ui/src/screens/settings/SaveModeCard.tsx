@@ -1,6 +1,7 @@
 import { getSaveMode } from "../../api/requests";
 import { useAppText } from "../../i18n/AppLang";
-import { SettingCard } from "./SettingCard";
+import { ErrorLine } from "../../kit";
+import { RadioGroup, SettingCard } from "./SettingCard";
 import { failureText, postSetting } from "./settingRequests";
 import { useSetting } from "./useSetting";
 
@@ -11,10 +12,18 @@ async function loadMode(): Promise<string> {
   return mode;
 }
 
-/** Whether connected assistants save without asking; a failed load reads as "auto". */
+/** Whether connected assistants save without asking; a failed load says so and offers a retry. */
 export function SaveModeCard({ setToast }: { setToast: (text: string) => void }) {
   const t = useAppText();
-  const { value: mode, saving, change } = useSetting<string>(loadMode, "auto");
+  const { value: mode, loadFailed, saving, reload, change } = useSetting<string>(loadMode);
+  const title = t("Enregistrement des souvenirs", "Saving memories");
+  if (loadFailed) {
+    return (
+      <SettingCard title={title}>
+        <ErrorLine message={t("Ce réglage n'a pas pu être lu.", "This setting could not be read.")} onRetry={reload} />
+      </SettingCard>
+    );
+  }
   if (mode === undefined) return null;
 
   const choices: [string, string][] = [
@@ -23,8 +32,8 @@ export function SaveModeCard({ setToast }: { setToast: (text: string) => void })
   ];
 
   const choose = async (next: string) => {
-    if (saving || next === mode) return;
-    const outcome = await change(next, mode, () => postSetting("/settings/save-mode", { mode: next }));
+    if (next === mode) return;
+    const outcome = await change(next, () => postSetting("/settings/save-mode", { mode: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next === "auto") setToast(t("Vos IA enregistrent désormais sans demander.", "Your AIs now save without asking."));
@@ -33,18 +42,21 @@ export function SaveModeCard({ setToast }: { setToast: (text: string) => void })
 
   return (
     <SettingCard
-      title={t("Enregistrement des souvenirs", "Saving memories")}
+      title={title}
+      busy={saving}
       desc={t(
         "Choisissez comment vos IA connectées enregistrent ce que vous leur racontez. Par défaut, elles enregistrent sans demander et vous disent en une ligne ce qu'elles ont gardé : vous pouvez le supprimer à tout moment dans Souvenirs. Si vous avez collé les instructions Vorlo dans votre IA, recopiez-les après un changement (Connecter une IA).",
         "Choose how your connected AIs save what you tell them. By default, they save without asking and tell you in one line what they kept: you can delete it at any time in Memories. If you pasted the Vorlo instructions into your AI, copy them again after a change (Connect an AI).",
       )}
     >
-      {choices.map(([value, label]) => (
-        <label key={value} className="set-check set-check--strong">
-          <input type="radio" name="save-mode" checked={mode === value} disabled={saving} onChange={() => choose(value)} />
-          {label}
-        </label>
-      ))}
+      <RadioGroup label={title}>
+        {choices.map(([value, label]) => (
+          <label key={value} className="set-check set-check--strong">
+            <input type="radio" name="save-mode" checked={mode === value} onChange={() => choose(value)} />
+            {label}
+          </label>
+        ))}
+      </RadioGroup>
     </SettingCard>
   );
 }

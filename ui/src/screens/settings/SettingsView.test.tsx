@@ -30,7 +30,7 @@ afterEach(() => {
 });
 
 const props = (cloud: boolean) => ({ cloud, account: null, onUseLocal: vi.fn(), onUseCloud: vi.fn(), onSignOut: vi.fn() });
-const titles = () => screen.getAllByRole("heading", { level: 3 }).map((h) => h.textContent);
+const titles = () => screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent);
 
 describe("SettingsView", () => {
   it.each([

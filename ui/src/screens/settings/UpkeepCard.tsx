@@ -13,7 +13,7 @@ export function UpkeepCard({ setToast }: { setToast: (text: string) => void }) {
   if (enabled === undefined) return null;
 
   const toggle = async (next: boolean) => {
-    const outcome = await change(next, !next, () => postSetting(PATH, { enabled: next }));
+    const outcome = await change(next, () => postSetting(PATH, { enabled: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next) setToast(t("Entretien automatique activé.", "Automatic upkeep activated."));
@@ -23,13 +23,14 @@ export function UpkeepCard({ setToast }: { setToast: (text: string) => void }) {
   return (
     <SettingCard
       title={t("Entretien automatique de la mémoire", "Automatic memory upkeep")}
+      busy={saving}
       desc={t(
         "Désactivé par défaut. Une fois par jour, Vorlo relie entre eux les souvenirs qui parlent du même sujet (votre graphe se construit tout seul) et repère les doublons, sans rien fusionner ni supprimer. Tout se fait sur nos serveurs, sans IA externe. Si l'étiquetage par IA ci-dessous est aussi activé, il résume en plus les souvenirs proches d'un même projet : les originaux sont archivés, jamais supprimés.",
         "Disabled by default. Once a day, Vorlo links memories about the same topic (your graph builds itself) and spots duplicates, without merging or deleting anything. Everything runs on our servers, with no external AI. If AI tagging below is also activated, it also summarises related memories within a project: the originals are archived, never deleted.",
       )}
     >
       <label className="set-check set-check--strong">
-        <input type="checkbox" checked={enabled} disabled={saving} onChange={(e) => toggle(e.target.checked)} />
+        <input type="checkbox" checked={enabled} onChange={(e) => toggle(e.target.checked)} />
         {t("Activer l'entretien automatique", "Activate automatic upkeep")}
       </label>
     </SettingCard>
