@@ -41,7 +41,8 @@ void register_client_routes(http::Router& router, http::EngineServices& services
     nlohmann::json list = nlohmann::json::array();
     for (const auto& assistant : client_specs())
       list.push_back(client_record(assistant, setup, wants_cloud(req)));
-    return nlohmann::json{{"clients", std::move(list)}};
+    // mcp_url: the address written into cloud configurations, so the page shows the same one.
+    return nlohmann::json{{"clients", std::move(list)}, {"mcp_url", setup.cloud_mcp_url}};
   });
 
   router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {

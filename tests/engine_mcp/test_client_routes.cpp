@@ -49,5 +49,28 @@ TEST_F(ClientRoutes, Refusals) {
   EXPECT_EQ(call("POST", "/clients/vscode/connect", {{"target", "cloud"}}).status, 400);
 }
 
+TEST_F(ClientRoutes, ListNamesTheAccountAddressWrittenIntoCloudConfigurations) {
+  struct Case {
+    const char* name;
+    const char* cloud_url;
+    const char* mcp_url;
+    const char* listed;
+  };
+  for (const Case& c : {
+           Case{"no cloud service", nullptr, nullptr, ""},
+           Case{"the service's own MCP address", "https://cloud.example/", nullptr,
+                "https://cloud.example/mcp"},
+           Case{"an MCP address of its own", "https://cloud.example", "https://mcp.example/x",
+                "https://mcp.example/x"},
+       }) {
+    SCOPED_TRACE(c.name);
+    c.cloud_url ? ::setenv("VORLO_CLOUD_URL", c.cloud_url, 1) : ::unsetenv("VORLO_CLOUD_URL");
+    c.mcp_url ? ::setenv("VORLO_CLOUD_MCP_URL", c.mcp_url, 1) : ::unsetenv("VORLO_CLOUD_MCP_URL");
+    EXPECT_EQ(call("GET", "/clients?target=cloud").body["mcp_url"], c.listed);
+  }
+  ::unsetenv("VORLO_CLOUD_URL");
+  ::unsetenv("VORLO_CLOUD_MCP_URL");
+}
+
 }  // namespace
 }  // namespace vorlo::clients

@@ -6,17 +6,16 @@ export const SITE_URL = `https://${SITE_NAME}`;
 /** Account-creation page. */
 export const SIGNUP_URL = `${SITE_URL}/signin/?signup=1`;
 
-/** The cloud account's MCP server, which assistants use in cloud mode. */
-export const CLOUD_MCP_URL = `${SITE_URL}/mcp`;
-
 /** Pricing section of the home page. */
 export const PRICING_URL = `${SITE_URL}/#pricing`;
 
 /** The account page. */
 export const ACCOUNT_URL = `${SITE_URL}/app/`;
 
-/** Claude Code command that adds the account's MCP server under the name "vorlo". */
-export const CLAUDE_CODE_ADD = `claude mcp add --transport http --scope user vorlo ${CLOUD_MCP_URL}`;
+/** Claude Code command that adds the account's MCP server, at `mcpUrl`, under the name "vorlo". */
+export function claudeCodeAdd(mcpUrl: string): string {
+  return `claude mcp add --transport http --scope user vorlo ${mcpUrl}`;
+}
 
 /**
  * The assistants' own settings pages, keyed by setup-guide id (Claude Code has none). These are

@@ -1,4 +1,4 @@
-import { CLAUDE_CODE_ADD, CLOUD_MCP_URL } from "../../api/settings";
+import { claudeCodeAdd } from "../../api/settings";
 import { useAppText } from "../../i18n/AppLang";
 import { Button, Card, CopyField, PageHeader, Section } from "../../kit";
 import { CardHead, ClientState, ManualConfig } from "./ClientParts";
@@ -26,7 +26,7 @@ function FileClientCard({ id, name, loaded, client, writing, signin, onConnect }
     <Card className="cn-card" data-client={id}>
       <CardHead title={name} sub={client?.config_path} badge={loaded && <ClientState client={client} />} />
       <div className="cn-actions">
-        <Button variant={rewrite ? "secondary" : "primary"} disabled={!client || writing} onClick={onConnect}>
+        <Button variant={rewrite ? "secondary" : "primary"} disabled={!client} aria-disabled={writing || undefined} onClick={onConnect}>
           {writing
             ? t("Écriture…", "Writing…")
             : rewrite
@@ -49,7 +49,7 @@ function FileClientCard({ id, name, loaded, client, writing, signin, onConnect }
 /** The assistants pointed at the cloud account's MCP server. */
 export function SetupCloud() {
   const t = useAppText();
-  const { clients, error, writing, load, connect } = useClients(true);
+  const { clients, error, writing, mcpUrl, load, connect } = useClients(true);
   const loaded = clients !== null;
   const find = (id: string) => clients?.find((client) => client.id === id);
   const claudeCode = find("claude-code");
@@ -67,9 +67,11 @@ export function SetupCloud() {
           "Your AIs plug into your Vorlo Cloud account, at this address. When connecting, they ask for your Vorlo username (not your e-mail).",
         )}
       />
-      <div className="cl-address">
-        <CopyField value={CLOUD_MCP_URL} label={t("Serveur MCP du compte", "Account MCP server")} />
-      </div>
+      {mcpUrl && (
+        <div className="cl-address">
+          <CopyField value={mcpUrl} label={t("Serveur MCP du compte", "Account MCP server")} />
+        </div>
+      )}
       <div className="cn-list">
         <ListState clients={clients} error={error} onRetry={() => void load()} />
 
@@ -84,8 +86,8 @@ export function SetupCloud() {
             </li>
             <li>
               {t(
-                `Nom : Vorlo. URL : ${CLOUD_MCP_URL} (bouton « Copier l'adresse »).`,
-                `Name: Vorlo. URL: ${CLOUD_MCP_URL} (“Copy the address” button).`,
+                `Nom : Vorlo. URL : ${mcpUrl || "…"} (bouton « Copier l'adresse »).`,
+                `Name: Vorlo. URL: ${mcpUrl || "…"} (“Copy the address” button).`,
               )}
             </li>
             <li>
@@ -93,9 +95,11 @@ export function SetupCloud() {
               {signin}
             </li>
           </ol>
-          <div className="cn-actions">
-            <CopyMcpUrl />
-          </div>
+          {mcpUrl && (
+            <div className="cn-actions">
+              <CopyMcpUrl url={mcpUrl} />
+            </div>
+          )}
           <p className="cn-note">
             {t(
               "Vous ne trouvez pas « Connecteurs » ? Ouvrez « Personnaliser » ou tapez « connecteurs » dans la recherche de Claude. L'offre gratuite de Claude accepte un connecteur personnalisé.",
@@ -116,7 +120,7 @@ export function SetupCloud() {
               label={t("D'abord, retirer le branchement sur cet ordinateur", "First, remove the link to this computer")}
             />
           )}
-          <CopyField value={CLAUDE_CODE_ADD} label={t("Dans un terminal", "In a terminal")} />
+          {mcpUrl && <CopyField value={claudeCodeAdd(mcpUrl)} label={t("Dans un terminal", "In a terminal")} />}
           <ol className="cl-list cl-steps">
             <li>{t("Dans Claude Code, tapez /mcp, choisissez vorlo puis Authenticate.", "In Claude Code, type /mcp, pick vorlo, then Authenticate.")}</li>
             <li>

@@ -17,7 +17,7 @@ function LocalClientCard({ client, writing, onConnect }: { client: Client; writi
     <Card className="cn-card" data-client={client.id}>
       <CardHead title={client.label} sub={client.config_path} badge={badge} />
       <div className="cn-actions">
-        <Button variant={client.connected ? "secondary" : "primary"} disabled={writing} onClick={onConnect}>
+        <Button variant={client.connected ? "secondary" : "primary"} aria-disabled={writing || undefined} onClick={onConnect}>
           {writing
             ? t("Écriture…", "Writing…")
             : client.connected
@@ -61,8 +61,8 @@ export function SetupLocal() {
       <Section
         title={t("Après la connexion", "After connecting")}
         lead={t(
-          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » avec ses 20 outils : il peut écrire ce qu'il apprend et retrouver ce que vous lui avez déjà dit.",
-          "Restart the assistant. It will see a memory called “vorlo” with its 20 tools: it can save what it learns and find what you already told it.",
+          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » et ses outils : il peut écrire ce qu'il apprend et retrouver ce que vous lui avez déjà dit.",
+          "Restart the assistant. It will see a memory called “vorlo” and its tools: it can save what it learns and find what you already told it.",
         )}
       />
     </>

@@ -6,15 +6,19 @@ import type { Client } from "./clients";
 import { SetupView } from "./SetupView";
 
 let listed: Client[];
+let mcpUrl: string | undefined;
 let connectStatus: number;
+/** When set, connect requests wait for the test to answer them. */
+let holdConnect: ((answer: () => void) => void) | null;
 let calls: { method: string; path: string; body: unknown }[];
 const fetchMock = vi.fn(async (url: string, init: RequestInit) => {
   const { pathname, search } = new URL(url);
   calls.push({ method: init.method ?? "GET", path: pathname + search, body: init.body ? JSON.parse(String(init.body)) : undefined });
   if (pathname.startsWith("/api/clients") && pathname.endsWith("/connect")) {
+    if (holdConnect) await new Promise<void>((answer) => holdConnect!(answer));
     return new Response(connectStatus === 200 ? "{}" : JSON.stringify({ detail: "fichier illisible" }), { status: connectStatus });
   }
-  return new Response(JSON.stringify({ clients: listed }));
+  return new Response(JSON.stringify({ clients: listed, mcp_url: mcpUrl }));
 });
 
 beforeEach(() => {
@@ -23,6 +27,8 @@ beforeEach(() => {
   window.__VORLO_TOKEN__ = "tok";
   calls = [];
   connectStatus = 200;
+  mcpUrl = "https://cloud.example/mcp";
+  holdConnect = null;
 });
 
 afterEach(() => {
@@ -101,7 +107,48 @@ describe("SetupLocal", () => {
   });
 });
 
+describe("SetupLocal after connecting", () => {
+  it("names no tool count the engine does not give", async () => {
+    listed = [];
+    await show(false);
+    expect(screen.getByText(/It will see a memory called “vorlo”/).textContent).not.toMatch(/\d/);
+  });
+});
+
+describe("connecting", () => {
+  it.each([
+    ["this computer", false, { id: "a", label: "A", present: true, connected: false }, "Connect"],
+    ["the account", true, { id: "cursor", label: "Cursor", present: true, target: null }, "Connect to the account"],
+  ] as const)("on %s, the button keeps the focus while the configuration is written, and a second press waits", async (_, cloud, client, name) => {
+    const user = userEvent.setup();
+    listed = [client];
+    let answer = () => {};
+    holdConnect = (a) => (answer = a);
+    await show(cloud);
+    const button = within(card(client.id)).getByRole("button", { name });
+    await user.click(button);
+    expect(button).toHaveTextContent("Writing…");
+    expect(button).toBeEnabled();
+    expect(button).toHaveFocus();
+    await user.click(button);
+    expect(calls.filter((c) => c.path.endsWith("/connect"))).toHaveLength(1);
+    await act(async () => answer());
+    expect(button).toHaveTextContent(name);
+    expect(button).toHaveFocus();
+  });
+});
+
 describe("SetupCloud", () => {
+  it("shows the account address the engine writes into configurations", async () => {
+    listed = [{ id: "claude-code", label: "Claude Code", present: true }];
+    mcpUrl = "http://127.0.0.1:9/custom/mcp";
+    await show(true);
+    expect(screen.getByText("Account MCP server").closest(".k-copy")).toHaveTextContent(mcpUrl);
+    expect(screen.getByText(/Name: Vorlo\. URL:/)).toHaveTextContent(`URL: ${mcpUrl}`);
+    expect(card("claude-code")).toHaveTextContent(`claude mcp add --transport http --scope user vorlo ${mcpUrl}`);
+    expect(document.body.textContent).not.toContain("vorlo.app/mcp");
+  });
+
   it("disables the file clients and shows no badge while the list loads", async () => {
     fetchMock.mockImplementationOnce(() => new Promise<Response>(() => {}));
     render(<SetupView cloud />);
@@ -124,7 +171,7 @@ describe("SetupCloud", () => {
     const commands = [...card("claude-code").querySelectorAll("code")].map((c) => c.textContent);
     expect(commands).toEqual([
       "claude mcp remove --scope user vorlo",
-      "claude mcp add --transport http --scope user vorlo https://vorlo.app/mcp",
+      "claude mcp add --transport http --scope user vorlo https://cloud.example/mcp",
     ]);
     expect(within(card("cursor")).getByText("Not detected")).toBeInTheDocument();
     expect(within(card("cursor")).getByRole("button")).toBeDisabled();

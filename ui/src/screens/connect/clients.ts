@@ -18,20 +18,24 @@ export function connectPath(id: string): string {
 }
 
 /**
- * The list of clients (null while it first loads), the error line and the id being written.
- * `cloud` asks for the cloud targets and connects the clients to the account.
+ * The list of clients (null while it first loads), the error line, the id being written and the
+ * account's MCP address as the engine writes it into cloud configurations ("" until known, or
+ * when the engine has no cloud service). `cloud` asks for the cloud targets and connects the
+ * clients to the account.
  */
 export function useClients(cloud: boolean) {
   const t = useAppText();
   const [clients, setClients] = useState<Client[] | null>(null);
   const [error, setError] = useState("");
   const [writing, setWriting] = useState("");
+  const [mcpUrl, setMcpUrl] = useState("");
 
   const load = useCallback(async () => {
     setError("");
     try {
-      const reply = await localApi<{ clients?: Client[] } | null>(cloud ? "/clients?target=cloud" : "/clients");
+      const reply = await localApi<{ clients?: Client[]; mcp_url?: unknown } | null>(cloud ? "/clients?target=cloud" : "/clients");
       setClients(Array.isArray(reply?.clients) ? reply.clients : []);
+      setMcpUrl(typeof reply?.mcp_url === "string" ? reply.mcp_url : "");
     } catch (failure) {
       setError(failure instanceof ApiError ? failure.message : t("Le moteur ne répond pas.", "The engine isn't answering."));
     }
@@ -42,7 +46,9 @@ export function useClients(cloud: boolean) {
     // Once per showing: a change of language does not load the list again.
   }, []);
 
+  /** A press while a configuration is being written is ignored; the button keeps the focus. */
   const connect = async (id: string) => {
+    if (writing) return;
     setWriting(id);
     try {
       await localApi(connectPath(id), cloud ? { method: "POST", body: JSON.stringify({ target: "cloud" }) } : { method: "POST" });
@@ -58,5 +64,5 @@ export function useClients(cloud: boolean) {
     }
   };
 
-  return { clients, error, writing, load, connect };
+  return { clients, error, writing, mcpUrl, load, connect };
 }
