@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Memory } from "../../api/requests";
 import type { HomeViewProps, Project } from "../../frame/viewProps";
+import { AppLangProvider } from "../../i18n/AppLang";
 import { HomeView } from "./HomeView";
 import { INSTRUCTIONS_OK_KEY } from "./instructionsStorage";
 
@@ -84,5 +85,25 @@ describe("HomeView", () => {
     await renderHome();
     expect(screen.getByText("Recently")).toBeInTheDocument();
     expect(screen.queryByText("Make your AI automatic")).toBeNull();
+  });
+
+  it.each([
+    ["en", "https://vorlo.app/en/connect/#memoire-principale"],
+    ["fr", "https://vorlo.app/fr/connect/#memoire-principale"],
+  ])("opens the “why” page of the maker's site in the system browser (%s)", async (lang, url) => {
+    localStorage.setItem("vorlo-ui-lang", lang);
+    const open = vi.fn();
+    window.__VORLO_OPEN__ = open;
+    render(
+      <AppLangProvider>
+        <HomeView stats={{}} projects={SEVEN} projectsReady onNavigate={vi.fn()} onPickProject={vi.fn()} onChanged={vi.fn()} />
+      </AppLangProvider>,
+    );
+    await act(async () => {});
+    const why = screen.getByRole("link", { name: lang === "fr" ? "Pourquoi ?" : "Why?" });
+    expect(why).toHaveAttribute("href", url);
+    expect(fireEvent.click(why)).toBe(false);
+    expect(open).toHaveBeenCalledWith(url);
+    delete window.__VORLO_OPEN__;
   });
 });

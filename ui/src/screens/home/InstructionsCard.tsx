@@ -1,7 +1,7 @@
-import { useEffect, useRef, useState } from "react";
-import { copyText } from "../../api/bridge";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { copyText, openExternal } from "../../api/bridge";
 import { getSaveMode } from "../../api/requests";
-import { AI_SETTINGS_URLS } from "../../api/settings";
+import { AI_SETTINGS_URLS, SITE_URL } from "../../api/settings";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, Card } from "../../kit";
 import { guideLang, instructionsText, SETUP_GUIDE, type SaveMode } from "../../memory/setupGuide";
@@ -35,7 +35,12 @@ export function InstructionsCard({ onDone }: { onDone?: () => void }) {
   };
 
   const ask = mode === "ask";
-  const whyUrl = lang === "fr" ? "/fr/connect/#memoire-principale" : "/en/connect/#memoire-principale";
+  // On the maker's site: a page-relative address would stay inside the shell's own pages.
+  const whyUrl = `${SITE_URL}/${lang === "fr" ? "fr" : "en"}/connect/#memoire-principale`;
+  const openWhy = (event: MouseEvent<HTMLAnchorElement>) => {
+    event.preventDefault();
+    openExternal(whyUrl);
+  };
   return (
     <Card className="hm-instr">
       <p className="hm-instr-label">{t("Rendez votre IA automatique", "Make your AI automatic")}</p>
@@ -91,7 +96,7 @@ export function InstructionsCard({ onDone }: { onDone?: () => void }) {
           "Coupez aussi la mémoire propre de votre IA : elle se périme et fait concurrence à Vorlo. Claude : dans ses paramètres, tapez « mémoire » dans la recherche. ChatGPT : Paramètres → Personnalisation → Mémoire.",
           "Also turn off your AI’s own memory: it goes out of date and competes with Vorlo. Claude: in its settings, search for “memory”. ChatGPT: Settings → Personalization → Memory.",
         )}{" "}
-        <a className="hm-instr-why" href={whyUrl} target="_blank" rel="noopener">
+        <a className="hm-instr-why" href={whyUrl} target="_blank" rel="noopener noreferrer" onClick={openWhy}>
           {t("Pourquoi ?", "Why?")}
         </a>
       </p>
