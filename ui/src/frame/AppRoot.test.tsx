@@ -129,6 +129,41 @@ describe("phases", () => {
     );
   });
 
+  it("names each project with its count apart, and keeps its whole name as a tooltip", async () => {
+    mount();
+    const nav = await sideNav();
+    const travail = await within(nav).findByRole("button", { name: "Travail, 3 memories" });
+    expect(travail).toHaveAttribute("title", "Travail");
+    expect(within(nav).getByRole("button", { name: "Maison" })).toHaveAttribute("title", "Maison");
+  });
+
+  it("offers a skip link that puts the focus in the main area", async () => {
+    mount();
+    await sideNav();
+    const u = userEvent.setup();
+    await u.tab();
+    const skip = screen.getByRole("link", { name: "Skip to content" });
+    expect(skip).toHaveFocus();
+    await u.click(skip);
+    expect(screen.getByRole("main")).toHaveFocus();
+  });
+
+  it("follows the store: a total that changed reloads the side bar's projects and counts", async () => {
+    vi.useFakeTimers();
+    mount();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    const nav = screen.getByRole("navigation", { name: "Main navigation" });
+    expect(within(nav).getByRole("button", { name: "Travail, 3 memories" })).toBeInTheDocument();
+    await act(() => vi.advanceTimersByTimeAsync(4000));
+    routes["GET /api/memory/stats"] = { body: { total: 11 } };
+    routes["GET /api/projects"] = { body: { projects: [{ name: "Travail", count: 5 }, { name: "Maison" }] } };
+    await act(() => vi.advanceTimersByTimeAsync(4000));
+    expect(within(nav).getByRole("button", { name: "Travail, 5 memories" })).toBeInTheDocument();
+    const projectCalls = calls.filter((c) => c === "GET /api/projects").length;
+    await act(() => vi.advanceTimersByTimeAsync(4000));
+    expect(calls.filter((c) => c === "GET /api/projects").length).toBe(projectCalls);
+  });
+
   it("in cloud mode asks the cloud tree, shows the account in the badge and no model banner", async () => {
     routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
     routes["GET /cloud/me"] = { body: {} };
@@ -158,7 +193,7 @@ describe("language and title", () => {
     await waitFor(() => expect(document.title).toBe("Tableau de bord · Vorlo"));
     await userEvent.click(within(nav).getByRole("button", { name: "Graphe" }));
     expect(document.title).toBe("Graphe · Vorlo");
-    expect(screen.getByRole("heading", { level: 2, name: "Graphe" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { level: 1, name: "Graphe" })).toBeInTheDocument();
   });
 
   it("a /me without ui_lang sets the language back to auto", async () => {

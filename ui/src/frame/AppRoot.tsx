@@ -1,11 +1,11 @@
-import { Fragment, useCallback, useEffect, useState } from "react";
+import { Fragment, useCallback, useEffect, useState, type MouseEvent } from "react";
 import { apiReady } from "../api/bridge";
 import { CLOUD_SESSION_EVENT, localApi, modeApi, setRequestMode, type StorageMode } from "../api/client";
 import { getMemoryStats, setAppMode, type MemoryStats, type ModeReply } from "../api/requests";
 import { SITE_NAME } from "../api/settings";
 import { pickLang, useAppLang, useAppText } from "../i18n/AppLang";
 import { AppLogo } from "../kit/AppLogo";
-import { Toast } from "../kit/Toast";
+import { NOTICES_CLASS, Toast } from "../kit/Toast";
 import { CloudView } from "../screens/cloud/CloudView";
 import { SetupView } from "../screens/connect/SetupView";
 import { GraphView } from "../screens/graph/GraphView";
@@ -19,10 +19,20 @@ import { AppNav } from "./AppNav";
 import { EngineBanner } from "./EngineBanner";
 import { ModeBadge } from "./ModeBadge";
 import { ModelBanner } from "./ModelBanner";
+import { useTotalWatch } from "./useTotalWatch";
 import type { Account, Me, Project, SignInReply } from "./viewProps";
 import { HEADER_VIEWS, VIEW_TITLES, windowTitle, type ViewKey } from "./views";
 
 export type Phase = "loading" | "welcome" | "login" | "app";
+
+/** The main area, which the skip link puts the focus in. */
+const MAIN_ID = "app-main";
+
+/** Moves the focus past the navigation without changing the page address. */
+function skipToMain(event: MouseEvent<HTMLAnchorElement>) {
+  event.preventDefault();
+  document.getElementById(MAIN_ID)?.focus();
+}
 
 /** How often the frame looks for the engine's address and token before it has them. */
 export const READY_POLL_MS = 100;
@@ -138,6 +148,9 @@ export function AppRoot() {
     // loadData changes with the language; a new language must not reload.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [phase, mode]);
+
+  // The side bar's counts follow the store, whichever view, import or assistant changed it.
+  useTotalWatch(phase === "app" ? mode : null, loadData);
 
   useEffect(() => {
     document.title = windowTitle(view, lang);
@@ -264,6 +277,9 @@ export function AppRoot() {
 
   return (
     <div className="s-site s-app app-shell app-scope">
+      <a className="app-skip" href={`#${MAIN_ID}`} onClick={skipToMain}>
+        {t("Aller au contenu", "Skip to content")}
+      </a>
       <AppNav
         view={view}
         go={setView}
@@ -273,10 +289,10 @@ export function AppRoot() {
         onPickProject={setActiveProject}
         onTutorial={() => setView("setup")}
       />
-      <main className="app-main">
+      <main className="app-main" id={MAIN_ID} tabIndex={-1}>
         {HEADER_VIEWS.includes(view) && (
           <header className="app-header">
-            <h2>{pickLang(VIEW_TITLES[view], lang)}</h2>
+            <h1>{pickLang(VIEW_TITLES[view], lang)}</h1>
             {view === "graph" && activeProject && (
               <span className="app-header-project">
                 <span className="app-nav-dot" />
@@ -292,8 +308,10 @@ export function AppRoot() {
           </div>
         </Fragment>
       </main>
-      <EngineBanner />
-      {toast}
+      <div className={NOTICES_CLASS}>
+        <EngineBanner />
+        {toast}
+      </div>
     </div>
   );
 }

@@ -8,12 +8,23 @@ export interface NavNeuronsProps {
   onPickProject: (project: string | null) => void;
 }
 
+/** A project entry: the whole name as its tooltip (it may be cut), name and count apart in its spoken name. */
 function Neuron({ on, name, count, onClick }: { on: boolean; name: string; count?: number; onClick: () => void }) {
+  const t = useAppText();
+  const counted = typeof count === "number";
   return (
-    <button type="button" data-neuron className={cx("app-nav-neuron", on && "is-on")} aria-pressed={on} onClick={onClick}>
+    <button
+      type="button"
+      data-neuron
+      className={cx("app-nav-neuron", on && "is-on")}
+      aria-pressed={on}
+      aria-label={counted ? t(`${name}, ${count} souvenirs`, `${name}, ${count} memories`) : undefined}
+      title={name}
+      onClick={onClick}
+    >
       <span className="app-nav-dot" />
       <span className="app-nav-ellipsis">{name}</span>
-      {typeof count === "number" && <small>{count}</small>}
+      {counted && <small aria-hidden="true">{count}</small>}
     </button>
   );
 }

@@ -9,7 +9,7 @@ export interface EmptyStateProps {
 export function EmptyState({ title, lead, action }: EmptyStateProps) {
   return (
     <div className="k-empty">
-      <h3>{title}</h3>
+      <h2 className="k-empty-title">{title}</h2>
       {lead && <p>{lead}</p>}
       {action && <div className="k-empty-action">{action}</div>}
     </div>

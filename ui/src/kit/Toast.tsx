@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { createPortal } from "react-dom";
 import { useAppText } from "../i18n/AppLang";
 
 export interface ToastProps {
@@ -6,6 +7,9 @@ export interface ToastProps {
   onClose: () => void;
   duration?: number;
 }
+
+/** The frame's stack of bottom notices; a toast shown inside the frame joins it. */
+export const NOTICES_CLASS = "app-notices";
 
 /** A message at the bottom centre; closes itself `duration` after the message last changed. */
 export function Toast({ message, onClose, duration = 5000 }: ToastProps) {
@@ -20,7 +24,7 @@ export function Toast({ message, onClose, duration = 5000 }: ToastProps) {
   }, [message, duration]);
 
   if (!message) return null;
-  return (
+  const toast = (
     <div className="app-toast" role="alert">
       <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" aria-hidden="true">
         <circle cx="12" cy="12" r="10" />
@@ -32,4 +36,6 @@ export function Toast({ message, onClose, duration = 5000 }: ToastProps) {
       </button>
     </div>
   );
+  const stack = document.querySelector(`.${NOTICES_CLASS}`);
+  return stack ? createPortal(toast, stack) : toast;
 }

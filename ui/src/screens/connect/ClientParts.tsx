@@ -9,7 +9,7 @@ export function CardHead({ title, sub, badge }: { title: ReactNode; sub?: ReactN
   return (
     <div className="cn-head">
       <div>
-        <h3 className="cn-title">{title}</h3>
+        <h2 className="cn-title">{title}</h2>
         {sub && <p className="cn-sub">{sub}</p>}
       </div>
       {badge}

@@ -105,7 +105,7 @@ export function HomeView({ stats, projects, projectsReady = true, onNavigate, on
         <div className="hm-shortcuts">
           {SHORTCUTS.map((shortcut) => (
             <Card key={shortcut.view} interactive role="button" tabIndex={0} onClick={() => onNavigate(shortcut.view)}>
-              <h3 className="hm-shortcut-title">{t(...shortcut.title)}</h3>
+              <h2 className="hm-shortcut-title">{t(...shortcut.title)}</h2>
               <p className="hm-shortcut-lead">{t(...shortcut.lead)}</p>
             </Card>
           ))}

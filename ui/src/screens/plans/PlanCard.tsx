@@ -11,7 +11,7 @@ export function PlanCard({ plan, onOpen }: { plan: PlanSummary; onOpen: () => vo
   return (
     <Card interactive role="button" tabIndex={0} className="pl-card" data-plan={plan.plan_id} onClick={onOpen}>
       <div className="pl-card-head">
-        <h3 className="pl-goal">{plan.goal}</h3>
+        <h2 className="pl-goal">{plan.goal}</h2>
         <PlanStatusBadge status={plan.status} />
       </div>
       <ProgressBar value={percent} />
