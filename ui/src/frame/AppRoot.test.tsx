@@ -132,7 +132,7 @@ describe("phases", () => {
   it("names each project with its count apart, and keeps its whole name as a tooltip", async () => {
     mount();
     const nav = await sideNav();
-    const travail = await within(nav).findByRole("button", { name: "Travail, 3 memories" });
+    const travail = await within(nav).findByRole("button", { name: "Travail 3" });
     expect(travail).toHaveAttribute("title", "Travail");
     expect(within(nav).getByRole("button", { name: "Maison" })).toHaveAttribute("title", "Maison");
   });
@@ -153,12 +153,12 @@ describe("phases", () => {
     mount();
     await act(() => vi.advanceTimersByTimeAsync(0));
     const nav = screen.getByRole("navigation", { name: "Main navigation" });
-    expect(within(nav).getByRole("button", { name: "Travail, 3 memories" })).toBeInTheDocument();
+    expect(within(nav).getByRole("button", { name: "Travail 3" })).toBeInTheDocument();
     await act(() => vi.advanceTimersByTimeAsync(4000));
     routes["GET /api/memory/stats"] = { body: { total: 11 } };
     routes["GET /api/projects"] = { body: { projects: [{ name: "Travail", count: 5 }, { name: "Maison" }] } };
     await act(() => vi.advanceTimersByTimeAsync(4000));
-    expect(within(nav).getByRole("button", { name: "Travail, 5 memories" })).toBeInTheDocument();
+    expect(within(nav).getByRole("button", { name: "Travail 5" })).toBeInTheDocument();
     const projectCalls = calls.filter((c) => c === "GET /api/projects").length;
     await act(() => vi.advanceTimersByTimeAsync(4000));
     expect(calls.filter((c) => c === "GET /api/projects").length).toBe(projectCalls);

@@ -8,9 +8,8 @@ export interface NavNeuronsProps {
   onPickProject: (project: string | null) => void;
 }
 
-/** A project entry: the whole name as its tooltip (it may be cut), name and count apart in its spoken name. */
+/** A project entry: the whole name as its tooltip (it may be cut), name and count apart when spoken. */
 function Neuron({ on, name, count, onClick }: { on: boolean; name: string; count?: number; onClick: () => void }) {
-  const t = useAppText();
   const counted = typeof count === "number";
   return (
     <button
@@ -18,13 +17,14 @@ function Neuron({ on, name, count, onClick }: { on: boolean; name: string; count
       data-neuron
       className={cx("app-nav-neuron", on && "is-on")}
       aria-pressed={on}
-      aria-label={counted ? t(`${name}, ${count} souvenirs`, `${name}, ${count} memories`) : undefined}
       title={name}
       onClick={onClick}
     >
       <span className="app-nav-dot" />
       <span className="app-nav-ellipsis">{name}</span>
-      {counted && <small aria-hidden="true">{count}</small>}
+      {/* A space of its own, which the flex row does not draw, keeps name and count apart in the spoken name. */}
+      {counted && " "}
+      {counted && <small>{count}</small>}
     </button>
   );
 }

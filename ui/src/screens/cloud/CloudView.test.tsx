@@ -22,6 +22,6 @@ describe("CloudAccount", () => {
 
   it("titles the card Vorlo Cloud without a user name", () => {
     render(<CloudView cloud account={null} plan={null} onSignIn={() => {}} />);
-    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Vorlo Cloud");
+    expect(screen.getByRole("heading", { level: 2, name: "Vorlo Cloud" })).toBeInTheDocument();
   });
 });
