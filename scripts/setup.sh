@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libbrotli-dev
   libgtest-dev libgmock-dev
-  gir1.2-gtk-3.0 fonts-dejavu-core
+  gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
