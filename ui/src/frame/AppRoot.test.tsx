@@ -151,14 +151,14 @@ describe("phases", () => {
   it("follows the store: a total that changed reloads the side bar's projects and counts", async () => {
     vi.useFakeTimers();
     mount();
-    await act(() => vi.advanceTimersByTimeAsync(0));
-    const nav = screen.getByRole("navigation", { name: "Main navigation" });
-    expect(within(nav).getByRole("button", { name: "Travail 3" })).toBeInTheDocument();
+    const sideButton = (name: string) => within(screen.getByRole("navigation", { name: "Main navigation" })).getByRole("button", { name });
+    // Fake time moves on by 1 ms a look, far from the 4 s cycle.
+    await vi.waitFor(() => expect(sideButton("Travail 3")).toBeInTheDocument(), { interval: 1 });
     await act(() => vi.advanceTimersByTimeAsync(4000));
     routes["GET /api/memory/stats"] = { body: { total: 11 } };
     routes["GET /api/projects"] = { body: { projects: [{ name: "Travail", count: 5 }, { name: "Maison" }] } };
     await act(() => vi.advanceTimersByTimeAsync(4000));
-    expect(within(nav).getByRole("button", { name: "Travail 5" })).toBeInTheDocument();
+    await vi.waitFor(() => expect(sideButton("Travail 5")).toBeInTheDocument(), { interval: 1 });
     const projectCalls = calls.filter((c) => c === "GET /api/projects").length;
     await act(() => vi.advanceTimersByTimeAsync(4000));
     expect(calls.filter((c) => c === "GET /api/projects").length).toBe(projectCalls);

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ClientState } from "./ClientParts";
@@ -133,7 +133,7 @@ describe("connecting", () => {
     await user.click(button);
     expect(calls.filter((c) => c.path.endsWith("/connect"))).toHaveLength(1);
     await act(async () => answer());
-    expect(button).toHaveTextContent(name);
+    await waitFor(() => expect(button).toHaveTextContent(name));
     expect(button).toHaveFocus();
   });
 });

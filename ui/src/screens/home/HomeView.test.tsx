@@ -99,8 +99,7 @@ describe("HomeView", () => {
         <HomeView stats={{}} projects={SEVEN} projectsReady onNavigate={vi.fn()} onPickProject={vi.fn()} onChanged={vi.fn()} />
       </AppLangProvider>,
     );
-    await act(async () => {});
-    const why = screen.getByRole("link", { name: lang === "fr" ? "Pourquoi ?" : "Why?" });
+    const why = await screen.findByRole("link", { name: lang === "fr" ? "Pourquoi ?" : "Why?" });
     expect(why).toHaveAttribute("href", url);
     expect(fireEvent.click(why)).toBe(false);
     expect(open).toHaveBeenCalledWith(url);

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppLangProvider } from "../../i18n/AppLang";
@@ -59,9 +59,16 @@ afterEach(() => {
   delete window.__VORLO_BRIDGE__;
 });
 
-async function show(card: ReactElement) {
+/** Shows a card and waits until `ready` finds its control usable. */
+async function show(card: ReactElement, ready: () => HTMLElement) {
   render(<AppLangProvider>{card}</AppLangProvider>);
-  await act(async () => {});
+  await waitFor(() => expect(ready()).toBeEnabled());
+}
+
+/** Answers the n-th request, then waits until `settled` holds. */
+async function answer(request: { answer: (ok: boolean) => void }, ok: boolean, settled: () => void) {
+  await act(async () => request.answer(ok));
+  await waitFor(settled);
 }
 
 const radio = (name: string) => screen.getByRole("radio", { name });
@@ -102,64 +109,58 @@ const CARDS: { name: string; card: ReactElement; first: () => HTMLElement; secon
 
 describe("a change during a save", () => {
   it.each(CARDS)("$name: the control stays usable and the second change is saved after the first", async ({ card, first, second, bodies }) => {
-    await show(card);
+    await show(card, first);
     const control = first();
     fireEvent.click(control);
     expect(control).toBeEnabled();
     fireEvent.click(second());
     expect(posts.map((p) => p.body)).toEqual([bodies[0]]);
-    await act(async () => posts[0].answer(true));
-    expect(posts.map((p) => p.body)).toEqual(bodies);
-    await act(async () => posts[1].answer(true));
+    await answer(posts[0], true, () => expect(posts.map((p) => p.body)).toEqual(bodies));
+    await answer(posts[1], true, () => expect(control).toBeEnabled());
     expect(posts).toHaveLength(2);
   });
 
   it("only the latest of several waiting changes is saved", async () => {
-    await show(<LanguageCard setToast={setToast} />);
+    await show(<LanguageCard setToast={setToast} />, () => radio("Français"));
     fireEvent.click(radio("Français"));
     fireEvent.click(radio("English"));
     fireEvent.click(radio("Automatic (browser language)"));
     fireEvent.click(radio("English"));
-    await act(async () => posts[0].answer(true));
-    expect(posts.map((p) => p.body)).toEqual([{ lang: "fr" }, { lang: "en" }]);
-    await act(async () => posts[1].answer(true));
+    await answer(posts[0], true, () => expect(posts.map((p) => p.body)).toEqual([{ lang: "fr" }, { lang: "en" }]));
+    await answer(posts[1], true, () => expect(localStorage.getItem("vorlo-ui-lang")).toBe("en"));
     expect(radio("English")).toBeChecked();
-    expect(localStorage.getItem("vorlo-ui-lang")).toBe("en");
+    expect(posts).toHaveLength(2);
   });
 
   it("a failed save is not rolled back over the change that waits for it", async () => {
-    await show(<SaveModeCard setToast={setToast} />);
+    await show(<SaveModeCard setToast={setToast} />, () => radio("Ask me before saving"));
     fireEvent.click(radio("Ask me before saving"));
     fireEvent.click(radio("Save without asking (default, recommended)"));
     fireEvent.click(radio("Ask me before saving"));
-    await act(async () => posts[0].answer(false));
+    await answer(posts[0], false, () => expect(posts).toHaveLength(2));
     expect(setToast).toHaveBeenCalledWith("refusé");
     expect(radio("Ask me before saving")).toBeChecked();
-    await act(async () => posts[1].answer(false));
-    expect(radio("Save without asking (default, recommended)")).toBeChecked();
+    await answer(posts[1], false, () => expect(radio("Save without asking (default, recommended)")).toBeChecked());
   });
 
   it("start at login asks the shell once more with the latest choice", async () => {
-    await show(<AutostartCard setToast={setToast} />);
+    await show(<AutostartCard setToast={setToast} />, () => box(/Start automatically/));
     fireEvent.click(box(/Start automatically/));
     expect(box(/Start automatically/)).toBeEnabled();
     fireEvent.click(box(/Start automatically/));
-    await act(async () => commands[0].answer(true));
-    expect(commands.map((c) => c.args)).toEqual([{ enabled: true }, { enabled: false }]);
-    await act(async () => commands[1].answer(true));
-    expect(box(/Start automatically/)).not.toBeChecked();
+    await answer(commands[0], true, () => expect(commands.map((c) => c.args)).toEqual([{ enabled: true }, { enabled: false }]));
+    await answer(commands[1], true, () => expect(box(/Start automatically/)).not.toBeChecked());
   });
 });
 
 describe("SaveModeCard", () => {
   it("says that the setting could not be read instead of showing a value, and reads it again on retry", async () => {
     REPLIES["/settings/save-mode"] = "unreadable";
-    await show(<SaveModeCard setToast={setToast} />);
+    await show(<SaveModeCard setToast={setToast} />, () => screen.getByRole("button", { name: "Retry" }));
     expect(screen.getByRole("alert")).toHaveTextContent("This setting could not be read.");
     expect(screen.queryAllByRole("radio")).toEqual([]);
     REPLIES["/settings/save-mode"] = { mode: "ask" };
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
-    await act(async () => {});
-    expect(radio("Ask me before saving")).toBeChecked();
+    await waitFor(() => expect(radio("Ask me before saving")).toBeChecked());
   });
 });
