@@ -1,194 +1,220 @@
-// Engine figures: seeds 10,000 then 100,000 memories and prints p50/p95 of search, list and
-// graph (limit 1,000) through a real vorlo-core, import throughput, and idle RSS.
-#include <fcntl.h>
-#include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Engine figures at 10,000, 100,000 and 1,000,000 memories (or the sizes given as arguments or
+// in VORLO_BENCH_SIZES, "10000,100000"), through a real vorlo-core on one keep-alive connection:
+// stats, projects, smart-store, list, graph, every class of search, import and export (with the
+// memory the export takes), resident memory after that workload, and the start of the MCP
+// server. Prints p50 and p95 over several rounds; every reply's status is checked, and the
+// program fails when one is not 200. VORLO_BENCH_HOME names a data folder to keep between runs:
+// its seeded memories are reused and only the missing ones are added. VORLO_BENCH_ENGINE names
+// another vorlo-core to measure (an older build, for a before/after).
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "memory/transfer.h"
+#include "bench/bench_corpus.h"
+#include "bench/bench_engine.h"
 #include "store/store.h"
 
 namespace {
 
 using nlohmann::json;
+using vorlo::bench::Corpus;
+using vorlo::bench::EngineProcess;
+using vorlo::bench::report;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kVocabulary = 3000;
-constexpr int kProjects = 25;
-constexpr int kTags = 60;
-constexpr int kSearches = 300, kLists = 100, kGraphs = 30;
+// VORLO_BENCH_ROUNDS (default 5) scales every count of runs.
+int kRounds = 5;
+constexpr int kImportItems = 1000;
 
-std::mt19937 rng(42);
-
-std::string word(int i) {
-  static const char* kSyl[] = {"ka", "lo", "mi", "ra", "te", "su", "no", "vi", "da", "re",
-                               "po", "li", "ga", "mu", "ze", "fo", "ni", "sa", "tu", "be"};
-  std::string w;
-  for (int k = 0; k < 3; ++k, i /= 20) w += kSyl[i % 20];
-  return w;
-}
-
-json make_items(int count, int offset) {
-  // Zipf-like word choice: a few words are common, most are rare.
-  std::uniform_real_distribution<double> u(0, 1);
-  auto pick = [&] { return static_cast<int>(std::pow(u(rng), 2.5) * kVocabulary); };
-  json items = json::array();
-  for (int i = 0; i < count; ++i) {
-    std::string content;
-    int n = 8 + static_cast<int>(u(rng) * 30);
-    for (int k = 0; k < n; ++k) content += (k ? " " : "") + word(pick());
-    items.push_back({{"id", "m" + std::to_string(offset + i)},
-                     {"content", content},
-                     {"project", "projet" + std::to_string(static_cast<int>(u(rng) * kProjects))},
-                     {"type", "note"},
-                     {"importance", 1 + static_cast<int>(u(rng) * 10)},
-                     {"tags", {"tag" + std::to_string(static_cast<int>(u(rng) * kTags))}},
-                     {"created_at", "2026-01-01T00:00:00.000Z"}});
-  }
-  return items;
-}
-
-struct Engine {
-  pid_t pid = -1;
-  int port = 0;
-  std::string token;
-  ~Engine() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void start(Engine& e, const fs::path& exe, const fs::path& home) {
-  fs::remove(home / "port");
-  std::string env = "VORLO_HOME=" + home.string();
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("serve"),
-                             const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
-  std::vector<char*> envp = {env.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn(&e.pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  for (int i = 0; i < 1000 && e.port == 0; ++i) {
-    auto t = slurp(home / "port");
-    if (!t.empty())
-      e.port = std::stoi(t);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  e.token = slurp(home / "token");
-}
-
-long rss_kb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-void report(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))];
-  };
-  std::printf("  %-26s p50 %7.2f ms   p95 %7.2f ms   (%zu runs)\n", what, at(0.5), at(0.95),
-              ms.size());
-}
-
-template <class F>
-double time_ms(F&& f) {
-  auto t0 = Clock::now();
-  f();
+double since_ms(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void measure(const fs::path& exe, const fs::path& home, int total) {
-  Engine e;
-  start(e, exe, home);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::printf("%d memories\n", total);
-  std::printf("  %-26s %ld kB\n", "idle RSS", rss_kb(e.pid));
-  httplib::Client c("127.0.0.1", e.port);
-  c.set_read_timeout(60, 0);
-  httplib::Headers h = {{"Authorization", "Bearer " + e.token}};
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> search, list, graph;
-  for (int i = 0; i < kSearches; ++i) {
-    std::string q = word(static_cast<int>(std::pow(u(rng), 2.5) * kVocabulary));
-    if (i % 2) q += " " + word(static_cast<int>(std::pow(u(rng), 2.5) * kVocabulary));
-    json body = {{"query", q}, {"project", nullptr}, {"limit", 20}};
-    search.push_back(
-        time_ms([&] { c.Post("/api/memory/search", h, body.dump(), "application/json"); }));
+std::vector<int> sizes_from(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) text += std::string(i > 1 ? "," : "") + argv[i];
+  if (text.empty())
+    if (const char* env = std::getenv("VORLO_BENCH_SIZES")) text = env;
+  if (text.empty()) text = "10000,100000,1000000";
+  std::vector<int> out;
+  std::stringstream ss(text);
+  for (std::string part; std::getline(ss, part, ',');)
+    if (!part.empty()) out.push_back(std::stoi(part));
+  return out;
+}
+
+// Seeded memories are "m<n>", from 0 up.
+int seeded(const fs::path& home) {
+  auto store = vorlo::store::Store::open(home, 1);
+  if (!store) return 0;
+  auto db = (*store)->acquire();
+  auto n = vorlo::store::query_int(*db, "SELECT count(*) FROM memories WHERE id GLOB 'm[0-9]*'");
+  return n ? static_cast<int>(*n) : 0;
+}
+
+// Memories [from, to) straight into the store, in large transactions.
+bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
+  auto store = vorlo::store::Store::open(home, 1);
+  if (!store) {
+    std::fprintf(stderr, "store: %s\n", store.error().c_str());
+    return false;
   }
-  for (int i = 0; i < kLists; ++i)
-    list.push_back(time_ms([&] { c.Get("/api/memory/list?limit=100&sort_by=date", h); }));
-  for (int i = 0; i < kGraphs; ++i)
-    graph.push_back(time_ms([&] { c.Get("/api/memory/graph?limit=1000", h); }));
-  report("search (limit 20)", search);
+  auto db = (*store)->acquire();
+  // A large page cache: the indexes of a million rows are written in random order.
+  (void)db->exec("PRAGMA cache_size=-524288");
+  auto t0 = Clock::now();
+  constexpr int kBatch = 50000;
+  for (int start = from; start < to; start += kBatch) {
+    auto r = db->write([&]() -> vorlo::store::Result<void> {
+      for (int n = start; n < std::min(to, start + kBatch); ++n) {
+        auto m = vorlo::store::memories::insert(*db, corpus.memory(n));
+        if (!m) return vorlo::fw::fail(m.error());
+      }
+      return {};
+    });
+    if (!r) {
+      std::fprintf(stderr, "seed: %s\n", r.error().c_str());
+      return false;
+    }
+  }
+  double ms = since_ms(t0);
+  std::printf("seeded %d memories into the store in %.1f s (%.0f memories/s)\n", to - from,
+              ms / 1000, (to - from) / (ms / 1000));
+  return true;
+}
+
+std::string search_body(const std::string& q) {
+  return json{{"query", q}, {"project", nullptr}, {"limit", 20}}.dump();
+}
+
+void measure_searches(EngineProcess& e, Corpus& corpus) {
+  for (const auto& cls : vorlo::bench::query_classes(corpus)) {
+    std::vector<double> ms;
+    size_t found = 0;
+    for (int round = 0; round < kRounds; ++round)
+      for (const auto& q : cls.queries)
+        for (int rep = 0; rep < 2; ++rep) {
+          std::string body;
+          ms.push_back(e.post("/api/memory/search", search_body(q), &body));
+          auto j = json::parse(body, nullptr, false);
+          if (j.is_object() && j["memories"].is_array()) found += j["memories"].size();
+        }
+    char label[96];
+    std::snprintf(label, sizeof label, "search: %s (%.1f found)", cls.name.c_str(),
+                  static_cast<double>(found) / static_cast<double>(ms.size()));
+    report(label, ms);
+  }
+}
+
+void measure_export(EngineProcess& e, int rounds) {
+  std::vector<double> ms;
+  long grown = 0;
+  size_t bytes = 0;
+  for (int i = 0; i < rounds; ++i) {
+    long before = e.rss_kb();
+    e.reset_peak();
+    std::string body;
+    ms.push_back(e.get("/api/memory/export?include_archived=false", &body));
+    grown = std::max(grown, e.peak_kb() - before);
+    bytes = body.size();
+  }
+  report("export (" + std::to_string(bytes / 1000000) + " MB)", ms);
+  std::printf("  %-34s %ld kB\n", "memory the export took (peak)", grown);
+}
+
+void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int total) {
+  EngineProcess e(exe, home);
+  if (!e.ready()) {
+    std::fprintf(stderr, "the engine did not start\n");
+    std::exit(1);
+  }
+  std::printf("%d memories\n", total);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::printf("  %-34s %ld kB\n", "idle RSS", e.rss_kb());
+
+  std::vector<double> stats, projects, store, list, graph;
+  for (int i = 0; i < 10 * kRounds; ++i) stats.push_back(e.get("/api/memory/stats"));
+  for (int i = 0; i < 10 * kRounds; ++i) projects.push_back(e.get("/api/projects"));
+  for (int i = 0; i < 6 * kRounds; ++i) {
+    json body = {{"content", "Le rendez-vous chez le dentiste est mardi " + std::to_string(i)},
+                 {"type", "note"},
+                 {"extra_tags", json::array()},
+                 {"force_project", nullptr}};
+    store.push_back(e.post("/api/memory/smart-store", body.dump()));
+  }
+  for (int i = 0; i < 4 * kRounds; ++i)
+    list.push_back(e.get("/api/memory/list?limit=100&sort_by=date"));
+  for (int i = 0; i < 2 * kRounds; ++i) graph.push_back(e.get("/api/memory/graph?limit=1000"));
+  report("stats", stats);
+  report("projects", projects);
+  report("smart-store", store);
   report("list (limit 100)", list);
   report("graph (limit 1000)", graph);
-  std::printf("  %-26s %ld kB\n", "RSS after the runs", rss_kb(e.pid));
+  measure_searches(e, corpus);
+
+  json items = json::array();
+  static int imported = 0;
+  for (int i = 0; i < kImportItems; ++i, ++imported) {
+    auto m = corpus.memory(imported);
+    m.id = "i" + std::to_string(::getpid()) + "-" + std::to_string(imported);
+    items.push_back(vorlo::store::to_json(m));
+  }
+  std::vector<double> import = {
+      e.post("/api/memory/import", json{{"data", items}, {"overwrite", false}}.dump())};
+  report("import of 1,000 through the API", import);
+  measure_export(e, total >= 1000000 ? 2 : 3);
+
+  std::printf("  %-34s %ld kB\n", "RSS after that workload", e.rss_kb());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::printf("  %-34s %ld kB\n", "RSS one second later", e.rss_kb());
+
+  std::vector<double> mcp;
+  for (int i = 0; i < 4 * kRounds; ++i) {
+    double ms = vorlo::bench::mcp_start_ms(exe, home);
+    if (ms < 0) {
+      std::fprintf(stderr, "  FAILED: vorlo-core mcp did not answer tools/list\n");
+      std::exit(1);
+    }
+    mcp.push_back(ms);
+  }
+  report("MCP spawn to tools/list", mcp);
 }
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   fs::path exe = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "vorlo-core";
-  fs::path home = fs::temp_directory_path() / ("vorlo-bench-" + std::to_string(::getpid()));
+  if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
+  if (const char* rounds = std::getenv("VORLO_BENCH_ROUNDS"); rounds && *rounds)
+    kRounds = std::max(1, std::atoi(rounds));
+  const char* kept = std::getenv("VORLO_BENCH_HOME");
+  fs::path home = kept && *kept
+                      ? fs::path(kept)
+                      : fs::temp_directory_path() / ("vorlo-bench-" + std::to_string(::getpid()));
   fs::create_directories(home);
-
-  {  // import of 10,000 through the API, into an empty store
-    Engine e;
-    start(e, exe, home);
-    std::string body = json{{"data", make_items(10000, 0)}, {"overwrite", false}}.dump();
-    httplib::Client c("127.0.0.1", e.port);
-    c.set_read_timeout(120, 0);
-    httplib::Headers h = {{"Authorization", "Bearer " + e.token}};
-    std::string reply = "no reply";
-    double ms = time_ms([&] {
-      if (auto r = c.Post("/api/memory/import", h, body, "application/json")) reply = r->body;
-    });
-    std::printf("import of 10,000 through the API: %.0f ms (%.0f memories/s, %s)\n", ms,
-                10000 / (ms / 1000), reply.c_str());
+  Corpus corpus;
+  auto sizes = sizes_from(argc, argv);
+  std::sort(sizes.begin(), sizes.end());
+  int have = seeded(home);
+  for (int size : sizes) {
+    if (size > have && !seed(home, corpus, have, size)) return 1;
+    have = std::max(have, size);
+    measure(exe, home, corpus, have);
   }
-  measure(exe, home, 10000);
-
-  {  // up to 100,000, straight into the store
-    auto store = vorlo::store::Store::open(home, 1);
-    if (!store) return 1;
-    auto db = (*store)->acquire();
-    auto items = make_items(90000, 10000);
-    double ms = time_ms([&] { (void)vorlo::memory::import_memories(*db, items, false); });
-    std::printf("import of 90,000 into the store: %.0f ms (%.0f memories/s)\n", ms,
-                90000 / (ms / 1000));
+  if (!kept || !*kept) fs::remove_all(home);
+  if (EngineProcess::failures() > 0) {
+    std::printf("%d replies were not 200\n", EngineProcess::failures());
+    return 1;
   }
-  measure(exe, home, 100000);
-  fs::remove_all(home);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/ids.h"
+#include "store/search_terms.h"
 
 namespace vorlo::store {
 
@@ -30,6 +31,8 @@ nlohmann::json to_json(const Memory& m) {
 
 namespace memories {
 namespace {
+
+constexpr int kSearchCandidates = 2000;
 
 constexpr const char* kColumns =
     "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";
@@ -104,23 +107,11 @@ Result<void> insert_row(Db& db, const Memory& m) {
   return write_tags(db, seq, m.tags);
 }
 
-// Words of the query, each quoted as an FTS5 string so that no query text is read as syntax.
-std::vector<std::string> fts_terms(const std::string& text) {
-  std::vector<std::string> terms;
-  std::string cur;
-  auto flush = [&] {
-    if (!cur.empty()) terms.push_back("\"" + cur + "\"*");
-    cur.clear();
-  };
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || std::isalnum(u) || c == '_')
-      cur.push_back(c);
-    else
-      flush();
-  }
-  flush();
-  return terms;
+// An FTS5 string: every query word is quoted, so that no query text is read as syntax.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 std::string join(const std::vector<std::string>& terms, const char* sep) {
@@ -130,6 +121,25 @@ std::string join(const std::vector<std::string>& terms, const char* sep) {
     out += t;
   }
   return out;
+}
+
+// A word of three characters or more also finds the longer words it begins (the text being
+// typed); shorter and function words are looked for as they are, since their prefixes reach a
+// large part of the index.
+std::vector<std::string> match_terms(const SearchTerms& terms) {
+  std::vector<std::string> out;
+  for (const auto& w : terms.words)
+    out.push_back(quoted(w) + (!terms.function_words_only && w.size() >= 3 ? "*" : ""));
+  return out;
+}
+
+// Narrows the index to the project's tokens; the exact project is checked on the record.
+std::string project_scope(const std::string& project) {
+  bool has_word = std::any_of(project.begin(), project.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u);
+  });
+  return has_word ? " AND project : " + quoted(project) : "";
 }
 
 }  // namespace
@@ -216,26 +226,30 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
 }
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
-  auto terms = fts_terms(q.text);
-  if (terms.empty() || q.limit <= 0) return std::vector<Memory>{};
-  // ORDER BY rank lets FTS5 rank inside the index (bm25 with the weights set in the schema).
+  auto terms = search_terms(q.text);
+  if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
+  // bm25 (weights set in the schema) ranks the newest kSearchCandidates matches only, so a
+  // word found in half the store costs no more than a rarer one.
   std::string sql = std::string("SELECT ") + kColumns +
-                    " FROM memories_fts JOIN memories m ON m.seq = memories_fts.rowid"
-                    " WHERE memories_fts MATCH ?1 AND m.archived = 0";
+                    " FROM (SELECT rowid AS r, rank AS score FROM memories_fts"
+                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
+                    " JOIN memories m ON m.seq = f.r WHERE m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?3";
-  sql += " ORDER BY rank LIMIT ?2";
+  sql += " ORDER BY f.score, m.seq DESC LIMIT ?2";
   auto st = db.prepare(sql);
   if (!st) return fw::fail(st.error());
 
   // Every word first; when that finds too little, any word (still ranked).
+  auto words = match_terms(terms);
+  std::string scope = q.project.empty() ? "" : project_scope(q.project);
+  std::vector<std::string> queries = {"(" + join(words, " AND ") + ")" + scope};
+  if (words.size() > 1) queries.push_back("(" + join(words, " OR ") + ")" + scope);
   std::vector<Memory> out;
   std::set<std::string> seen;
-  std::vector<std::string> queries = {join(terms, " AND ")};
-  if (terms.size() > 1) queries.push_back(join(terms, " OR "));
   for (const auto& match : queries) {
     if (static_cast<int>(out.size()) >= q.limit) break;
     st->reset();
-    st->bind(1, match).bind(2, q.limit);
+    st->bind(1, match).bind(2, q.limit).bind(4, kSearchCandidates);
     if (!q.project.empty()) st->bind(3, q.project);
     auto rows = collect(*st);
     if (!rows) return fw::fail(rows.error());
@@ -244,31 +258,6 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
       if (seen.insert(m.id).second) out.push_back(std::move(m));
     }
   }
-  return out;
-}
-
-Result<Counts> counts(Db& db) {
-  auto st = db.prepare(
-      "SELECT count(*) FILTER (WHERE archived = 0), count(*) FILTER (WHERE archived <> 0)"
-      " FROM memories");
-  if (!st) return fw::fail(st.error());
-  Counts c;
-  if (st->step()) {
-    c.total = st->integer(0);
-    c.archived = st->integer(1);
-  }
-  if (!st->error().empty()) return fw::fail(st->error());
-  return c;
-}
-
-Result<std::vector<ProjectCount>> projects(Db& db) {
-  auto st = db.prepare(
-      "SELECT project, count(*) AS n FROM memories WHERE archived = 0 AND project <> ''"
-      " GROUP BY project ORDER BY n DESC, project");
-  if (!st) return fw::fail(st.error());
-  std::vector<ProjectCount> out;
-  while (st->step()) out.push_back({st->text(0), st->integer(1)});
-  if (!st->error().empty()) return fw::fail(st->error());
   return out;
 }
 

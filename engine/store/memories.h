@@ -55,7 +55,9 @@ struct SearchQuery {
   std::string project;  // empty: every project
   int limit = 20;
 };
-// Full-text search, best match first; archived records are left out.
+// Full-text search, best match first; archived records are left out. The query is read as
+// search_terms() says (bounded, function words left out); records holding every word come
+// first, then records holding any of them.
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q);
 
 struct Counts {

@@ -2,12 +2,14 @@
 #include "account/session.h"
 #include "plans/plan_store.h"
 #include "store/core_schema.h"
+#include "store/memory_counts.h"
 #include "store/migrations.h"
 
 namespace vorlo::store {
 
 void register_schema_modules(MigrationRegistry& registry) {
   register_core_schema(registry);
+  register_memory_counts_schema(registry);
   plans::register_plans_schema(registry);
   account::register_account_schema(registry);
 }

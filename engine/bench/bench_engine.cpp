@@ -1,0 +1,173 @@
+#include "bench/bench_engine.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace vorlo::bench {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+long status_kb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return -1;
+}
+
+double since_ms(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+}  // namespace
+
+EngineProcess::EngineProcess(const fs::path& exe, const fs::path& home) {
+  fs::remove(home / "port");
+  std::string env = "VORLO_HOME=" + home.string();
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("serve"),
+                             const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+  std::vector<char*> envp = {env.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  // The engine writes its port file once it listens.
+  for (int i = 0; i < 3000 && port_ == 0; ++i) {
+    auto t = slurp(home / "port");
+    if (!t.empty())
+      port_ = std::stoi(t);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  token_ = slurp(home / "token");
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);  // a body written apart from its header leaves at once
+  client_->set_read_timeout(600, 0);
+  client_->set_default_headers({{"Authorization", "Bearer " + token_}});
+}
+
+EngineProcess::~EngineProcess() {
+  client_.reset();
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+double EngineProcess::timed(const char* method, const std::string& path, const std::string& json,
+                            std::string* body) {
+  auto t0 = Clock::now();
+  auto r = std::string(method) == "GET" ? client_->Get(path)
+                                        : client_->Post(path, json, "application/json");
+  double ms = since_ms(t0);
+  if (!r || r->status != 200) {
+    ++failures_;
+    std::fprintf(stderr, "  FAILED %s %s: %s\n", method, path.c_str(),
+                 r ? (std::to_string(r->status) + " " + r->body.substr(0, 200)).c_str()
+                   : httplib::to_string(r.error()).c_str());
+  } else if (body) {
+    *body = std::move(r->body);
+  }
+  return ms;
+}
+
+double EngineProcess::get(const std::string& path, std::string* body) {
+  return timed("GET", path, "", body);
+}
+
+double EngineProcess::post(const std::string& path, const std::string& json, std::string* body) {
+  return timed("POST", path, json, body);
+}
+
+long EngineProcess::rss_kb() const { return status_kb(pid_, "VmRSS:"); }
+long EngineProcess::peak_kb() const { return status_kb(pid_, "VmHWM:"); }
+
+void EngineProcess::reset_peak() const {
+  std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5";
+}
+
+double mcp_start_ms(const fs::path& exe, const fs::path& home) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
+  std::string env = "VORLO_HOME=" + home.string();
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("mcp"), nullptr};
+  std::vector<char*> envp = {env.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  auto t0 = Clock::now();
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  double ms = -1;
+  if (rc == 0) {
+    std::string lines =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+        R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+        "\n";
+    (void)!::write(in[1], lines.data(), lines.size());
+    std::string got;
+    char buf[65536];
+    while (got.find("\"id\":2") == std::string::npos) {
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    // The reply to tools/list is complete with its line feed.
+    while (got.find('\n', got.find("\"id\":2")) == std::string::npos) {
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    if (got.find("\"tools\"") != std::string::npos) ms = since_ms(t0);
+  }
+  ::close(in[1]);
+  ::close(out[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return ms;
+}
+
+void report(const std::string& what, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
+  };
+  std::printf("  %-34s p50 %8.2f ms   p95 %8.2f ms   (%zu runs)\n", what.c_str(), at(0.5), at(0.95),
+              ms.size());
+  std::fflush(stdout);
+}
+
+}  // namespace vorlo::bench

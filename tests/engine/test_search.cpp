@@ -1,0 +1,223 @@
+// Search relevance on a small store of French and English memories, the bounds of a query,
+// and the running totals behind /memory/stats and /projects.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "store/memories.h"
+#include "store/migrations.h"
+#include "store/search_terms.h"
+#include "store/store.h"
+
+namespace vorlo::store {
+namespace {
+
+struct Seed {
+  const char* id;
+  const char* content;
+  const char* project;
+};
+
+const Seed kMemories[] = {
+    {"dentist-fr", "Rendez-vous chez le dentiste mardi 14 mars à 9 h, cabinet du Dr Martin",
+     "Santé"},
+    {"dentist-en", "The user's dentist appointment moved to Thursday afternoon", "Health"},
+    {"sqlite-opinion", "The user thinks SQLite is the right database for local apps", "Vorlo"},
+    {"sqlite-fts", "Le moteur utilise SQLite avec FTS5 pour la recherche", "Vorlo"},
+    {"coffee", "L'utilisateur boit son café sans sucre le matin", ""},
+    {"theme", "Préfère le thème sombre dans tous ses éditeurs", ""},
+    {"budget", "Le budget du projet Atlas est de 40 000 euros pour le client", "Atlas"},
+    {"python", "Uses Python 3.12 and poetry for the data pipeline", "Atlas"},
+    {"holiday", "Il est de retour de vacances le lundi et il part en voyage de nouveau", ""},
+    {"days", "Ce que je fais de mes journées est de la musique et de la cuisine", ""},
+    {"release", "The team and the manager met on Monday about the release of the app", "Vorlo"},
+    {"meeting", "La réunion de lundi avec l'équipe est déplacée à mardi", "Atlas"},
+};
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = Store::open(home_.path(), 1);
+    ASSERT_TRUE(s) << s.error();
+    store_ = *s;
+    auto db = store_->acquire();
+    for (const auto& seed : kMemories) {
+      Memory m;
+      m.id = seed.id;
+      m.content = seed.content;
+      m.project = seed.project;
+      ASSERT_TRUE(memories::insert(*db, m));
+    }
+  }
+
+  std::vector<std::string> found(const std::string& text, const std::string& project = "") {
+    auto db = store_->acquire();
+    auto r = memories::search(*db, {.text = text, .project = project, .limit = 8});
+    EXPECT_TRUE(r) << r.error();
+    std::vector<std::string> ids;
+    if (r)
+      for (const auto& m : *r) ids.push_back(m.id);
+    return ids;
+  }
+
+  vorlo::testing::TempDir home_;
+  std::shared_ptr<Store> store_;
+};
+
+TEST_F(Search, FindsTheMemoryAQuestionIsAbout) {
+  struct Case {
+    const char* query;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"quand est mon rendez-vous chez le dentiste", "dentist-fr"},
+      {"what does the user think about SQLite", "sqlite-opinion"},
+      {"when is the dentist appointment", "dentist-en"},
+      {"sqlite recherche", "sqlite-fts"},
+      {"café", "coffee"},
+      {"CAFE", "coffee"},
+      {"thème sombre", "theme"},
+      {"quel est le budget du projet avec le client", "budget"},
+      {"pyth", "python"},
+      {"réunion de lundi", "meeting"},
+      {"vacances", "holiday"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto ids = found(c.query);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), c.first);
+  }
+}
+
+TEST_F(Search, FunctionWordsAloneStillFindAndProjectsFilter) {
+  EXPECT_FALSE(found("de").empty());
+  EXPECT_FALSE(found("the").empty());
+  EXPECT_EQ(found("sqlite", "Vorlo").size(), 2u);
+  EXPECT_EQ(found("lundi", "Atlas"), std::vector<std::string>{"meeting"});
+  EXPECT_TRUE(found("dentiste", "Atlas").empty());
+  EXPECT_TRUE(found("zqxjwv").empty());
+  for (const char* odd : {"\"", "AND", "*", "NEAR(", "a OR", "'; DROP TABLE memories; --", "   ",
+                          "project : x", "’"}) {
+    SCOPED_TRACE(odd);
+    auto db = store_->acquire();
+    EXPECT_TRUE(memories::search(*db, {.text = odd, .project = "", .limit = 8}));
+  }
+}
+
+// A query is read up to kMaxQueryBytes bytes and kMaxQueryTerms distinct words; the rest of
+// the text is left out, so a very long query answers like its first words.
+TEST_F(Search, AHugeQueryIsCutToItsFirstWords) {
+  std::string tail;
+  for (int i = 0; i < 100000; ++i) tail += " mot" + std::to_string(i);
+  EXPECT_EQ(found("dentiste" + tail).front(), "dentist-fr");
+  EXPECT_TRUE(found(tail + " dentiste").empty()) << "words past the cut are not looked for";
+
+  auto terms = search_terms("le dentiste" + tail);
+  EXPECT_EQ(terms.words.size(), kMaxQueryTerms);
+  EXPECT_EQ(terms.words.front(), "dentiste");
+  std::string accents(kMaxQueryBytes * 2, 'a');
+  for (size_t i = 0; i < accents.size(); i += 2) accents.replace(i, 2, "\xC3\xA9");
+  auto long_word = search_terms(accents);
+  ASSERT_EQ(long_word.words.size(), 1u);
+  EXPECT_LE(long_word.words[0].size(), kMaxQueryBytes);
+  EXPECT_EQ(long_word.words[0].size() % 2, 0u) << "the cut never splits a character";
+}
+
+TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+    bool function_words_only;
+  };
+  const Case cases[] = {
+      {"Quand est mon rendez-vous chez le dentiste ?", {"rendez", "dentiste"}, false},
+      {"What does the user think about SQLite", {"user", "think", "sqlite"}, false},
+      {"l’ÉCOLE « chaud »", {"école", "chaud"}, false},
+      {"de la", {"de", "la"}, true},
+      {"sqlite SQLite sqlite", {"sqlite"}, false},
+      {"  ,;  ", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = search_terms(c.text);
+    EXPECT_EQ(t.words, c.words);
+    EXPECT_EQ(t.function_words_only, c.function_words_only);
+  }
+}
+
+// The totals follow inserts, archiving, project moves and deletions as a scan would count.
+TEST(MemoryTotals, MatchACountOfTheStore) {
+  vorlo::testing::TempDir home;
+  auto store = Store::open(home.path(), 1);
+  ASSERT_TRUE(store);
+  auto db = (*store)->acquire();
+  auto expect_scan = [&](const char* step) {
+    SCOPED_TRACE(step);
+    auto c = memories::counts(*db);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->total, *query_int(*db, "SELECT count(*) FROM memories WHERE archived = 0"));
+    EXPECT_EQ(c->archived, *query_int(*db, "SELECT count(*) FROM memories WHERE archived <> 0"));
+    auto p = memories::projects(*db);
+    ASSERT_TRUE(p);
+    std::vector<std::pair<std::string, int64_t>> got, scan;
+    for (const auto& x : *p) got.emplace_back(x.name, x.count);
+    auto st = db->prepare(
+        "SELECT project, count(*) AS n FROM memories WHERE archived = 0 AND project <> ''"
+        " GROUP BY project ORDER BY n DESC, project");
+    while (st->step()) scan.emplace_back(st->text(0), st->integer(1));
+    EXPECT_EQ(got, scan);
+  };
+  expect_scan("empty");
+  for (int i = 0; i < 6; ++i) {
+    Memory m;
+    m.id = "m" + std::to_string(i);
+    m.content = "souvenir " + std::to_string(i);
+    m.project = i % 3 ? "Atlas" : "Vorlo";
+    m.archived = i == 5;
+    ASSERT_TRUE(memories::insert(*db, m));
+  }
+  Memory loose;
+  loose.content = "sans projet";
+  ASSERT_TRUE(memories::insert(*db, loose));
+  expect_scan("inserted");
+  Memory moved;
+  moved.id = "m0";
+  moved.content = "déplacé";
+  moved.project = "Neuf";
+  ASSERT_TRUE(memories::upsert(*db, moved));
+  expect_scan("moved to another project");
+  ASSERT_TRUE(db->exec("UPDATE memories SET archived = 1 WHERE id IN ('m1', 'm2')"));
+  ASSERT_TRUE(db->exec("UPDATE memories SET archived = 0 WHERE id = 'm5'"));
+  expect_scan("archived and restored");
+  ASSERT_TRUE(memories::remove(*db, "m0"));
+  ASSERT_TRUE(memories::remove(*db, "m4"));
+  expect_scan("deleted");
+}
+
+TEST(MemoryTotals, StartFromTheRecordsOfAnOlderStore) {
+  vorlo::testing::TempDir home;
+  {
+    auto db = Db::open(home.path() / kStoreFileName);
+    ASSERT_TRUE(db);
+    MigrationRegistry older;
+    for (const auto& step : schema_registry().steps())
+      if (step.name != "memory_counts.1") older.add({step});
+    ASSERT_TRUE(migrate(*db, older));
+    ASSERT_TRUE(db->exec(
+        "INSERT INTO memories(id, content, project, created_at, archived) VALUES"
+        " ('a', 'x', 'P', '2025', 0), ('b', 'y', 'P', '2025', 0), ('c', 'z', 'Q', '2025', 1)"));
+  }
+  auto store = Store::open(home.path(), 1);
+  ASSERT_TRUE(store);
+  auto db = (*store)->acquire();
+  auto c = memories::counts(*db);
+  EXPECT_EQ(c->total, 2);
+  EXPECT_EQ(c->archived, 1);
+  auto p = memories::projects(*db);
+  ASSERT_EQ(p->size(), 1u);
+  EXPECT_EQ((*p)[0].name, "P");
+  EXPECT_EQ((*p)[0].count, 2);
+}
+
+}  // namespace
+}  // namespace vorlo::store
