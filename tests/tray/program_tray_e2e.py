@@ -22,14 +22,17 @@ import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "tools"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "shell_webview"))
 
 import tray_host  # noqa: E402
+import x11_windows  # noqa: E402
 from program_env import isolated_env  # noqa: E402
 
 SKIPPED = 77
 HANG_REPORT_SECONDS = 150  # below the CTest time-out: say where it stuck
 BUDGET_SECONDS = 30
-CALM_SECONDS = 0.5  # the focus must stay put this long before the click
+CALM_SECONDS = 0.5  # once the start-up window is shown, the focus must stay put this long
+SPLASH_SIZE = (560, 360)
 MENU = [
     ("Ouvrir Vorlo", True),
     ("Moteur : démarrage…", False),
@@ -151,7 +154,11 @@ def main(build):
         check(menu == MENU, menu)
 
         # The left click brings the start-up window (the program's only window, with no engine)
-        # forward: it takes the focus from the probe.
+        # forward: it takes the focus from the probe, which opens once that window is shown.
+        x = x11_windows.Display(os.environ["DISPLAY"])
+        x.wait_for("the start-up window shown",
+                   lambda: any(x.viewable(w) for w in x.windows_of(vorlo.pid, *SPLASH_SIZE)),
+                   BUDGET_SECONDS)
         probe = FocusProbe(Gtk, GLib)
         check(probe.spin(probe.focused, BUDGET_SECONDS), "the probe window never got the focus")
         check(not probe.spin(lambda: not probe.focused(), CALM_SECONDS),

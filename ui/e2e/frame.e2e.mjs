@@ -93,6 +93,8 @@ describe("dashboard without the page globals", () => {
       const errors = [];
       browser.page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
       await browser.page.goto(server.origin + "/");
+      // Once the app runs and shows its loading screen, it has half a second to show a fault.
+      await browser.page.locator(".app-loading svg").waitFor();
       await browser.page.waitForTimeout(500);
       assert.equal(await browser.page.locator(".app-loading svg").count(), 1);
       assert.deepEqual(requests.filter((u) => !u.startsWith(server.origin)), []);

@@ -21,34 +21,38 @@ const SEED = PROJECTS.flatMap((project, p) =>
 SEED.push({ content: "Point de repère unique", project: "vorlo-app", type: "note", importance: 9, tags: ["unique"] });
 
 /** Pixels clearly brighter than the dark background, outside a disc around the centre. */
-function brightPixels(page, keepOut) {
-  return page.evaluate((radius) => {
-    const canvas = document.querySelector(".gr-canvas");
-    const ctx = canvas.getContext("2d");
-    const { width, height } = canvas;
-    const data = ctx.getImageData(0, 0, width, height).data;
-    let count = 0;
-    for (let y = 0; y < height; y += 2) {
-      for (let x = 0; x < width; x += 2) {
-        if ((x - width / 2) ** 2 + (y - height / 2) ** 2 < radius * radius) continue;
-        const i = (y * width + x) * 4;
-        if (data[i] + data[i + 1] + data[i + 2] > 3 * 90) count++;
-      }
+function countBright(radius) {
+  const canvas = document.querySelector(".gr-canvas");
+  const ctx = canvas.getContext("2d");
+  const { width, height } = canvas;
+  const data = ctx.getImageData(0, 0, width, height).data;
+  let count = 0;
+  for (let y = 0; y < height; y += 2) {
+    for (let x = 0; x < width; x += 2) {
+      if ((x - width / 2) ** 2 + (y - height / 2) ** 2 < radius * radius) continue;
+      const i = (y * width + x) * 4;
+      if (data[i] + data[i + 1] + data[i + 2] > 3 * 90) count++;
     }
-    return count;
-  }, keepOut);
+  }
+  return count;
+}
+
+function brightPixels(page, keepOut) {
+  return page.evaluate(countBright, keepOut);
+}
+
+/** A hash of the canvas's pixels. */
+function canvasHash() {
+  const canvas = document.querySelector(".gr-canvas");
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  let h = 0;
+  for (let i = 0; i < data.length; i += 7) h = (Math.imul(h, 31) + data[i]) | 0;
+  return h;
 }
 
 /** Waits until two frames half a second apart are the same: the layout rests, the fit is done. */
 async function waitForStill(page) {
-  const frame = () =>
-    page.evaluate(() => {
-      const canvas = document.querySelector(".gr-canvas");
-      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      let h = 0;
-      for (let i = 0; i < data.length; i += 7) h = (Math.imul(h, 31) + data[i]) | 0;
-      return h;
-    });
+  const frame = () => page.evaluate(canvasHash);
   let previous = await frame();
   for (;;) {
     await page.waitForTimeout(500);
@@ -56,6 +60,14 @@ async function waitForStill(page) {
     if (next === previous) return;
     previous = next;
   }
+}
+
+/** Does `action`, waits (a look each frame) until the canvas has redrawn, then until it rests. */
+async function afterRedraw(page, action) {
+  const before = await page.evaluate(canvasHash);
+  await action();
+  await page.waitForFunction(`(${canvasHash})() !== ${before}`);
+  await waitForStill(page);
 }
 
 describe("memory graph", { skip: dashboard.skip ?? false }, () => {
@@ -88,15 +100,13 @@ describe("memory graph", { skip: dashboard.skip ?? false }, () => {
 
   it("dims the other memories while a search matches", async () => {
     await waitForStill(page);
-    await page.getByRole("searchbox", { name: "Rechercher un souvenir" }).fill("unique");
-    await page.waitForTimeout(300);
+    const search = page.getByRole("searchbox", { name: "Rechercher un souvenir" });
+    await afterRedraw(page, () => search.fill("unique"));
     const searching = await brightPixels(page, 40);
-    await page.getByRole("searchbox", { name: "Rechercher un souvenir" }).fill("");
-    await page.waitForTimeout(300);
+    await afterRedraw(page, () => search.fill(""));
     const all = await brightPixels(page, 40);
     assert.ok(searching * 2 < all, `dimmed ${searching} vs shown ${all}`);
-    await page.getByRole("searchbox", { name: "Rechercher un souvenir" }).fill("unique");
-    await page.waitForTimeout(300);
+    await afterRedraw(page, () => search.fill("unique"));
   });
 
   it("opens the drawer on a pressed memory and drops the memory once deleted", async () => {

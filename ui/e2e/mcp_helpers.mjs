@@ -41,7 +41,8 @@ export async function startEngine(home) {
     env: { ...process.env, VORLO_HOME: home },
     stdio: ["ignore", "ignore", "inherit"],
   });
-  const deadline = Date.now() + 10000;
+  // Bounds a start that is failing anyway; wide enough for a loaded machine.
+  const deadline = Date.now() + 60_000;
   while (Date.now() < deadline) {
     const portFile = join(home, "port");
     const tokenFile = join(home, "token");
