@@ -1,0 +1,112 @@
+// Whole-frame rate of the graph's cloud with 1,000 memories and their links, in headless Chromium
+// and in the shell's own engine (WebKitGTK, through dashboard_frame_probe of the build under
+// Xvfb): on the home screen (the ceiling), while the layout moves and at rest, with the shell's
+// and its web processes' processor use at rest. A frame is the interval between two animation
+// frames, so it includes the rasterisation and compositing that follow the page's callback.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startDashboard } from "../e2e/support/dashboard.mjs";
+import { buildDir, engineRequest, startEngine } from "../e2e/support/engine.mjs";
+
+const settings = {
+  memories: 1000,
+  projects: ["vorlo-app", "Budget Maison", "marathon", "japan trip", "seo client", "linux config", "crypto", "famille", "gym", "misc"],
+  windowMs: 4000,
+  // From full heat the layout rests after 528 frames.
+  restFrames: 560,
+};
+const VIEWPORT = { width: 1280, height: 800 };
+const pageScript = readFileSync(new URL("./support/graph-frames-page.js", import.meta.url), "utf8");
+const withSettings = `window.__GRAPH_BENCH__ = ${JSON.stringify(settings)};\n${pageScript}`;
+const engines = (process.env.GRAPH_BENCH_ENGINES ?? "chromium,webkit").split(",");
+
+/** Processor time (clock ticks) of this process's descendants: the browser's processes. */
+function browserTicks() {
+  const table = new Map();
+  for (const id of readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = readFileSync(`/proc/${id}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      table.set(Number(id), { parent: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  let web = 0;
+  for (const [pid, { ticks }] of table) {
+    for (let p = table.get(pid)?.parent; p > 1; p = table.get(p)?.parent ?? 0) {
+      if (p === process.pid) {
+        web += ticks;
+        break;
+      }
+    }
+  }
+  return { web, shell: 0, hz: 100 };
+}
+
+const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : "-");
+function print(engine, result) {
+  if (result.error) return console.log(`${engine}: failed: ${result.error}`);
+  for (const phase of ["home", "moving", "rest"]) {
+    const r = result[phase];
+    const cpu =
+      r.webCore === undefined
+        ? ""
+        : `; processor: ${f1(r.cpuMsPerFrame)} ms a frame, web ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %`;
+    const label = { home: "home screen", moving: "graph, layout moving", rest: "graph, at rest" }[phase];
+    console.log(
+      `${engine} ${label}: ${f1(r.fps)} fps (frame median ${f1(r.medianFrameMs)} ms, p95 ${f1(r.p95FrameMs)} ms; callback median ${f1(r.medianCallbackMs)} ms; ${r.frames} frames)${cpu}`,
+    );
+  }
+}
+
+async function chromiumRun() {
+  const dashboard = await startDashboard();
+  if (dashboard.skip) return { error: `skipped (${dashboard.skip})` };
+  try {
+    await dashboard.request("POST", "/api/app/mode", { mode: "local" });
+    const { page, context } = await dashboard.open({ locale: "en-US", viewport: VIEWPORT });
+    await page.exposeFunction("__benchCpu", browserTicks);
+    await context.addInitScript(withSettings);
+    await page.goto(dashboard.server.origin + "/");
+    const handle = await page.waitForFunction(() => window.__GRAPH_BENCH_RESULT__, null, { timeout: 600_000, polling: 500 });
+    return await handle.jsonValue();
+  } finally {
+    await dashboard.close();
+  }
+}
+
+async function webkitRun() {
+  const probe = join(buildDir, "tests", "dashboard_frame_probe");
+  if (!existsSync(probe)) return { error: `skipped (${probe} does not exist)` };
+  const engine = await startEngine({ origin: "vorlo://localhost" });
+  const dir = mkdtempSync(join(tmpdir(), "vorlo-graph-bench-"));
+  try {
+    const mode = await engineRequest(engine, "POST", "/api/app/mode", { mode: "local" });
+    if (mode.status !== 200) return { error: `setting the mode answered ${mode.status}` };
+    const globals = `window.__VORLO_API__ = ${JSON.stringify(engine.base)};\nwindow.__VORLO_TOKEN__ = ${JSON.stringify(engine.token)};\n`;
+    const script = join(dir, "init.js");
+    writeFileSync(script, globals + withSettings);
+    const env = { ...process.env, XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") };
+    delete env.DISPLAY;
+    const child = spawn(probe, [script, String(VIEWPORT.width), String(VIEWPORT.height)], { env, stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    let err = "";
+    child.stdout.on("data", (d) => (out += d));
+    child.stderr.on("data", (d) => (err += d));
+    const status = await new Promise((done) => child.on("exit", (code) => done(code)));
+    const line = out.split("\n").find((l) => l.startsWith("REPORT "));
+    if (!line) return { error: `no report (status ${status}): ${err.trim().split("\n").slice(-3).join(" | ")}` };
+    return JSON.parse(line.slice("REPORT ".length));
+  } finally {
+    await engine.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+for (const engine of engines) {
+  const run = engine === "webkit" ? webkitRun : chromiumRun;
+  print(engine === "webkit" ? "shell (WebKitGTK)" : "Chromium", await run().catch((e) => ({ error: String(e.message ?? e) })));
+}

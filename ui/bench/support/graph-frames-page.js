@@ -1,0 +1,115 @@
+// Runs inside the dashboard page (Chromium or the shell's WebKit) before its own scripts. It serves
+// a synthetic graph in place of the engine's "/memory/graph", opens the graph view, and measures
+// whole frames: the interval between successive animation frames, whatever work the page and the
+// engine do in between. Settings come from window.__GRAPH_BENCH__; the result goes to the shell's
+// "report" command when the page runs in the shell, else to window.__GRAPH_BENCH_RESULT__.
+(() => {
+  const cfg = window.__GRAPH_BENCH__;
+  if (!cfg || window.top !== window) return;
+  const bridge = () => window.__VORLO_BRIDGE__;
+
+  const graph = (() => {
+    const nodes = [];
+    const edges = [];
+    const n = cfg.memories;
+    const projects = cfg.projects;
+    for (let i = 0; i < n; i++) {
+      const project = projects[i % projects.length];
+      nodes.push({
+        id: "m" + i,
+        label: `Note: memory ${i} about the project ${project}`,
+        content: "",
+        project,
+        type: "note",
+        importance: 1 + (i % 10),
+        tags: ["t" + (i % 7)],
+        created_at: "2026-01-01T00:00:00Z",
+      });
+      edges.push({ source: "m" + i, target: "m" + ((i + projects.length) % n) });
+      if (i % 3 === 0) edges.push({ source: "m" + i, target: "m" + ((i * 7 + 1) % n) });
+    }
+    return JSON.stringify({ nodes, edges });
+  })();
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = typeof input === "string" ? input : input.url;
+    if (/\/memory\/graph(\?|$)/.test(url)) {
+      return Promise.resolve(new Response(graph, { status: 200, headers: { "Content-Type": "application/json" } }));
+    }
+    return pageFetch(input, init);
+  };
+
+  const frames = [];
+  const callbacks = [];
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (fn) =>
+    raf((t) => {
+      const start = performance.now();
+      fn(t);
+      callbacks.push([start, performance.now() - start]);
+    });
+  const count = (t) => {
+    frames.push(t);
+    raf(count);
+  };
+  raf(count);
+
+  const until = (test) =>
+    new Promise((done) => {
+      const check = () => (test() ? done() : setTimeout(check, 50));
+      check();
+    });
+  const later = (ms) => new Promise((done) => setTimeout(done, ms));
+  // Processor time so far: from the shell's bridge, or from the driver's binding in Chromium.
+  const cpu = async () => (bridge() ? bridge().invoke("cpu") : window.__benchCpu ? window.__benchCpu() : null);
+
+  const summary = (from, to) => {
+    const ts = frames.filter((t) => t >= from && t <= to);
+    const gaps = ts.slice(1).map((t, i) => t - ts[i]).sort((a, b) => a - b);
+    const at = (p) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * p))] ?? NaN;
+    const cb = callbacks.filter(([s]) => s >= from && s <= to).map(([, ms]) => ms).sort((a, b) => a - b);
+    return {
+      fps: ((ts.length - 1) * 1000) / (ts[ts.length - 1] - ts[0]),
+      medianFrameMs: at(0.5),
+      p95FrameMs: at(0.95),
+      medianCallbackMs: cb[Math.floor(cb.length / 2)] ?? NaN,
+      frames: ts.length,
+    };
+  };
+  const measure = async () => {
+    const from = performance.now();
+    const before = await cpu();
+    await later(cfg.windowMs);
+    const after = await cpu();
+    const result = summary(from, performance.now());
+    if (before && after) {
+      const secs = cfg.windowMs / 1000;
+      result.webCore = (after.web - before.web) / after.hz / secs;
+      result.shellCore = (after.shell - before.shell) / after.hz / secs;
+      result.cpuMsPerFrame = ((after.web + after.shell - before.web - before.shell) / after.hz) * 1000 / Math.max(1, result.frames);
+    }
+    return result;
+  };
+
+  const run = async () => {
+    const graphButton = () =>
+      [...document.querySelectorAll("button, a")].find((b) => /^(Graph|Graphe)$/.test(b.textContent.trim()));
+    await until(graphButton);
+    const home = await measure();
+    graphButton().click();
+    await until(() => {
+      const shown = document.querySelector(".gr-density-count");
+      return shown && shown.textContent.trim().startsWith(String(cfg.memories));
+    });
+    const loaded = frames.length;
+    const moving = await measure();
+    await until(() => frames.length > loaded + cfg.restFrames);
+    const rest = await measure();
+    const result = { home, moving, rest };
+    if (bridge()) await bridge().invoke("report", result);
+    window.__GRAPH_BENCH_RESULT__ = result;
+  };
+  const begin = () => run().catch((e) => bridge()?.invoke("report", { error: String(e) }));
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", begin);
+  else begin();
+})();
