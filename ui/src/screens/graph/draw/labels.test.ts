@@ -1,4 +1,4 @@
-import { hubSize } from "./cloud";
+import { hubSize } from "../model";
 import { cleanLabel, hubLabelOption, hubObstacle, memoryLabelOptions, placeLabels, type Box, type LabelRequest } from "./labels";
 
 describe("cleanLabel", () => {

@@ -41,25 +41,6 @@ export function glowSprite(colour: string): CanvasImageSource {
   return sprite;
 }
 
-const DISC = 64;
-const discs = new Map<string, HTMLCanvasElement>();
-
-/** A filled disc of one colour, drawn once and copied: far cheaper than a path per memory. */
-export function discSprite(colour: string): HTMLCanvasElement {
-  let sprite = discs.get(colour);
-  if (sprite) return sprite;
-  sprite = makeCanvas(DISC);
-  const g = sprite.getContext("2d");
-  if (g) {
-    g.fillStyle = colour;
-    g.beginPath();
-    g.arc(DISC / 2, DISC / 2, DISC / 2, 0, 2 * Math.PI);
-    g.fill();
-  }
-  discs.set(colour, sprite);
-  return sprite;
-}
-
 export function drawGlow(ctx: Ctx, sprite: CanvasImageSource, x: number, y: number, r: number, a: number): void {
   if (a <= 0.003 || !(r > 0)) return;
   ctx.globalAlpha = Math.min(1, a);

@@ -1,10 +1,11 @@
 // The graph's frame loop: sizes the canvas to its stage and draws the current layout once per
 // display refresh. No React here: the controls only change the shared state it reads.
-import type { GraphModel } from "../model";
-import { fitToView } from "../view/transform";
+import { CloudSceneBuilder, type GraphModel } from "../model";
+import { stepCloudFrame, stepWheelFrame } from "../view/frameStep";
 import type { GraphUi } from "../view/uiState";
 import { CloudPainter, makeStars, type Star } from "./cloud";
-import { canvasFontFamily, pageTheme } from "./palette";
+import { canvasFontFamily, GLOW_COLOUR, graphPalette, pageTheme } from "./palette";
+import { glowSprite } from "./primitives";
 import { drawWheel } from "./wheel";
 
 export interface RendererHooks {
@@ -15,6 +16,7 @@ export interface RendererHooks {
 export class GraphRenderer {
   private readonly ctx: CanvasRenderingContext2D | null;
   private readonly painter = new CloudPainter();
+  private readonly scenes = new CloudSceneBuilder();
   private readonly font: string;
   private stars: Star[] = [];
   private W = 0;
@@ -82,24 +84,22 @@ export class GraphRenderer {
     const theme = pageTheme(document.documentElement);
     ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
     if (model.layout === "wheel") {
-      ui.wheelTargets = drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui });
+      stepWheelFrame(model, ui, W, H);
+      drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui });
       return;
     }
-    const dragged = ui.pointer.node;
-    model.tick(W, H, dragged);
-    model.fitPending = fitToView(ui.fit, {
-      view: model.view,
-      pending: model.fitPending,
-      nodes: model.graph.nodes,
-      heat: model.graph.heat,
-      W,
-      H,
-      reduced: model.reducedMotion,
-      covered: ui.covered,
-    });
-    model.recordFrame(t);
+    const scene = stepCloudFrame(model, ui, this.scenes, t, W, H);
     const started = performance.now();
-    this.painter.draw({ ctx, W, H, t, theme, font: this.font, stars: this.stars, model, ui, dragged });
+    const style = {
+      theme,
+      pal: graphPalette[theme],
+      font: this.font,
+      lang: model.lang,
+      labelsOn: ui.labelsOn,
+      severalThemes: model.graph.placement.themes.length > 1,
+      sprite: glowSprite(GLOW_COLOUR[theme]),
+    };
+    this.painter.draw(ctx, scene, style, this.stars);
     this.hooks.onFrameDrawn?.(performance.now() - started);
   }
 }

@@ -1,6 +1,5 @@
 // One frame of the wheel: hubs around the centre with their leaves, labels and hit targets.
-import { importanceOf, nodeRadius, type GraphModel, type Lang, type WheelHub } from "../model";
-import type { HitTarget } from "../view/transform";
+import { hubPlace, hubRadius, importanceOf, nodeRadius, type GraphModel, type Lang, type WheelHub } from "../model";
 import type { GraphUi } from "../view/uiState";
 import type { Align } from "./labels";
 import { graphPalette, importanceGrey, type CanvasTheme } from "./palette";
@@ -29,21 +28,6 @@ export function hubCountText(count: number, lang: Lang): string {
   return count + " " + WHEEL_TEXTS[count === 1 ? "memory" : "memories"][lang];
 }
 
-export const CENTER_KEY = "__center__";
-
-export function hubRadius(count: number): number {
-  return 7 + Math.min(9, 2.2 * Math.log2(1 + count));
-}
-
-/** Eases the drawn rotation towards its target. */
-export function easeRotation(rotation: { current: number; target: number }, reduced: boolean): void {
-  if (reduced) {
-    rotation.current = rotation.target;
-    return;
-  }
-  rotation.current += (rotation.target - rotation.current) * 0.12;
-  if (Math.abs(rotation.target - rotation.current) < 0.0004) rotation.current = rotation.target;
-}
 
 function alignFor(angle: number): Align {
   const c = Math.cos(angle);
@@ -55,8 +39,8 @@ function firstLetter(label: string): string {
   return ([...s][0] ?? "").toUpperCase();
 }
 
-/** Draws the wheel and returns its hit targets. */
-export function drawWheel(f: PaintInput): HitTarget[] {
+/** Draws the wheel as the frame step placed it. */
+export function drawWheel(f: PaintInput): void {
   const { ctx, W, H, t, theme, model, ui } = f;
   const pal = graphPalette[theme];
   const lang = model.lang;
@@ -64,9 +48,8 @@ export function drawWheel(f: PaintInput): HitTarget[] {
   ctx.globalCompositeOperation = "source-over";
   fillBackground(ctx, W, H, pal.bg, pal.bgEdge);
   const hubs = model.wheel?.hubs ?? [];
-  if (!hubs.length) return [];
+  if (!hubs.length) return;
 
-  easeRotation(model.rotation, reduced);
   const view = model.view;
   const spx = 1 / view.scale;
   ctx.save();
@@ -77,7 +60,6 @@ export function drawWheel(f: PaintInput): HitTarget[] {
   const ring = 0.3 * m;
   const memoryLevel = hubs[0].kind === "memory";
   const matches = ui.matches;
-  const targets: HitTarget[] = [];
   const fan = Math.min(0.5, ((2 * Math.PI) / hubs.length) * 0.42);
 
   const inScreen = (x: number, y: number, draw: () => void) => {
@@ -89,11 +71,7 @@ export function drawWheel(f: PaintInput): HitTarget[] {
   };
 
   hubs.forEach((hub: WheelHub) => {
-    const angle = hub.angle + model.rotation.current;
-    const cos = Math.cos(angle);
-    const sin = Math.sin(angle);
-    const hx = Cx + ring * cos;
-    const hy = Cy + ring * sin;
+    const { angle, cos, sin, x: hx, y: hy } = hubPlace(hub, model.rotation.current, W, H);
     const hot = ui.hoveredTarget?.kind === "hub" && ui.hoveredTarget.key === hub.key || matches.has(hub.key);
     const dimmed = matches.size > 0 && !matches.has(hub.key);
     const opacity = dimmed ? 0.22 : 1;
@@ -124,7 +102,6 @@ export function drawWheel(f: PaintInput): HitTarget[] {
       });
     }
 
-    let radius: number;
     if (memoryLevel) {
       const r = nodeRadius(hub.node ? importanceOf(hub.node) : undefined) + 1;
       if (hot) drawHalo(ctx, hx, hy, 4 * r, pal.hubHalo, opacity);
@@ -138,7 +115,6 @@ export function drawWheel(f: PaintInput): HitTarget[] {
         ctx.lineWidth = 1.5 * spx;
         ctx.stroke();
       }
-      radius = 8;
     } else {
       const R = hubRadius(hub.count);
       drawHalo(ctx, hx, hy, R * (hot ? 3.4 : 2.6), pal.hubHalo, opacity);
@@ -157,9 +133,7 @@ export function drawWheel(f: PaintInput): HitTarget[] {
         ctx.textBaseline = "middle";
         ctx.fillText(firstLetter(hub.label), 0, 0.5);
       });
-      radius = R + 3;
     }
-    targets.push({ kind: "hub", hubKind: hub.kind, x: hx, y: hy, radius, label: hub.label, key: hub.key, node: hub.node });
 
     if (ui.labelsOn) {
       const align = alignFor(angle);
@@ -226,6 +200,4 @@ export function drawWheel(f: PaintInput): HitTarget[] {
   }
   ctx.restore();
   ctx.globalAlpha = 1;
-  targets.push({ kind: "center", x: Cx, y: Cy, radius: 14, key: CENTER_KEY });
-  return targets;
 }

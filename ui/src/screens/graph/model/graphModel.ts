@@ -2,9 +2,9 @@
 // merging live updates and the polls. Time, randomness, timers and requests are injected.
 //
 // Life of a view: `open()` once, the setters on user changes, `close()` when it goes away.
-// Each cloud frame: `tick(W, H, dragged)`, the fit to view, `recordFrame(now)`, then the
-// drawing, which calls `spawnPulses` while motion is allowed and forgets ended recall events
-// with `dropEndedEvents(model.live, now)`.
+// Each cloud frame (view/frameStep.ts): `tick(W, H, dragged)`, the fit to view,
+// `recordFrame(now)` and the scene, which spawns the pulses and forgets ended effects; then
+// the drawing, which only reads the scene.
 import { ApiError, modeApi } from "../../../api/client";
 import { withQuery } from "../../../api/requests";
 import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";

@@ -11,3 +11,5 @@ export * from "./preferences";
 export * from "./live";
 export * from "./polls";
 export * from "./graphModel";
+export * from "./cloudScene";
+export * from "./wheelFrame";

@@ -1,0 +1,218 @@
+// The cloud's labels: hub names and memory labels chosen by priority, placed without overlap
+// and faded in and out from frame to frame, in screen space.
+import { importanceOf, projectOf, type CloudScene, type GraphNode } from "../model";
+import type { CloudStyle } from "./cloudPasses";
+import {
+  cleanLabel,
+  fadeLabel,
+  hubLabelOption,
+  hubObstacle,
+  memoryLabelOptions,
+  placeLabels,
+  type Align,
+  type Box,
+  type LabelOption,
+  type LabelRequest,
+  type LabelState,
+} from "./labels";
+import { ellipsize, type Ctx } from "./primitives";
+
+const MAX_LABELLED = 1500;
+const MAX_CANDIDATES = 160;
+const TOOLBAR_BAND = 58;
+
+interface Candidate {
+  node: GraphNode;
+  priority: number;
+  text: string;
+  gap: number;
+  opacity: number;
+  strong: boolean;
+  x: number;
+  y: number;
+}
+
+interface HubLabel {
+  /** Index of its hub among the project centres. */
+  hub: number;
+  text: string;
+  x: number;
+  /** The bottom of its disc, in screen pixels. */
+  y: number;
+  priority: number;
+  opacity: number;
+}
+
+/** Keeps the label states and measured widths from frame to frame. */
+export class CloudLabels {
+  private labelStates = new Map<string, LabelState>();
+  private widths = new Map<string, number>();
+
+  private measure(ctx: Ctx, font: string, text: string): number {
+    const key = font + "\u0000" + text;
+    let w = this.widths.get(key);
+    if (w === undefined) {
+      ctx.font = font;
+      w = ctx.measureText(text).width;
+      if (this.widths.size > 5000) this.widths.clear();
+      this.widths.set(key, w);
+    }
+    return w;
+  }
+
+  /** The hub labels proposed this frame: every hub with the labels on, else the selected one. */
+  private hubLabels(scene: CloudScene, style: CloudStyle): HubLabel[] {
+    const { scale, tx, ty } = scene.view;
+    const labels: HubLabel[] = [];
+    scene.hubs.forEach((h, hub) => {
+      if (!style.labelsOn && scene.selectedProject !== h.project) return;
+      labels.push({
+        hub,
+        text: ellipsize(h.project, 28),
+        x: h.x * scale + tx,
+        y: (h.y + h.size) * scale + ty,
+        priority: 10000 + (scene.centres.get(h.project)?.n ?? 0),
+        opacity: h.opacity,
+      });
+    });
+    return labels;
+  }
+
+  draw(ctx: Ctx, scene: CloudScene, style: CloudStyle): void {
+    const { W, H, reduced, view, nodes, px, py } = scene;
+    const pal = style.pal;
+    const scale = view.scale;
+    const M = scene.matches;
+    const hubFont = `500 11px ${style.font}`;
+    const memFont = `11px ${style.font}`;
+    const s = { focus: scene.focus, litFlags: scene.lit, Q: scene.hovered, linked: scene.linked, hubLabels: this.hubLabels(scene, style) };
+    ctx.globalCompositeOperation = "source-over";
+
+    const z = Math.min(1, Math.max(0, (scale - 1.15) / 1.6));
+    const allowed = style.labelsOn && scale >= 1.15 && nodes.length <= MAX_LABELLED;
+    const perProject = allowed ? Math.floor(1 + 11 * z + 0.5) : 0;
+    const budget = allowed ? Math.floor(6 + 46 * z + 0.5) : 0;
+
+    // 1. Candidates.
+    const candidates: Candidate[] = [];
+    for (let i = 0; i < nodes.length; i++) {
+      const node = nodes[i];
+      if (s.focus && !s.litFlags[i]) continue;
+      const x = px[i] * scale + view.tx;
+      const y = py[i] * scale + view.ty;
+      if (x < -40 || x > W + 40 || y < -20 || y > H + 20) continue;
+      const c = importanceOf(node);
+      const hovered = node === s.Q;
+      let priority: number;
+      if (hovered) priority = 1_000_000;
+      else if (scene.highlighted[i]) priority = 50_000 + c;
+      else if (M.has(node.id)) priority = 20_000 + c;
+      else if (s.linked?.has(node.id)) priority = 5_000 + c;
+      else if (allowed) priority = 100 + 10 * c + Math.min(20, node.deg) + (this.labelStates.get(node.id)?.on ? 40 : 0);
+      else continue;
+      candidates.push({
+        node,
+        priority,
+        text: cleanLabel(node.label ?? "", hovered ? 64 : 38),
+        gap: node.r * scale * 0.62 + 2,
+        opacity: hovered ? 1 : 0.9,
+        strong: hovered,
+        x,
+        y,
+      });
+    }
+
+    // 2. Order and allowance per project.
+    const order = candidates.map((_, i) => i).sort((a, b) => candidates[b].priority - candidates[a].priority || a - b);
+    const retained: Candidate[] = [];
+    const perCount = new Map<string, number>();
+    for (const i of order) {
+      if (retained.length >= MAX_CANDIDATES) break;
+      const cand = candidates[i];
+      if (cand.priority < 1000) {
+        const p = projectOf(cand.node);
+        const used = perCount.get(p) ?? 0;
+        if (used >= perProject) continue;
+        perCount.set(p, used + 1);
+      }
+      retained.push(cand);
+    }
+
+    // 3. Obstacles around the hubs.
+    const obstacles: Box[] = [];
+    for (const c of scene.centres.values()) obstacles.push(hubObstacle(c.x * scale + view.tx, c.y * scale + view.ty, scale));
+
+    // 4. Boxes.
+    const requests: LabelRequest[] = [];
+    const meta: { key: string; text: string; font: string; opacity: number; strong: boolean; hub: boolean }[] = [];
+    for (const hl of s.hubLabels) {
+      const w = this.measure(ctx, hubFont, hl.text);
+      const key = "hub:" + hl.text;
+      requests.push({
+        key,
+        own: hl.hub,
+        priority: hl.priority + 10_000_000,
+        options: [hubLabelOption(hl.x, hl.y, w)],
+      });
+      meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, hub: true });
+    }
+    const bounds = { W, H, top: TOOLBAR_BAND };
+    for (const cand of retained) {
+      const w = this.measure(ctx, memFont, cand.text);
+      const key = cand.node.id;
+      const options = memoryLabelOptions(cand.x, cand.y, w, cand.gap, this.labelStates.get(key)?.side, bounds);
+      if (!options.length) continue;
+      requests.push({ key, priority: cand.priority, options });
+      meta.push({ key, text: cand.text, font: memFont, opacity: cand.opacity, strong: cand.strong, hub: false });
+    }
+
+    // 5. Placement.
+    const limit = s.hubLabels.length + budget + (s.Q ? 12 : 0) + M.size + 8;
+    const placed = placeLabels(requests, obstacles, limit);
+
+    // 6-8. Fading, drawing, states.
+    const next = new Map<string, LabelState>();
+    ctx.textBaseline = "middle";
+    for (let i = 0; i < requests.length; i++) {
+      const { key } = requests[i];
+      const prev = this.labelStates.get(key);
+      const option = placed.get(i);
+      const a = fadeLabel(prev?.a, !!option, reduced);
+      if (!option) {
+        if (a > 0.04 && prev) next.set(key, { on: false, side: prev.side, a });
+        continue;
+      }
+      this.drawLabel(ctx, option, meta[i], a, pal.labelBg, meta[i].strong ? pal.hub : pal.label);
+      next.set(key, { on: true, side: option.side, a });
+    }
+    this.labelStates = next;
+    ctx.globalAlpha = 1;
+  }
+
+  private drawLabel(
+    ctx: Ctx,
+    option: LabelOption,
+    m: { text: string; font: string; opacity: number; hub: boolean },
+    a: number,
+    bg: string,
+    colour: string,
+  ): void {
+    const w = this.measure(ctx, m.font, m.text);
+    const left = textLeft(option.ax, w, option.align);
+    ctx.globalAlpha = a * m.opacity * (m.hub ? 0.85 : 0.72);
+    ctx.fillStyle = bg;
+    ctx.beginPath();
+    ctx.roundRect(left - 5, option.ay - 9, w + 10, 18, 4);
+    ctx.fill();
+    ctx.font = m.font;
+    ctx.textAlign = option.align;
+    ctx.globalAlpha = a * m.opacity;
+    ctx.fillStyle = colour;
+    ctx.fillText(m.text, option.ax, option.ay + 0.5);
+  }
+}
+
+function textLeft(x: number, w: number, align: Align): number {
+  return align === "left" ? x : align === "right" ? x - w : x - w / 2;
+}
+
