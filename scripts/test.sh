@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test: C++ (CTest, under a virtual display and a private session bus), dashboard unit tests
-# (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
+# Every test: C++ (CTest, under a virtual display and a private session bus), the dashboard's lint
+# (ESLint with the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
 # earlier one fails; the end names the stages that failed, and the exit status is then non-zero.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +26,12 @@ cpp_tests() {
   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
+dashboard_lint() { (cd ui && npm run --silent lint); }
 unit_tests() { (cd ui && npx vitest run); }
 end_to_end() { (cd ui && VORLO_BUILD="$build" npm run --silent e2e); }
 
 stage "C++ tests" cpp_tests
+stage "dashboard lint" dashboard_lint
 stage "dashboard unit tests" unit_tests
 stage "end-to-end" end_to_end
 

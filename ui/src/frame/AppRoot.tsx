@@ -156,7 +156,7 @@ export function AppRoot() {
     document.title = windowTitle(view, lang);
   }, [view, lang]);
 
-  const useLocal = async () => {
+  const chooseLocal = async () => {
     setBusy(true);
     try {
       applyMode(await setAppMode("local"));
@@ -167,7 +167,7 @@ export function AppRoot() {
     }
   };
 
-  const useCloud = async () => {
+  const chooseCloud = async () => {
     if (account?.signed_in) {
       try {
         applyMode(await setAppMode("cloud"));
@@ -213,7 +213,7 @@ export function AppRoot() {
   if (phase === "welcome") {
     return (
       <>
-        <WelcomeScreen busy={busy} onLocal={() => void useLocal()} onCloud={signIn} />
+        <WelcomeScreen busy={busy} onLocal={() => void chooseLocal()} onCloud={signIn} />
         {toast}
       </>
     );
@@ -263,14 +263,14 @@ export function AppRoot() {
           <SettingsView
             cloud={cloud}
             account={account}
-            onUseLocal={() => void useLocal()}
-            onUseCloud={() => void useCloud()}
+            onUseLocal={() => void chooseLocal()}
+            onUseCloud={() => void chooseCloud()}
             onSignOut={() => void signOut()}
           />
         );
       case "cloud":
         return (
-          <CloudView cloud={cloud} account={account} plan={me?.plan || account?.plan || null} onSignIn={() => void useCloud()} />
+          <CloudView cloud={cloud} account={account} plan={me?.plan || account?.plan || null} onSignIn={() => void chooseCloud()} />
         );
     }
   };

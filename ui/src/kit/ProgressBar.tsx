@@ -24,7 +24,7 @@ export function ProgressBar({ value, label }: ProgressBarProps) {
       aria-valuenow={n}
       aria-label={t(`${name} : ${n} %`, `${name}: ${n}%`)}
     >
-      <div className={`k-progress-fill k-w${n}`} />
+      <div className="k-progress-fill" style={{ width: `${n}%` }} />
     </div>
   );
 }

@@ -30,7 +30,7 @@ describe("ProgressBar", () => {
     render(<ProgressBar value={value} label="Import" />);
     const bar = screen.getByRole("progressbar", { name: `Import: ${n}%` });
     expect(bar).toHaveAttribute("aria-valuenow", String(n));
-    expect(bar.firstElementChild).toHaveClass(`k-w${n}`);
+    expect(bar.firstElementChild).toHaveStyle({ width: `${n}%` });
   });
 });
 

@@ -44,6 +44,7 @@ export function useClients(cloud: boolean) {
   useEffect(() => {
     void load();
     // Once per showing: a change of language does not load the list again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   /** A press while a configuration is being written is ignored; the button keeps the focus. */

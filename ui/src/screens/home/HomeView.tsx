@@ -55,7 +55,7 @@ export function HomeView({ stats, projects, projectsReady = true, onNavigate, on
 
   useEffect(() => setShowInstructions(instructionsPending(storage)), []);
 
-  // Loaded again whenever the language changes.
+  // Loaded again whenever the language (and with it `t`) changes.
   useEffect(() => {
     listMemories(null, RECENT_LIMIT)
       .then((reply) => setRecent(repliedMemories(reply)))
@@ -67,7 +67,7 @@ export function HomeView({ stats, projects, projectsReady = true, onNavigate, on
         ),
       )
       .finally(() => setLoading(false));
-  }, [lang]);
+  }, [t]);
 
   const top = topProjects(projects);
   const memoriesFigure = stats ? (stats.total ?? recent.length) : loading ? NONE : recent.length;

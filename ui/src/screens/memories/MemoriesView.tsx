@@ -45,8 +45,8 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
     } finally {
       setLoading(false);
     }
-    // The language is a dependency so that a change of language loads the list again.
-  }, [query, activeProject, lang]);
+    // `t` follows the language, so that a change of language loads the list again.
+  }, [query, activeProject, t]);
 
   useEffect(() => {
     void load();
