@@ -363,8 +363,10 @@ describe("banners", () => {
     routes["GET /api/models/status"] = after;
     const asked = calls.length;
     await u.click(within(banner).getByRole("button", { name: "Download the model" }));
-    await waitFor(() => expect(calls.slice(asked)).toContain("GET /api/models/status"));
-    await act(async () => {});
-    expect(banner).toHaveTextContent(shown);
+    // The status asked after the failure is what the banner ends on.
+    await waitFor(() => {
+      expect(calls.slice(asked)).toContain("GET /api/models/status");
+      expect(banner).toHaveTextContent(shown);
+    });
   });
 });
