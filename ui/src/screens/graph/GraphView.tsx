@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Memory } from "../../api/requests";
 import type { GraphViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
@@ -47,16 +47,20 @@ function measureCovered(wrap: HTMLElement, ui: GraphUi): void {
   wrap.style.setProperty("--gr-top", `${Math.round(ui.covered.top) + 14}px`);
 }
 
+const noStore = () => () => {};
+const noVersion = () => 0;
+
 const toLang = (lang: string): Lang => (lang === "fr" ? "fr" : "en");
 
 /** The memory graph: a canvas drawn by its own frame loop, with React panels over it. */
 export function GraphView({ activeProject, onChanged }: GraphViewProps) {
   const t = useAppText();
   const lang = toLang(useAppLang().lang);
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [graph, setGraph] = useState<Graph | null>(null);
   const [legendOpen, setLegendOpen] = useState(() => !globalThis.matchMedia?.(NARROW_QUERY).matches);
   const [cinema, setCinema] = useState(false);
+  // Every change of the model or of the view's shared state draws the panels again.
+  useSyncExternalStore(graph?.model.subscribe ?? noStore, graph?.model.version ?? noVersion);
   const wrap = useRef<HTMLDivElement>(null);
   const stage = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -66,7 +70,8 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
     const ui = createGraphUi();
     let renderer: GraphRenderer | null = null;
     const size = () => renderer?.size() ?? null;
-    const model = new GraphModel({ stageSize: size, onChange: redraw }, opened.current.project, opened.current.lang);
+    const model = new GraphModel({ stageSize: size }, opened.current.project, opened.current.lang);
+    const redraw = () => model.changed();
     const controls = new GraphControls(model, ui, {
       openDrawer: (node) => {
         model.drawer = node;
@@ -163,7 +168,7 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
                 labelsOn={ui.labelsOn}
                 onLabels={() => {
                   ui.labelsOn = !ui.labelsOn;
-                  redraw();
+                  model.changed();
                 }}
                 showDensity={!model.empty && !!model.graph.data}
                 density={model.density}
@@ -230,7 +235,7 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
             memory={drawer ? drawerMemory(drawer) : null}
             onClose={() => {
               model.drawer = null;
-              redraw();
+              model.changed();
             }}
             onDeleted={(id) => model.memoryDeleted(String(id), onChanged)}
             meta={links > 0 ? linkCountText(t, links) : undefined}

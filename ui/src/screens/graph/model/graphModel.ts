@@ -117,6 +117,8 @@ export class GraphModel {
   private noticeTimer: unknown = null;
   private plusTimer: unknown = null;
   private closed = false;
+  private changes = 0;
+  private readonly listeners = new Set<() => void>();
 
   constructor(
     private readonly deps: GraphModelDeps,
@@ -350,7 +352,19 @@ export class GraphModel {
     this.changed();
   }
 
-  private changed(): void {
+  /** For `useSyncExternalStore`: the panels read the model again after each change. */
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Grows by one at every change that the panels show. */
+  readonly version = (): number => this.changes;
+
+  /** Tells the panels that something they show changed (also for the view's own state). */
+  changed(): void {
+    this.changes++;
     this.deps.onChange?.();
+    for (const listener of this.listeners) listener();
   }
 }
