@@ -14,6 +14,7 @@
 #include "http/route_modules.h"
 #include "http/server.h"
 #include "serve/engine_files.h"
+#include "serve/memory_release.h"
 
 namespace vorlo::serve {
 
@@ -88,7 +89,10 @@ int run_serve(const ServeOptions& options) {
       }
     });
   }
-  server.listen();
+  {
+    MemoryRelease release;
+    server.listen();
+  }
   done = true;
   if (watch.joinable()) watch.join();
   return 0;

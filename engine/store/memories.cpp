@@ -1,10 +1,12 @@
 #include "store/memories.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/ids.h"
-#include "store/search_terms.h"
+#include "store/search_plan.h"
+#include "store/search_rank.h"
 
 namespace vorlo::store {
 
@@ -33,6 +35,7 @@ namespace memories {
 namespace {
 
 constexpr int kSearchCandidates = 2000;
+constexpr int kMaxCountedMatches = 20000;
 
 constexpr const char* kColumns =
     "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";
@@ -107,39 +110,34 @@ Result<void> insert_row(Db& db, const Memory& m) {
   return write_tags(db, seq, m.tags);
 }
 
-// An FTS5 string: every query word is quoted, so that no query text is read as syntax.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+// How many records hold a phrase, counted up to kMaxCountedMatches: enough to tell a rare word
+// from a common one without reading every match.
+Result<int64_t> bounded_matches(Db& db, const std::string& phrase) {
+  auto st = db.prepare(
+      "SELECT count(*) FROM (SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT ?2)");
+  if (!st) return fw::fail(st.error());
+  st->bind(1, phrase).bind(2, kMaxCountedMatches);
+  int64_t n = st->step() ? st->integer(0) : 0;
+  if (!st->error().empty()) return fw::fail(st->error());
+  return n;
 }
 
-std::string join(const std::vector<std::string>& terms, const char* sep) {
-  std::string out;
-  for (const auto& t : terms) {
-    if (!out.empty()) out += sep;
-    out += t;
-  }
-  return out;
-}
-
-// A word of three characters or more also finds the longer words it begins (the text being
-// typed); shorter and function words are looked for as they are, since their prefixes reach a
-// large part of the index.
-std::vector<std::string> match_terms(const SearchTerms& terms) {
-  std::vector<std::string> out;
-  for (const auto& w : terms.words)
-    out.push_back(quoted(w) + (!terms.function_words_only && w.size() >= 3 ? "*" : ""));
-  return out;
-}
-
-// Narrows the index to the project's tokens; the exact project is checked on the record.
-std::string project_scope(const std::string& project) {
-  bool has_word = std::any_of(project.begin(), project.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || std::isalnum(u);
-  });
-  return has_word ? " AND project : " + quoted(project) : "";
+// The newest kSearchCandidates matches of the stage, ranked by vorlo_rank.
+Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) {
+  std::string idfs;
+  for (size_t i = 0; i < stage.phrases.size(); ++i) idfs += ", ?" + std::to_string(5 + i);
+  std::string sql = std::string("SELECT ") + kColumns + " FROM (SELECT rowid AS r, " +
+                    kSearchRankFunction + "(memories_fts" + idfs +
+                    ") AS score FROM memories_fts"
+                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
+                    " JOIN memories m ON m.seq = f.r WHERE m.archived = 0";
+  if (in_project) sql += " AND m.project = ?3";
+  sql += " ORDER BY f.score, m.seq DESC LIMIT ?2";
+  auto st = db.prepare(sql);
+  if (st) return st;
+  // First search on this connection: the ranking function is not there yet.
+  if (auto r = register_search_rank(db); !r) return fw::fail(r.error());
+  return db.prepare(sql);
 }
 
 }  // namespace
@@ -228,32 +226,31 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   auto terms = search_terms(q.text);
   if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
-  // bm25 (weights set in the schema) ranks the newest kSearchCandidates matches only, so a
-  // word found in half the store costs no more than a rarer one.
-  std::string sql = std::string("SELECT ") + kColumns +
-                    " FROM (SELECT rowid AS r, rank AS score FROM memories_fts"
-                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
-                    " JOIN memories m ON m.seq = f.r WHERE m.archived = 0";
-  if (!q.project.empty()) sql += " AND m.project = ?3";
-  sql += " ORDER BY f.score, m.seq DESC LIMIT ?2";
-  auto st = db.prepare(sql);
-  if (!st) return fw::fail(st.error());
+  auto totals = counts(db);
+  if (!totals) return fw::fail(totals.error());
+  int64_t rows = totals->total + totals->archived;
 
-  // Every word first; when that finds too little, any word (still ranked).
-  auto words = match_terms(terms);
-  std::string scope = q.project.empty() ? "" : project_scope(q.project);
-  std::vector<std::string> queries = {"(" + join(words, " AND ") + ")" + scope};
-  if (words.size() > 1) queries.push_back("(" + join(words, " OR ") + ")" + scope);
   std::vector<Memory> out;
   std::set<std::string> seen;
-  for (const auto& match : queries) {
+  std::map<std::string, double> idf;
+  for (const auto& stage : search_stages(terms, q.project)) {
     if (static_cast<int>(out.size()) >= q.limit) break;
-    st->reset();
-    st->bind(1, match).bind(2, q.limit).bind(4, kSearchCandidates);
+    auto st = stage_statement(db, stage, !q.project.empty());
+    if (!st) return fw::fail(st.error());
+    st->bind(1, stage.match).bind(2, q.limit).bind(4, kSearchCandidates);
     if (!q.project.empty()) st->bind(3, q.project);
-    auto rows = collect(*st);
-    if (!rows) return fw::fail(rows.error());
-    for (auto& m : *rows) {
+    for (size_t i = 0; i < stage.phrases.size(); ++i) {
+      const auto& phrase = stage.phrases[i];
+      if (!idf.contains(phrase)) {
+        auto n = bounded_matches(db, phrase);
+        if (!n) return fw::fail(n.error());
+        idf[phrase] = inverse_document_frequency(rows, *n);
+      }
+      st->bind(static_cast<int>(5 + i), idf[phrase]);
+    }
+    auto found = collect(*st);
+    if (!found) return fw::fail(found.error());
+    for (auto& m : *found) {
       if (static_cast<int>(out.size()) >= q.limit) break;
       if (seen.insert(m.id).second) out.push_back(std::move(m));
     }
