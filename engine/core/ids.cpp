@@ -5,16 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <stdexcept>
 #include <vector>
 
 namespace vorlo::core {
 
-std::string random_hex(size_t count) {
+fw::Result<std::string> random_hex(size_t count) {
   std::vector<unsigned char> bytes(count);
-  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
-    throw std::runtime_error("générateur aléatoire indisponible");
-  }
+  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
+    return fw::fail("générateur aléatoire indisponible");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(count * 2);
@@ -25,7 +23,7 @@ std::string random_hex(size_t count) {
   return out;
 }
 
-std::string new_id() { return random_hex(16); }
+fw::Result<std::string> new_id() { return random_hex(16); }
 
 std::string now_iso() {
   using namespace std::chrono;

@@ -91,7 +91,9 @@ fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& cal
     }
     phases.push_back(std::move(phase));
   }
-  auto plan = plans::create_plan(plans::new_plan_id(), *goal, *project, phases, origin_of(caller));
+  auto plan_id = plans::new_plan_id();
+  if (!plan_id) return fail("The plan could not be created: " + plan_id.error());
+  auto plan = plans::create_plan(*plan_id, *goal, *project, phases, origin_of(caller));
   if (!plan) return refused(plan.error());
   auto store = open(lazy);
   if (!store) return fail(store.error());

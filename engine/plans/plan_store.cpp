@@ -44,7 +44,11 @@ CREATE INDEX plans_by_update ON plans(updated_at DESC);
 )sql"}});
 }
 
-std::string new_plan_id() { return "plan-" + core::random_hex(kIdBytes); }
+fw::Result<std::string> new_plan_id() {
+  auto hex = core::random_hex(kIdBytes);
+  if (!hex) return fw::fail(hex.error());
+  return "plan-" + *hex;
+}
 
 fw::Result<void> insert_plan(store::Db& db, const Plan& plan) { return write_row(db, plan, true); }
 

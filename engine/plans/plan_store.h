@@ -24,6 +24,6 @@ fw::Result<std::vector<Plan>> list_plans(store::Db& db);
 fw::Result<Plan> update_plan(store::Db& db, const std::string& plan_id,
                              const std::function<fw::Result<void>(Plan&)>& change);
 
-std::string new_plan_id();
+fw::Result<std::string> new_plan_id();
 
 }  // namespace vorlo::plans

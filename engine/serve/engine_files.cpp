@@ -78,11 +78,12 @@ fw::Result<std::string> ensure_token(const std::filesystem::path& data_dir) {
     ::chmod((data_dir / kTokenFile).c_str(), 0600);
     return *t;
   }
-  std::string token = core::random_hex(kTokenBytes);
-  if (auto r = write_file_atomic(data_dir / kTokenFile, token, 0600); !r) {
+  auto token = core::random_hex(kTokenBytes);
+  if (!token) return fw::fail(token.error());
+  if (auto r = write_file_atomic(data_dir / kTokenFile, *token, 0600); !r) {
     return fw::fail(r.error());
   }
-  return token;
+  return *token;
 }
 
 fw::Result<void> write_port(const std::filesystem::path& data_dir, int port) {

@@ -66,8 +66,12 @@ Result<std::vector<Memory>> collect(Stmt& st, std::vector<int64_t>* seqs = nullp
   return out;
 }
 
-void normalise(Memory& m) {
-  if (m.id.empty()) m.id = core::new_id();
+Result<void> normalise(Memory& m) {
+  if (m.id.empty()) {
+    auto id = core::new_id();
+    if (!id) return fw::fail(id.error());
+    m.id = std::move(*id);
+  }
   if (m.created_at.empty()) m.created_at = core::now_iso();
   if (m.type.empty()) m.type = "note";
   m.importance = std::clamp(m.importance, kMinImportance, kMaxImportance);
@@ -76,6 +80,7 @@ void normalise(Memory& m) {
   for (auto& t : m.tags)
     if (!t.empty() && seen.insert(t).second) tags.push_back(t);
   m.tags = std::move(tags);
+  return {};
 }
 
 Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tags) {
@@ -143,14 +148,14 @@ Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) 
 }  // namespace
 
 Result<Memory> insert(Db& db, Memory m) {
-  normalise(m);
+  if (auto ok = normalise(m); !ok) return fw::fail(ok.error());
   auto r = db.write([&] { return insert_row(db, m); });
   if (!r) return fw::fail(r.error());
   return m;
 }
 
 Result<Memory> upsert(Db& db, Memory m) {
-  normalise(m);
+  if (auto ok = normalise(m); !ok) return fw::fail(ok.error());
   auto r = db.write([&]() -> Result<void> {
     auto find = db.cached("SELECT seq FROM memories WHERE id = ?1");
     if (!find) return fw::fail(find.error());
