@@ -1,6 +1,7 @@
 #include "mcp/mcp_session.h"
 
 #include <algorithm>
+#include <expected>
 
 namespace vorlo::mcp {
 namespace {
@@ -12,10 +13,9 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 
-struct RpcError {
-  int code;
-  std::string message;
-};
+std::unexpected<RpcFailure> rpc_fail(int code, std::string message) {
+  return std::unexpected(RpcFailure{code, std::move(message)});
+}
 
 json error_reply(const json& id, int code, const std::string& message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
@@ -29,6 +29,36 @@ json text_result(const std::string& text, bool is_error) {
 
 bool valid_id(const json& id) { return id.is_string() || id.is_number_integer(); }
 
+// The id a reply may carry: the request's when it is a valid one, else null (never an echo of
+// an arbitrary value).
+json reply_id(const json& message) {
+  auto id = message.find("id");
+  return id != message.end() && valid_id(*id) ? *id : json();
+}
+
+// True when arrays and objects nest deeper than limit anywhere in text (strings skipped). A
+// message this deep is refused before parsing: copying or printing it would recurse as deep.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 McpSession::McpSession(std::string server_version, std::vector<Tool> tools,
@@ -39,6 +69,11 @@ McpSession::McpSession(std::string server_version, std::vector<Tool> tools,
 
 std::optional<std::string> McpSession::handle_line(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
+  if (nests_deeper_than(line, kMaxDepth))
+    return error_reply(
+               nullptr, kInvalidRequest,
+               "Invalid request: nested deeper than " + std::to_string(kMaxDepth) + " levels")
+        .dump();
   json message = json::parse(line, nullptr, false);
   if (message.is_discarded()) return error_reply(nullptr, kParseError, "Parse error").dump();
   if (message.is_array()) {
@@ -55,42 +90,59 @@ std::optional<std::string> McpSession::handle_line(std::string_view line) {
 }
 
 std::optional<json> McpSession::handle_message(const json& message) {
-  if (!message.is_object() || message.value("jsonrpc", "") != "2.0")
-    return error_reply(message.is_object() && message.contains("id") ? message["id"] : json(),
-                       kInvalidRequest, "Invalid request");
-  // Replies to requests of ours (we send none) and notifications need no answer.
-  if (!message.contains("method")) return std::nullopt;
-  if (!message["method"].is_string())
-    return error_reply(nullptr, kInvalidRequest, "Invalid request");
+  if (!message.is_object()) return error_reply(nullptr, kInvalidRequest, "Invalid request");
+  const json id = reply_id(message);
+  auto version = message.find("jsonrpc");
+  if (version == message.end() || *version != "2.0")
+    return error_reply(id, kInvalidRequest, "Invalid request: jsonrpc must be \"2.0\"");
+  auto method = message.find("method");
+  if (method == message.end()) {
+    // A reply to a request of ours (we send none) needs no answer.
+    if (message.contains("result") || message.contains("error")) return std::nullopt;
+    return error_reply(id, kInvalidRequest, "Invalid request: no method");
+  }
+  if (!method->is_string())
+    return error_reply(id, kInvalidRequest, "Invalid request: method must be a string");
   const bool notification = !message.contains("id");
-  if (!notification && !valid_id(message["id"]))
+  if (!notification && id.is_null())
     return error_reply(nullptr, kInvalidRequest, "Invalid request id");
   json params = message.value("params", json::object());
   if (params.is_null()) params = json::object();
   if (!params.is_object()) {
     if (notification) return std::nullopt;
-    return error_reply(message["id"], kInvalidParams, "params must be an object");
+    return error_reply(id, kInvalidParams, "params must be an object");
   }
+  RpcResult result = rpc_fail(kInternalError, "Internal error");
   try {
-    json result = dispatch(message["method"].get<std::string>(), params);
-    if (notification) return std::nullopt;
-    return json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", std::move(result)}};
-  } catch (const RpcError& e) {
-    if (notification) return std::nullopt;
-    return error_reply(message["id"], e.code, e.message);
+    result = dispatch(method->get<std::string>(), params);
   } catch (const std::exception& e) {
-    if (notification) return std::nullopt;
-    return error_reply(message["id"], kInternalError, e.what());
+    // Nothing in dispatch throws by design; a failure such as memory exhaustion still ends
+    // this request only.
+    result = rpc_fail(kInternalError, std::string("Internal error: ") + e.what());
   }
+  if (notification) return std::nullopt;
+  if (!result) return error_reply(id, result.error().code, result.error().message);
+  return json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(*result)}};
 }
 
-json McpSession::dispatch(const std::string& method, const json& params) {
+std::string McpSession::oversized_line_reply() {
+  return error_reply(nullptr, kInvalidRequest,
+                     "Invalid request: a message is at most " +
+                         std::to_string(kMaxLineBytes >> 20) + " MiB")
+      .dump();
+}
+
+RpcResult McpSession::dispatch(const std::string& method, const json& params) {
   if (method == "initialize") {
-    const std::string asked = params.value("protocolVersion", "");
+    auto version = params.find("protocolVersion");
+    if (version != params.end() && !version->is_string())
+      return rpc_fail(kInvalidParams, "protocolVersion must be a string");
+    const std::string asked = version != params.end() ? version->get<std::string>() : "";
     const bool known = std::ranges::find(kProtocolVersions, asked) != kProtocolVersions.end();
-    if (params.contains("clientInfo") && params["clientInfo"].is_object()) {
-      const std::string name = params["clientInfo"].value("name", "");
-      if (!name.empty()) caller_.client_name = name;
+    if (auto info = params.find("clientInfo"); info != params.end() && info->is_object()) {
+      auto name = info->find("name");
+      if (name != info->end() && name->is_string() && !name->get_ref<const std::string&>().empty())
+        caller_.client_name = name->get<std::string>();
     }
     json result = {
         {"protocolVersion", known ? asked : kProtocolVersions.front()},
@@ -108,17 +160,17 @@ json McpSession::dispatch(const std::string& method, const json& params) {
       tools.push_back({{"name", tool.name},
                        {"description", tool.description},
                        {"inputSchema", tool.input_schema}});
-    return {{"tools", std::move(tools)}};
+    return json{{"tools", std::move(tools)}};
   }
   if (method == "tools/call") return call_tool(params);
-  if (method == "resources/list") return {{"resources", json::array()}};
-  if (method == "prompts/list") return {{"prompts", json::array()}};
-  throw RpcError{kMethodNotFound, "Method not found: " + method};
+  if (method == "resources/list") return json{{"resources", json::array()}};
+  if (method == "prompts/list") return json{{"prompts", json::array()}};
+  return rpc_fail(kMethodNotFound, "Method not found: " + method);
 }
 
-json McpSession::call_tool(const json& params) {
-  if (!params.is_object() || !params.contains("name") || !params["name"].is_string())
-    throw RpcError{kInvalidParams, "tools/call needs the name of a tool"};
+RpcResult McpSession::call_tool(const json& params) {
+  if (!params.contains("name") || !params["name"].is_string())
+    return rpc_fail(kInvalidParams, "tools/call needs the name of a tool");
   const std::string name = params["name"].get<std::string>();
   auto tool = std::ranges::find(tools_, name, &Tool::name);
   if (tool == tools_.end()) return text_result("Unknown tool: " + name, true);
@@ -131,7 +183,7 @@ json McpSession::call_tool(const json& params) {
     if (!outcome) return text_result(outcome.error(), true);
     return text_result(*outcome, false);
   } catch (const std::exception& e) {
-    // A wrong argument type surfaces as a JSON type error: tell the assistant, keep serving.
+    // A tool that meets a value of a shape it did not check: tell the assistant, keep serving.
     return text_result(name + " failed: " + e.what(), true);
   }
 }

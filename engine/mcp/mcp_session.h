@@ -1,6 +1,8 @@
 #pragma once
 // One MCP conversation over JSON-RPC 2.0: version negotiation, the tool list and tool calls.
 // Transport-free: it takes one parsed line and returns the reply line, if any.
+#include <cstddef>
+#include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -32,6 +34,18 @@ struct Tool {
   std::function<fw::Result<std::string>(const json& args, const Caller& caller)> call;
 };
 
+// A JSON-RPC error: its code and message.
+struct RpcFailure {
+  int code;
+  std::string message;
+};
+using RpcResult = std::expected<json, RpcFailure>;
+
+// What one message may hold: arrays and objects nest at most this deep, and one line is at most
+// this long (its reply is an error).
+inline constexpr std::size_t kMaxDepth = 64;
+inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+
 class McpSession {
  public:
   McpSession(std::string server_version, std::vector<Tool> tools, std::string instructions = {});
@@ -39,12 +53,15 @@ class McpSession {
   // Handles one line of input; returns the line to write back (without the newline), if any.
   std::optional<std::string> handle_line(std::string_view line);
 
+  // The reply to a line longer than kMaxLineBytes (which is not read into memory).
+  static std::string oversized_line_reply();
+
   const Caller& caller() const { return caller_; }
 
  private:
   std::optional<json> handle_message(const json& message);
-  json dispatch(const std::string& method, const json& params);
-  json call_tool(const json& params);
+  RpcResult dispatch(const std::string& method, const json& params);
+  RpcResult call_tool(const json& params);
 
   std::string server_version_;
   std::vector<Tool> tools_;
