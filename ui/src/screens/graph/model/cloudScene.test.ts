@@ -54,4 +54,16 @@ describe("cloud scene", () => {
     expect(scene.discColour[a.idx]).toBe(0);
     expect(scene.discA[c.idx]).toBeCloseTo(0.15, 9);
   });
+
+  it("is calm only once the layout rests with no focus and no effect playing", async () => {
+    const model = await loaded();
+    const scenes = new CloudSceneBuilder();
+    expect(scenes.build(model, noFocus, 5000, 800, 600).calm).toBe(false); // still warm
+    model.graph.heat = 0.001;
+    expect(scenes.build(model, noFocus, 5000, 800, 600).calm).toBe(true);
+    const [a] = model.graph.nodes;
+    expect(scenes.build(model, { ...noFocus, hovered: a }, 5000, 800, 600).calm).toBe(false);
+    model.live.highlightTimes.set("a", 4000);
+    expect(scenes.build(model, noFocus, 5000, 800, 600).calm).toBe(false);
+  });
 });

@@ -83,11 +83,15 @@ export interface CloudScene {
   recall: RecallPiece[];
   flare: number;
   hubs: HubMark[];
+  /** The layout rests and nothing but the slow orbits, pulses, core and hubs changes. */
+  calm: boolean;
 }
 
 const frac = (v: number) => v - Math.floor(v);
 const WOBBLE = 4.5;
 const ENTRY_MS = 1100;
+/** The heat below which the layout no longer moves. */
+const REST_HEAT = 0.005;
 
 /** The radius of a project hub with n shown memories, in world units. */
 export function hubSize(n: number): number {
@@ -165,7 +169,16 @@ export class CloudSceneBuilder {
         opacity: (S && S !== project) || (M.size > 0 && !S) ? 0.25 * K : K,
       });
     }
+    const calm =
+      g.heat <= REST_HEAT &&
+      K === 1 &&
+      !anyFocus &&
+      !focus.dragged &&
+      memories.effectGlows.length === 0 &&
+      recall.length === 0 &&
+      !memories.anyStrong;
     return {
+      calm,
       t,
       W,
       H,
