@@ -6,4 +6,4 @@ build=$(realpath "${1:-build}")
 for b in "$build"/bench/*; do
   [ -x "$b" ] && { echo "== $(basename "$b")"; "$b"; }
 done
-(cd ui && npm run --silent bench --if-present)
+(cd ui && VORLO_BUILD="$build" npm run --silent bench --if-present)

@@ -51,10 +51,11 @@ function print(engine, result) {
   if (result.error) return console.log(`${engine}: failed: ${result.error}`);
   for (const phase of ["home", "moving", "rest"]) {
     const r = result[phase];
-    const cpu =
-      r.webCore === undefined
-        ? ""
-        : `; processor: ${f1(r.cpuMsPerFrame)} ms a frame, web ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %`;
+    const use =
+      engine === "Chromium"
+        ? `browser ${Math.round(r.webCore * 100)} % of a core`
+        : `web process ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %`;
+    const cpu = r.webCore === undefined ? "" : `; processor: ${f1(r.cpuMsPerFrame)} ms a frame, ${use}`;
     const label = { home: "home screen", moving: "graph, layout moving", rest: "graph, at rest" }[phase];
     console.log(
       `${engine} ${label}: ${f1(r.fps)} fps (frame median ${f1(r.medianFrameMs)} ms, p95 ${f1(r.p95FrameMs)} ms; callback median ${f1(r.medianCallbackMs)} ms; ${r.frames} frames)${cpu}`,
