@@ -34,7 +34,7 @@ nlohmann::json to_json(const Memory& m) {
 namespace memories {
 namespace {
 
-constexpr int kSearchCandidates = 2000;
+constexpr int kSearchCandidates = 1000;
 constexpr int kMaxCountedMatches = 20000;
 
 constexpr const char* kColumns =
@@ -131,13 +131,16 @@ Result<int64_t> bounded_matches(Db& db, const std::string& phrase) {
 Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) {
   std::string idfs;
   for (size_t i = 0; i < stage.phrases.size(); ++i) idfs += ", ?" + std::to_string(5 + i);
-  std::string sql = std::string("SELECT ") + kColumns + " FROM (SELECT rowid AS r, " +
-                    kSearchRankFunction + "(memories_fts" + idfs +
+  // The best ones are chosen on their seq and score alone; only they are read in full.
+  std::string sql = std::string("SELECT ") + kColumns +
+                    " FROM (SELECT f.r, f.score FROM (SELECT rowid AS r, " + kSearchRankFunction +
+                    "(memories_fts" + idfs +
                     ") AS score FROM memories_fts"
                     " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
-                    " JOIN memories m ON m.seq = f.r WHERE m.archived = 0";
-  if (in_project) sql += " AND m.project = ?3";
-  sql += " ORDER BY f.score, m.seq DESC LIMIT ?2";
+                    " JOIN memories k ON k.seq = f.r WHERE k.archived = 0" +
+                    (in_project ? " AND k.project = ?3" : "") +
+                    " ORDER BY f.score, f.r DESC LIMIT ?2) best"
+                    " JOIN memories m ON m.seq = best.r ORDER BY best.score, m.seq DESC";
   auto st = db.prepare(sql);
   if (st) return st;
   // First search on this connection: the ranking function is not there yet.
@@ -235,24 +238,29 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   if (!totals) return fw::fail(totals.error());
   int64_t rows = totals->total + totals->archived;
 
+  // Each word's frequency ranks it. The last word (the text being typed) may be a prefix; so
+  // may a word of four characters or more found less than kMaxCountedMatches times, which is
+  // cheap to expand (a shorter one begins too many others: "use", "user").
+  std::map<std::string, double> idf;
+  std::vector<bool> prefixable;
+  for (const auto& w : terms.words) {
+    auto n = bounded_matches(db, fts_phrase(w));
+    if (!n) return fw::fail(n.error());
+    idf[fts_phrase(w)] = inverse_document_frequency(rows, *n);
+    prefixable.push_back(w.size() >= 4 && *n < kMaxCountedMatches);
+  }
+  prefixable.back() = true;
+
   std::vector<Memory> out;
   std::set<std::string> seen;
-  std::map<std::string, double> idf;
-  for (const auto& stage : search_stages(terms, q.project)) {
+  for (const auto& stage : search_stages(terms, prefixable, q.project)) {
     if (static_cast<int>(out.size()) >= q.limit) break;
     auto st = stage_statement(db, stage, !q.project.empty());
     if (!st) return fw::fail(st.error());
     st->bind(1, stage.match).bind(2, q.limit).bind(4, kSearchCandidates);
     if (!q.project.empty()) st->bind(3, q.project);
-    for (size_t i = 0; i < stage.phrases.size(); ++i) {
-      const auto& phrase = stage.phrases[i];
-      if (!idf.contains(phrase)) {
-        auto n = bounded_matches(db, phrase);
-        if (!n) return fw::fail(n.error());
-        idf[phrase] = inverse_document_frequency(rows, *n);
-      }
-      st->bind(static_cast<int>(5 + i), idf[phrase]);
-    }
+    for (size_t i = 0; i < stage.phrases.size(); ++i)
+      st->bind(static_cast<int>(5 + i), idf[stage.phrases[i]]);
     auto found = collect(*st);
     if (!found) return fw::fail(found.error());
     for (auto& m : *found) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 namespace vorlo::store {
-namespace {
 
-std::string quoted(const std::string& text) {
+std::string fts_phrase(const std::string& text) {
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
+
+namespace {
 
 std::string join(const std::vector<std::string>& terms, const char* sep) {
   std::string out;
@@ -20,13 +21,14 @@ std::string join(const std::vector<std::string>& terms, const char* sep) {
   return out;
 }
 
-// The last word may also find the longer words it begins (the text being typed) when it has
-// three characters or more and is no function word; the prefix of a shorter word reaches a
-// large part of the index, and every prefix costs a read of all the words it begins.
-std::vector<std::string> phrases(const SearchTerms& terms, bool prefix) {
+std::vector<std::string> phrases(const SearchTerms& terms, const std::vector<bool>* prefixable) {
   std::vector<std::string> out;
-  for (const auto& w : terms.words) out.push_back(quoted(w));
-  if (prefix && !terms.function_words_only && terms.words.back().size() >= 3) out.back() += "*";
+  for (size_t i = 0; i < terms.words.size(); ++i) {
+    const auto& w = terms.words[i];
+    bool prefix = prefixable && i < prefixable->size() && (*prefixable)[i] &&
+                  !terms.function_words_only && w.size() >= 3;
+    out.push_back(fts_phrase(w) + (prefix ? "*" : ""));
+  }
   return out;
 }
 
@@ -36,16 +38,18 @@ std::string project_scope(const std::string& project) {
     auto u = static_cast<unsigned char>(c);
     return u >= 0x80 || std::isalnum(u);
   });
-  return has_word ? " AND project : " + quoted(project) : "";
+  return has_word ? " AND project : " + fts_phrase(project) : "";
 }
 
 }  // namespace
 
-std::vector<SearchStage> search_stages(const SearchTerms& terms, const std::string& project) {
+std::vector<SearchStage> search_stages(const SearchTerms& terms,
+                                       const std::vector<bool>& prefixable,
+                                       const std::string& project) {
   std::vector<SearchStage> out;
   if (terms.words.empty()) return out;
   std::string scope = project.empty() ? "" : project_scope(project);
-  auto exact = phrases(terms, false), prefix = phrases(terms, true);
+  auto exact = phrases(terms, nullptr), prefix = phrases(terms, &prefixable);
   auto add = [&](const std::vector<std::string>& words, const char* op) {
     std::string match = "(" + join(words, op) + ")" + scope;
     for (const auto& s : out)

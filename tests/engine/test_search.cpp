@@ -23,6 +23,7 @@ const Seed kMemories[] = {
     {"dentist-en", "The user's dentist appointment moved to Thursday afternoon", "Health"},
     {"sqlite-opinion", "The user thinks SQLite is the right database for local apps", "Vorlo"},
     {"sqlite-fts", "Le moteur utilise SQLite avec FTS5 pour la recherche", "Vorlo"},
+    {"sqlite-think", "Think twice before SQLite migrations", ""},
     {"coffee", "L'utilisateur boit son café sans sucre le matin", ""},
     {"theme", "Préfère le thème sombre dans tous ses éditeurs", ""},
     {"budget", "Le budget du projet Atlas est de 40 000 euros pour le client", "Atlas"},
@@ -93,6 +94,7 @@ TEST_F(Search, FunctionWordsAloneStillFindAndProjectsFilter) {
   EXPECT_FALSE(found("de").empty());
   EXPECT_FALSE(found("the").empty());
   EXPECT_EQ(found("sqlite", "Vorlo").size(), 2u);
+  EXPECT_EQ(found("thin sqlite").front(), "sqlite-think") << "a word also finds longer ones";
   EXPECT_EQ(found("lundi", "Atlas"), std::vector<std::string>{"meeting"});
   EXPECT_TRUE(found("dentiste", "Atlas").empty());
   EXPECT_TRUE(found("zqxjwv").empty());
