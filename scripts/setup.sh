@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config python3 python3-gi gir1.2-glib-2.0
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
-  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libbrotli-dev
+  libsqlite3-dev libcpp-httplib-dev libboost-dev zlib1g-dev nlohmann-json3-dev libssl-dev
+  libbrotli-dev
   libgtest-dev libgmock-dev
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin

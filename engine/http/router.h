@@ -18,6 +18,13 @@ struct Failure {
   std::string detail;  // the reply's `detail`, a string
 };
 
+// A body produced while it is sent. Each call appends the next part to `out` and returns true
+// while more follows, false once the last part is in; an error cuts the reply short (the
+// connection closes before the end of the chunked body, so the client sees it incomplete).
+// Calls come one at a time on a worker thread as the client takes the parts, so only about one
+// chunk is held at a time; the producer is destroyed when the reply ends or the client leaves.
+using BodyProducer = std::function<std::expected<bool, std::string>(std::string& out)>;
+
 struct Reply {
   Reply() = default;
   Reply(nlohmann::json b) : body(std::move(b)) {}  // NOLINT: a JSON body is the common reply
@@ -25,6 +32,7 @@ struct Reply {
   nlohmann::json body = nlohmann::json::object();
   std::optional<std::string> raw;  // sent as it is in place of body (with content_type)
   std::string content_type = "application/json";
+  BodyProducer stream;  // when set, sent in chunks in place of body and raw (with content_type)
 };
 
 template <class T = Reply>

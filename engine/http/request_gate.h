@@ -1,0 +1,47 @@
+#pragma once
+// The checks every request passes once its header is in, before any body is read: the loopback
+// Host, CORS preflights, the bearer token under /api and /cloud, and /health.
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "http/wire_reply.h"
+
+namespace vorlo::http {
+
+struct RequestHead {
+  std::string_view method;
+  std::string_view target;  // raw, with the query
+  std::string_view host;
+  std::string_view origin;
+  std::string_view authorization;
+  bool asks_private_network = false;  // Access-Control-Request-Private-Network
+};
+
+// A request for the router: its tree ("api" or "cloud") and the raw path below it.
+struct RouteTarget {
+  std::string tree;
+  std::string path;
+};
+
+// Answered at once (a refusal, a preflight, /health), or to be routed.
+using Admission = std::variant<WireReply, RouteTarget>;
+
+class RequestGate {
+ public:
+  RequestGate(std::string token, std::vector<std::string> allowed_origins);
+  void set_port(int port) { port_ = port; }
+
+  Admission admit(const RequestHead& head) const;
+  // The CORS headers every reply to an allowed origin carries, errors included.
+  void add_cors(std::string_view origin, WireReply& reply) const;
+
+ private:
+  bool allowed(std::string_view origin) const;
+  std::string token_;
+  std::vector<std::string> allowed_origins_;
+  int port_ = 0;
+};
+
+}  // namespace vorlo::http

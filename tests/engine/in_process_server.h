@@ -1,0 +1,45 @@
+#pragma once
+// An ApiServer with a router of the test's own, listening on a free loopback port in a thread of
+// this process.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "http/server.h"
+
+namespace vorlo::testing {
+
+inline constexpr const char* kTestToken = "test-token-0123456789abcdef0123456789abcdef";
+
+class InProcessServer {
+ public:
+  explicit InProcessServer(http::Router router)
+      : services_{std::filesystem::temp_directory_path(), nullptr},
+        server_(std::move(router), http::ServerConfig{.token = kTestToken}, services_) {
+    auto port = server_.bind(0);
+    EXPECT_TRUE(port.has_value());
+    port_ = port.value_or(0);
+    thread_ = std::thread([this] { server_.listen(); });
+  }
+  ~InProcessServer() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+  static httplib::Headers auth() {
+    return {{"Authorization", std::string("Bearer ") + kTestToken}};
+  }
+
+ private:
+  http::EngineServices services_;
+  http::ApiServer server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace vorlo::testing
