@@ -12,16 +12,18 @@
 namespace vorlo::shell {
 namespace {
 
+enum class Restart { Started, Failed, TakenOver };
+
 // Sleeps, stops the stored engine under the lock, starts a new one without it and stores it.
-// False when a later start has taken over the state: this watchdog then ends.
-bool restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_dir,
-                    const std::filesystem::path& exe, std::uint64_t generation,
-                    std::chrono::seconds delay, const WatchdogServices& services) {
+// TakenOver when a later start has taken over the state: this watchdog then ends.
+Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_dir,
+                       const std::filesystem::path& exe, std::uint64_t generation,
+                       std::chrono::seconds delay, const WatchdogServices& services) {
   services.sleep(delay);
   auto& state = app.state<EngineState>();
   {
     std::lock_guard lock(state.mutex);
-    if (state.generation != generation) return false;
+    if (state.generation != generation) return Restart::TakenOver;
     if (state.engine) services.stop(*state.engine);  // the stopped record stays in place
   }
 
@@ -30,7 +32,7 @@ bool restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_
     std::fprintf(stderr, "relance du moteur impossible : %s\n", started.error().c_str());
     std::fflush(stderr);
     publish_engine_state(app, EngineStatus::Down, 0);
-    return true;
+    return Restart::Failed;
   }
   const std::uint16_t port = started->port;
   {
@@ -38,12 +40,12 @@ bool restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_
     if (state.generation != generation) {
       lock.unlock();
       services.stop(*started);  // never stored: nobody else would stop it
-      return false;
+      return Restart::TakenOver;
     }
     state.engine = std::move(*started);  // the old record's handles close here
   }
   publish_engine_state(app, EngineStatus::Up, port);
-  return true;
+  return Restart::Started;
 }
 
 }  // namespace
@@ -109,9 +111,12 @@ void run_engine_watchdog(const fw::AppHandle& app, const std::filesystem::path& 
     for (const auto& action : watch.decide(healthy, services.now())) {
       if (action.kind == WatchdogAction::Kind::Publish) {
         publish_engine_state(app, action.status, port);
-      } else if (!restart_engine(app, data_dir, exe, generation, action.delay, services)) {
-        return;
+        continue;
       }
+      const Restart restart =
+          restart_engine(app, data_dir, exe, generation, action.delay, services);
+      if (restart == Restart::TakenOver) return;
+      if (restart == Restart::Started) watch.restarted();
     }
   }
 }

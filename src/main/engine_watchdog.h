@@ -40,6 +40,8 @@ class WatchdogState {
   using TimePoint = std::chrono::steady_clock::time_point;
   explicit WatchdogState(WatchdogTimings timings = {}) : timings_(timings) {}
   std::vector<WatchdogAction> decide(bool healthy, TimePoint now);
+  // A restart stored a new engine and announced it up: its death must be announced down again.
+  void restarted() { status_ = EngineStatus::Up; }
   EngineStatus status() const { return status_; }
   std::uint32_t restart_count() const { return restart_count_; }
 

@@ -108,14 +108,41 @@ TEST_F(Watchdog, OneFailedProbePublishesAndRestartsNothing) {
   EXPECT_TRUE(restart_delays(log).empty());
 }
 
-TEST_F(Watchdog, TwoFailuresAnnounceDownThenRestartAfterOneSecondAndUpTwice) {
+TEST_F(Watchdog, TwoFailuresAnnounceDownThenRestartAfterOneSecondAndUpOnce) {
   probes = {false, false, true};
   starts = {std::uint16_t{4001}};
   EXPECT_EQ(run(), (Log{"sleep 5s", "probe 4000 fail", "sleep 5s", "probe 4000 fail", kDown,
                         "eval main: down", "sleep 1s", "stop 4000", "start 4001", kUp,
-                        "eval main: up 4001", "sleep 5s", "probe 4001 ok", kUp,
-                        "eval main: up 4001", "sleep 5s"}));
+                        "eval main: up 4001", "sleep 5s", "probe 4001 ok", "sleep 5s"}));
   EXPECT_FALSE(world.stored_port()) << "emptied by the test's exit";
+}
+
+TEST_F(Watchdog, RestartedEngineThatDiesBeforeItsFirstHealthyProbeIsAnnouncedDown) {
+  probes = {false, false, false, false};
+  starts = {std::uint16_t{4001}, std::uint16_t{4002}};
+  EXPECT_EQ(run(), (Log{"sleep 5s",
+                        "probe 4000 fail",
+                        "sleep 5s",
+                        "probe 4000 fail",
+                        kDown,
+                        "eval main: down",
+                        "sleep 1s",
+                        "stop 4000",
+                        "start 4001",
+                        kUp,
+                        "eval main: up 4001",
+                        "sleep 5s",
+                        "probe 4001 fail",
+                        "sleep 5s",
+                        "probe 4001 fail",
+                        kDown,
+                        "eval main: down",
+                        "sleep 2s",
+                        "stop 4001",
+                        "start 4002",
+                        kUp,
+                        "eval main: up 4002",
+                        "sleep 5s"}));
 }
 
 TEST_F(Watchdog, RestartsBackOffUpToThirtySeconds) {
@@ -126,7 +153,7 @@ TEST_F(Watchdog, RestartsBackOffUpToThirtySeconds) {
   const Log log = run();
   EXPECT_EQ(restart_delays(log), (std::vector<std::string>{"sleep 1s", "sleep 2s", "sleep 5s",
                                                            "sleep 15s", "sleep 30s", "sleep 30s"}));
-  EXPECT_EQ(count(log, kDown), 1) << "the status stays down between restarts";
+  EXPECT_EQ(count(log, kDown), 6) << "each engine announced up is announced down when it dies";
   EXPECT_EQ(count(log, kUp), 6) << "each successful restart announces its engine";
 }
 
@@ -225,13 +252,13 @@ TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
                         services);
   });
 
-  // Up after the down: once for the restart, once more at the next healthy probe.
+  // Up after the down, once: the restart announces the new engine.
   const auto ups_after_down = [&] {
     const Log log = world.log();
     const auto down = std::find(log.begin(), log.end(), kDown);
     return down == log.end() ? 0 : std::count(down, log.end(), kUp);
   };
-  const auto up_again = [&] { return ups_after_down() >= 2; };
+  const auto up_again = [&] { return ups_after_down() >= 1; };
   testing::wait_until(up_again);
   std::optional<sidecar::Engine> last;
   {
@@ -242,7 +269,7 @@ TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
   watchdog.join();
 
   EXPECT_EQ(count(world.log(), kDown), 1);
-  EXPECT_EQ(ups_after_down(), 2);
+  EXPECT_EQ(ups_after_down(), 1);
   ASSERT_TRUE(last);
   EXPECT_NE(last->port, first_port);
   EXPECT_TRUE(sidecar::check_engine_health(last->port));
