@@ -7,6 +7,7 @@
 
 #include "main/data_dir.h"
 #include "main/engine_state.h"
+#include "main/engine_status.h"
 #include "main/engine_watchdog.h"
 #include "main/page_scripts.h"
 #include "main/windows.h"
@@ -82,6 +83,7 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
   if (!engine) return engine_failed(app, engine.error());
 
   std::string script = init_script(engine->port, engine->token);
+  const std::uint16_t port = engine->port;
   std::uint64_t generation = 0;
   {
     auto& state = app.state<EngineState>();
@@ -93,6 +95,9 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
     generation = ++state.generation;
   }
 
+  // A main window built by an earlier start keeps its init script: the new address reaches its
+  // page now, not at the new watchdog's first probe.
+  if (app.backend().has_window("main")) publish_engine_state(app, EngineStatus::Up, port);
   (void)app.backend().run_on_ui_thread(
       [app, script = std::move(script)]() mutable { open_main_window(app, std::move(script)); });
   services.spawn_watchdog(app, dir, exe, generation);

@@ -161,6 +161,21 @@ TEST(EngineStartup, RetryWhileAnEngineIsStoredStopsItAndTakesOverTheWatch) {
   EXPECT_EQ(r.world.stored_port(), 4001);
 }
 
+TEST(EngineStartup, RetryWhileMainIsOpenGivesThePageTheNewAddressAtOnce) {
+  StartupRun r;
+  r.world.store(4000, 1);
+  r.world.open_window("main");
+  const Log log = r.run();
+  ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1], "stop 4000");
+  EXPECT_EQ(log[2], "tray Moteur : en marche");
+  EXPECT_EQ(log[3], "eval main: up 4001");
+  EXPECT_TRUE(log[4].ends_with("for start 2")) << log[4];
+  // The window built by the first start is only shown again.
+  r.world.backend().run_ui_tasks();
+  EXPECT_EQ(r.world.backend().window("main")->config.init_script, std::nullopt);
+}
+
 TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
   const struct {
     const char* name;
