@@ -47,6 +47,12 @@ std::string raw_payload_text(std::string_view command, std::string_view key) {
          " but the call used a byte payload";
 }
 
+std::string lone_surrogate_text(std::string_view command) {
+  return "appel « " + std::string(command) +
+         " » refusé : un texte passé contient une moitié de paire UTF-16 isolée, qui n'est pas un "
+         "caractère";
+}
+
 Invoke::Invoke(AppHandle app, std::string command, nlohmann::json args, Responder responder,
                bool raw_payload)
     : app_(std::move(app)),

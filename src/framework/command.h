@@ -56,5 +56,6 @@ std::string missing_key_text(std::string_view command, std::string_view key);
 std::string wrong_type_text(std::string_view command, std::string_view key,
                             std::string_view expected, std::string_view found);
 std::string raw_payload_text(std::string_view command, std::string_view key);
+std::string lone_surrogate_text(std::string_view command);
 
 }  // namespace vorlo::fw

@@ -111,6 +111,9 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"missingKey", {{"error", fw::missing_key_text("needs_text", "text")}}},
       {"wrongType", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a number")}}},
       {"bytePayload", {{"error", fw::raw_payload_text("needs_text", "text")}}},
+      {"pairedSurrogates", {{"value", "😀"}}},
+      {"loneSurrogate", {{"error", fw::lone_surrogate_text("echo")}}},
+      {"loneLowSurrogate", {{"error", fw::lone_surrogate_text("needs_text")}}},
   };
   for (const auto& c : cases) EXPECT_EQ(field(calls, c.call), c.expected) << c.call;
   EXPECT_EQ(field(calls, "opened"),

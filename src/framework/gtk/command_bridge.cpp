@@ -1,6 +1,7 @@
 #include "framework/gtk/command_bridge.h"
 
 #include <memory>
+#include <string_view>
 
 #include "framework/gtk/ui_thread.h"
 
@@ -42,6 +43,56 @@ bool same_secret(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 unit of a "\uXXXX" escape at `at`, or -1.
+int escaped_unit(std::string_view json, size_t at) {
+  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_value(json[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// A page string may hold half of a UTF-16 pair, which is no text: the message's JSON then
+// carries a lone surrogate escape. Each becomes U+FFFD so that the call can still be read (and
+// refused by name); `found` tells whether there was one.
+std::string without_lone_surrogates(std::string_view json, bool& found) {
+  std::string out;
+  out.reserve(json.size());
+  found = false;
+  for (size_t i = 0; i < json.size();) {
+    if (json[i] != '\\' || i + 1 >= json.size()) {
+      out += json[i++];
+      continue;
+    }
+    const int unit = escaped_unit(json, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      out.append(json.substr(i, 2));  // any other escape, kept whole
+      i += 2;
+      continue;
+    }
+    const int next = escaped_unit(json, i + 6);
+    if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(json.substr(i, 12));
+      i += 12;
+      continue;
+    }
+    out += "\\ufffd";
+    found = true;
+    i += 6;
+  }
+  return out;
+}
+
 // Holds the pending reply and the script context its value is built in.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
@@ -74,12 +125,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
                                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
   char* text = jsc_value_to_json(message, 0);
-  nlohmann::json call = nlohmann::json::parse(text ? text : "", nullptr, false);
+  bool lone_surrogate = false;
+  nlohmann::json call = nlohmann::json::parse(
+      without_lone_surrogates(text ? text : "", lone_surrogate), nullptr, false);
   g_free(text);
   if (!call.is_object() || !call.contains("secret") || !call["secret"].is_string() ||
       !same_secret(call["secret"].get<std::string>(), data->bridge->secret()) ||
       !call.contains("cmd") || !call["cmd"].is_string()) {
     pending->send(std::unexpected(std::string("command bridge: call refused")));
+    return TRUE;
+  }
+  if (lone_surrogate) {
+    pending->send(std::unexpected(lone_surrogate_text(call["cmd"].get<std::string>())));
     return TRUE;
   }
   Responder responder = [pending](Reply answer) {

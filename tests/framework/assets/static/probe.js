@@ -59,6 +59,9 @@ async function gather() {
       missingKey: await outcome(bridge.invoke("needs_text", {})),
       wrongType: await outcome(bridge.invoke("needs_text", { text: 5 })),
       bytePayload: await outcome(bridge.invoke("needs_text", new Uint8Array([1, 2]))),
+      pairedSurrogates: await outcome(bridge.invoke("echo", { value: "\ud83d\ude00" })),
+      loneSurrogate: await outcome(bridge.invoke("echo", { value: { list: ["a\ud800b"] } })),
+      loneLowSurrogate: await outcome(bridge.invoke("needs_text", { text: "\\\udc00" })),
       opened: await openedThroughLink(),
       withoutSecret: await outcome(
         window.webkit.messageHandlers.vorlo.postMessage({ cmd: "echo", args: { value: 1 } }),
