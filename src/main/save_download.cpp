@@ -4,6 +4,7 @@
 
 #include "main/data_dir.h"
 #include "platform/files.h"
+#include "platform/user_dirs.h"
 #include "platform/utf8_text.h"
 #include "sidecar/text_rules.h"
 
@@ -18,6 +19,10 @@ constexpr int kLastNumber = 998;
 std::filesystem::path download_dir() {
   if (const char* xdg = std::getenv("XDG_DOWNLOAD_DIR"); xdg && platform::is_directory(xdg)) {
     return xdg;
+  }
+  if (auto desktop = platform::desktop_download_dir();
+      desktop && platform::is_directory(*desktop)) {
+    return *desktop;
   }
   const auto home = home_dir();
   for (const char* sub : {"Téléchargements", "Downloads"}) {

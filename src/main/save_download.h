@@ -8,8 +8,8 @@
 
 namespace vorlo::shell {
 
-// XDG_DOWNLOAD_DIR when it names a folder, else "Téléchargements" or "Downloads" in the home
-// folder when present, else the home folder itself.
+// The first existing folder of: the XDG_DOWNLOAD_DIR variable, the desktop's download folder
+// (user-dirs.dirs), "Téléchargements" or "Downloads" in the home folder; else the home folder.
 std::filesystem::path download_dir();
 
 // The name with white space trimmed at both ends, or "nom de fichier refusé".

@@ -58,7 +58,10 @@ TEST(NumberedNames, SplitAtTheLastDot) {
 class SaveDownload : public ::testing::Test {
  protected:
   SaveDownload() {
-    env.set("HOME", home.string()).unset("XDG_DOWNLOAD_DIR").unset("USERPROFILE");
+    env.set("HOME", home.string())
+        .set("XDG_CONFIG_HOME", (tmp / "config").string())
+        .unset("XDG_DOWNLOAD_DIR")
+        .unset("USERPROFILE");
     std::filesystem::create_directory(home);
   }
   testing::TempDir tmp;
@@ -166,6 +169,39 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"FrenchBeforeEnglish", FolderCase::Unset, true, true, "home/Téléchargements"},
         FolderCase{"NeitherGivesHome", FolderCase::Unset, false, false, "home"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop's user-dirs.dirs names the download folder. GLib reads the configuration and home
+// folders once per process, so each case runs in a process of its own.
+TEST_F(SaveDownload, DesktopFolderSettingComesBeforeTheFallbacks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::string setting;   // the XDG_DOWNLOAD_DIR line of user-dirs.dirs
+    bool variable;         // XDG_DOWNLOAD_DIR also in the environment, naming tmp/xdg
+    std::string expected;  // relative to the temporary folder
+  } cases[] = {
+      {"under home", "\"$HOME/Descargas\"", false, "home/Descargas"},
+      {"absolute", "\"" + (tmp / "elsewhere").string() + "\"", false, "elsewhere"},
+      {"missing folder", "\"$HOME/Nowhere\"", false, "home/Downloads"},
+      {"variable first", "\"$HOME/Descargas\"", true, "xdg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          for (const char* dir : {"home/Descargas", "home/Downloads", "elsewhere", "xdg", "config"})
+            std::filesystem::create_directories(tmp / dir);
+          write_file(tmp / "config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=" + c.setting + "\n");
+          if (c.variable) env.set("XDG_DOWNLOAD_DIR", (tmp / "xdg").string());
+          if (download_dir() != tmp / c.expected) std::_Exit(1);
+          // A setting changed while the program runs is seen by the next call.
+          write_file(tmp / "config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+          const auto after = c.variable ? tmp / "xdg" : home / "Downloads";
+          std::_Exit(download_dir() == after ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+}
 
 TEST_F(SaveDownload, RelativeFolderGivesARelativePath) {
   const auto cwd = std::filesystem::current_path();
