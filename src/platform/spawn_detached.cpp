@@ -35,6 +35,8 @@ fw::Result<> spawn_detached(const std::string& program, const std::vector<std::s
   FileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The browser that the program may start lives on: it gets none of the shell's own files.
+  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
 
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);

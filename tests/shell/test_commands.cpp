@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -87,6 +89,25 @@ TEST(SpawnDetached, PassesEachArgumentWhole) {
              "https://a.org/x y \"z\"", out.string()}));
   testing::wait_until([&] { return std::filesystem::exists(out); });
   EXPECT_EQ(testing::read_file(out), "https://a.org/x y \"z\"");
+}
+
+TEST(SpawnDetached, ChildKeepsNoneOfTheShellsDescriptors) {
+  testing::TempDir tmp;
+  const auto out = tmp / "out";
+  // Inheritable, as descriptors opened by libraries often are.
+  const int held = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(held, 3);
+  const std::string fd = std::to_string(held);
+  ASSERT_TRUE(platform::spawn_detached(
+      "sh", {"-c",
+             "if [ -e /proc/$$/fd/" + fd + " ]; then r=kept; else r=closed; fi; " +
+                 "echo $r > \"$1.part\" && mv \"$1.part\" \"$1\"",
+             "sh", out.string()}));
+  ::close(held);
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(testing::read_file(out), "closed\n");
 }
 
 // One call through the dispatcher, with what the page would receive.
