@@ -3,22 +3,25 @@
 #include <cstdlib>
 
 #include "main/data_dir.h"
+#include "platform/desktop_entry.h"
 #include "platform/files.h"
 #include "platform/utf8_text.h"
 
 namespace vorlo::shell {
 namespace {
 
-// A desktop-entry Exec argument in double quotes: the quoting level escapes " ` $ and \, the
-// field codes need % doubled, and the string value escapes \ and control characters again.
-std::string quoted_exec(const std::string& path) {
-  std::string quoted = "\"";
+// A desktop-entry Exec line starting the program: its path in double quotes, with \, ", ` and $
+// escaped and % doubled. GLib's loader looks for the program under its written name, before
+// %% becomes %, so a path holding % is started through env, which receives the expanded name.
+std::string exec_command(const std::string& path) {
+  std::string quoted = path.find('%') == std::string::npos ? "\"" : "env \"";
   for (char c : path) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     if (c == '%') quoted += '%';
     quoted += c;
   }
   quoted += '"';
+  // The string value's own escapes: \ and the control characters a line could hold.
   std::string value;
   for (char c : quoted) {
     switch (c) {
@@ -65,13 +68,13 @@ std::string autostart_entry(const std::string& program_path) {
          "Type=Application\n"
          "Name=Vorlo\n"
          "Exec=" +
-         quoted_exec(program_path) +
+         exec_command(program_path) +
          "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool autostart_registered() { return platform::entry_exists(autostart_entry_path()); }
+bool autostart_registered() { return platform::autostart_entry_enabled(autostart_entry_path()); }
 
 fw::Result<bool> autostart_set(bool enabled) {
   auto program = autostart_program_path();

@@ -16,7 +16,7 @@ fw::Result<std::string> autostart_program_path();
 // The entry's text, starting the given program with no arguments.
 std::string autostart_entry(const std::string& program_path);
 
-// Whether the entry exists.
+// Whether the desktop will start the program at login: the entry loads and is not turned off.
 bool autostart_registered();
 
 // Writes or removes the entry, then answers the state read back.

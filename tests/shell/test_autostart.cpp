@@ -1,4 +1,6 @@
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "main/autostart.h"
 #include "platform/files.h"
@@ -66,7 +68,10 @@ class AutostartProgram : public Autostart, public ::testing::WithParamInterface<
 TEST_P(AutostartProgram, AppImageOnlyWhenItNamesAFile) {
   const auto& c = GetParam();
   const auto appimage = tmp / "My Vorlo.AppImage";
-  if (c.appimage == ProgramCase::File) testing::write_file(appimage);
+  if (c.appimage == ProgramCase::File) {
+    testing::write_file(appimage);
+    std::filesystem::permissions(appimage, std::filesystem::perms::owner_all);
+  }
   if (c.appimage == ProgramCase::Folder) std::filesystem::create_directory(appimage);
   if (c.appimage != ProgramCase::Unset) env.set("APPIMAGE", appimage.string());
   ASSERT_EQ(autostart_set(true), fw::Result<bool>(true));
@@ -81,15 +86,79 @@ INSTANTIATE_TEST_SUITE_P(Shell, AutostartProgram,
                                            ProgramCase{"Unset", ProgramCase::Unset, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Autostart, ExecQuotesCharactersTheLauncherWouldReadSpecially) {
-  EXPECT_NE(autostart_entry(R"(/opt/a "b" $c `d` 100%\e)")
-                .find("\n"
-                      R"(Exec="/opt/a \\"b\\" \\$c \\`d\\` 100%%\\\\e")"
-                      "\n"),
-            std::string::npos);
-  // A line feed cannot add a line of its own to the entry.
+// Starts the entry as a desktop session does (GLib's loader and launcher) and returns the path
+// the program was started under, which the test program writes to $VORLO_TEST_MARK.
+std::string started_as(const std::filesystem::path& entry, const std::filesystem::path& mark) {
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+  if (!info) return "(refused by the loader)";
+  GPid pid = 0;
+  GError* error = nullptr;
+  const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
+      info, nullptr, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+      nullptr, [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; },
+      &pid, &error);
+  g_object_unref(info);
+  if (!launched) {
+    std::string text = error->message;
+    g_error_free(error);
+    return "(not started: " + text + ")";
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return read_file(mark);
+}
+
+TEST_F(Autostart, EntryStartsTheProgramWhateverItsPathHolds) {
+  const auto mark = tmp / "started-as";
+  env.set("VORLO_TEST_MARK", mark.string());
+  for (const char* folder :
+       {"plain", "100%", "a%b", "%f %u", "%%", "a b", "q\"d", "d$x $(no)", "b\\s", "t`x`", "é"}) {
+    const auto program = tmp / folder / "vorlo";
+    std::filesystem::create_directories(program.parent_path());
+    testing::write_file(program, "#!/bin/sh\nprintf '%s' \"$0\" > \"$VORLO_TEST_MARK\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::filesystem::remove(mark);
+    env.set("APPIMAGE", program.string());
+    EXPECT_EQ(autostart_set(true), fw::Result<bool>(true)) << folder;
+    EXPECT_EQ(started_as(entry(), mark), program.string()) << folder << ": " << exec_line();
+  }
+}
+
+TEST_F(Autostart, LineFeedInThePathAddsNoLineToTheEntry) {
   EXPECT_NE(autostart_entry("/opt/a\nHidden=true").find("\nExec=\"/opt/a\\nHidden=true\"\n"),
             std::string::npos);
+}
+
+TEST_F(Autostart, AnswersWhatTheDesktopWillDo) {
+  const std::string written = autostart_entry(platform::executable_path()->string());
+  const std::string enabled_line = "X-GNOME-Autostart-enabled=true\n";
+  ASSERT_NE(written.find(enabled_line), std::string::npos);
+  const auto with = [&](const std::string& line) {
+    std::string text = written;
+    return text.replace(text.find(enabled_line), enabled_line.size(), line);
+  };
+  const struct {
+    const char* name;
+    std::optional<std::string> entry;  // none: no entry at all
+    bool on;
+  } cases[] = {
+      {"no entry", std::nullopt, false},
+      {"the entry as written", written, true},
+      {"hidden by the desktop", written + "Hidden=true\n", false},
+      {"turned off in GNOME", with("X-GNOME-Autostart-enabled=false\n"), false},
+      {"no GNOME key", with(""), true},
+      {"for another desktop only", written + "OnlyShowIn=NoSuchDesktop;\n", false},
+      {"program missing", autostart_entry((tmp / "gone").string()), false},
+      {"not a desktop entry", std::string("Exec=\"/bin/true\"\n"), false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(entry());
+    if (c.entry) {
+      std::filesystem::create_directories(entry().parent_path());
+      testing::write_file(entry(), *c.entry);
+    }
+    EXPECT_EQ(autostart_registered(), c.on) << c.name;
+  }
 }
 
 TEST_F(Autostart, FailedWriteIsReportedAndReadsBackNothing) {
