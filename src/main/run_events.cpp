@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "main/data_dir.h"
 #include "main/engine_state.h"
+#include "platform/files.h"
 #include "sidecar/engine_launch.h"
 
 namespace vorlo::shell {
@@ -16,6 +18,8 @@ void on_run_event(const fw::AppHandle& app, fw::RunEvent& event) {
   sidecar::Engine engine = std::move(*state.engine);
   state.engine.reset();
   (void)sidecar::stop_engine(engine);
+  // A stopped engine cannot take its address back: nothing may find it announced afterwards.
+  (void)platform::remove_file(data_dir() / "port");
 }
 
 }  // namespace vorlo::shell

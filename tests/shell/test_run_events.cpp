@@ -3,6 +3,7 @@
 
 #include "main/engine_state.h"
 #include "main/run_events.h"
+#include "shell_fixtures.h"
 #include "support/fake_backend.h"
 
 namespace vorlo::shell {
@@ -10,7 +11,11 @@ namespace {
 
 class ExitPath : public ::testing::Test {
  protected:
-  ExitPath() { app.shared->states.manage(engine_state); }
+  ExitPath() {
+    app.shared->states.manage(engine_state);
+    env.set("VORLO_HOME", tmp.path().string());
+    testing::write_file(tmp / "port", "4242");
+  }
 
   // A stored engine whose process is a real child that would run for a long time.
   pid_t store_engine() {
@@ -26,6 +31,8 @@ class ExitPath : public ::testing::Test {
     on_run_event(app.handle, event);
   }
 
+  testing::TempDir tmp;
+  testing::ScopedEnv env;
   testing::FakeApp app;
   std::shared_ptr<EngineState> engine_state = std::make_shared<EngineState>();
 };
@@ -40,11 +47,14 @@ TEST_F(ExitPath, ExitRequestedStopsAndTakesTheStoredEngine) {
   send(fw::RunEventKind::ExitRequested);
   EXPECT_FALSE(engine_state->engine);
   EXPECT_NE(::kill(pid, 0), 0);  // stopped and reaped
+  EXPECT_FALSE(std::filesystem::exists(tmp / "port")) << "the stopped engine's address is gone";
 }
 
 TEST_F(ExitPath, ExitRequestedWithoutAnEngineStopsNothing) {
   send(fw::RunEventKind::ExitRequested);
   EXPECT_FALSE(engine_state->engine);
+  // An engine still starting owns its port file; the exit path leaves it alone.
+  EXPECT_TRUE(std::filesystem::exists(tmp / "port"));
 }
 
 }  // namespace

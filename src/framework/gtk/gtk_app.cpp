@@ -1,9 +1,11 @@
 // The GTK application: toolkit start, the web context with its data folders and the asset
 // protocol, the backend, and the event loop with the setup step and the exit path.
+#include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "framework/app_builder.h"
@@ -44,6 +46,15 @@ void set_default_icon(const std::optional<RgbaImage>& icon) {
   g_object_unref(pixbuf);
 }
 
+// Replies still queued for the session bus (a tray host's last menu click among them) go out
+// before the process ends; the host would otherwise see the program vanish without an answer.
+void flush_session_bus() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
 class GtkApp final : public App {
  public:
   GtkApp(std::shared_ptr<AppShared> shared, std::shared_ptr<gtk::GtkBackend> backend, SetupFn setup)
@@ -54,11 +65,22 @@ class GtkApp final : public App {
   [[noreturn]] void run(RunEventFn on_run_event) override {
     on_run_event_ = std::move(on_run_event);
     backend_->on_exit_requested([this](int code) { exit_requested(code); });
+    // A logout, a kill or Ctrl-C in a terminal ends the program as the exit request 0 does.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      g_unix_signal_add(
+          signal_number,
+          [](gpointer self) -> gboolean {
+            static_cast<GtkApp*>(self)->backend_->request_exit(0);
+            return G_SOURCE_CONTINUE;
+          },
+          this);
+    }
     (void)gtk::post_to_ui([this] { loop_ready(); });
     gtk_main();
     gtk::mark_ui_loop_ended();
     RunEvent exit(RunEventKind::Exit, exit_code_);
     emit(exit);
+    flush_session_bus();
     std::exit(exit_code_);
   }
 
