@@ -25,7 +25,6 @@ class Backend {
   virtual Result<> focus_window(std::string_view label) = 0;
   virtual Result<> hide_window(std::string_view label) = 0;
   virtual Result<> close_window(std::string_view label) = 0;
-  virtual Result<> iconify_window(std::string_view label) = 0;
 
   // Queues a page script for the window's web view; reports only whether it could be queued.
   virtual Result<> eval_script(std::string_view label, std::string script) = 0;
@@ -39,7 +38,8 @@ class Backend {
   // Tray.
   virtual Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& config) = 0;
   virtual Result<> build_tray(TraySpec config) = 0;
-  // False when no tray host is there to show the icon (no StatusNotifierWatcher on the bus).
+  // Whether a tray host shows the icon, so that it can bring a hidden window back (user-interface
+  // thread).
   virtual bool tray_host_present() = 0;
 
   // The application's default window icon, when the binary carries one.

@@ -70,11 +70,11 @@ void on_window_event(const fw::AppHandle& app, std::string_view label, fw::Windo
   if (event.kind() != fw::WindowEventKind::CloseRequested || label != kMain) return;
   event.prevent_close();
   auto& backend = app.backend();
-  // Without a tray host the tray cannot bring a hidden window back: minimise it instead.
+  // Without a tray host nothing could bring a hidden window back, nor quit: closing quits.
   if (backend.tray_host_present()) {
     (void)backend.hide_window(label);
   } else {
-    (void)backend.iconify_window(label);
+    backend.request_exit(0);
   }
 }
 

@@ -126,12 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   true,
                   {"hide main"}},
-        CloseCase{"MainIconifiesWithoutTrayHost",
+        // Nothing could bring it back: the program ends as the tray's quit ends it.
+        CloseCase{"MainQuitsWithoutTrayHost",
                   "main",
                   fw::WindowEventKind::CloseRequested,
                   false,
                   true,
-                  {"iconify main"}},
+                  {"exit 0"}},
         CloseCase{
             "SplashClosesNormally", "splash", fw::WindowEventKind::CloseRequested, true, false, {}},
         CloseCase{

@@ -9,8 +9,10 @@ are read straight from the X server), with the fake watcher of tests/tools/tray_
   bring the start-up window forward, and no main window exists;
 - with the test engine beside it, the close button of `main` hides it and both gestures bring
   it back, focused;
-- without any StatusNotifierWatcher, the close button of `main` asks for it to be iconified and
-  leaves it mapped.
+- where no tray host could bring `main` back (no StatusNotifierWatcher, or one without a host),
+  the close button of `main` ends the program as "Quitter" does: status 0, the engine stopped, no
+  `port` file left;
+- SIGTERM, SIGINT and SIGHUP end it the same way.
 Exits 77 (skipped) when a piece it needs is missing.
 """
 
@@ -56,8 +58,8 @@ class Program:
         if with_engine:
             shutil.copy2(os.path.join(build, "tests", "fake-engine"),
                          os.path.join(bin_dir, "vorlo-core"))
-        env = isolated_env(root, os.path.join(root, "data"),
-                           XDG_DOWNLOAD_DIR=os.path.join(root, "downloads"))
+        self.data = os.path.join(root, "data")
+        env = isolated_env(root, self.data, XDG_DOWNLOAD_DIR=os.path.join(root, "downloads"))
         self.proc = subprocess.Popen([os.path.join(bin_dir, "vorlo")], env=env)
 
     def alive(self):
@@ -68,10 +70,37 @@ class Program:
         code = self.proc.wait(timeout=BUDGET_SECONDS)
         check(code == 0, f"vorlo exited with {code}")
 
+    def engines(self):
+        """The process ids of the engines it started."""
+        try:
+            with open(os.path.join(self.data, "starts")) as f:
+                return [int(pid) for pid in f.read().split()]
+        except FileNotFoundError:
+            return []
+
+    def check_ended_as_quit(self, what):
+        """Status 0, every engine ended, no engine address left behind."""
+        engines = self.engines()
+        check(engines, f"{what}: no engine was started")
+        code = self.proc.wait(timeout=BUDGET_SECONDS)
+        check(code == 0, f"{what}: vorlo exited with {code}")
+        for pid in engines:
+            check(process_ended(pid), f"{what}: engine {pid} still runs")
+        check(not os.path.exists(os.path.join(self.data, "port")), f"{what}: a port file is left")
+
     def stop(self):
         if self.alive():
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
+
+
+def process_ended(pid):
+    """Gone, or a zombie nobody waits for any more."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
 
 
 def one_window(x, program, size, what):
@@ -129,16 +158,24 @@ def closed_main_window_comes_back(x, build, root):
         program.stop()
 
 
-def main_window_iconified_without_tray_host(x, build, root):
-    check(not tray_host.registered_items(), "a watcher is still on the bus")
+def closing_main_without_tray_host_quits(x, build, root, what):
     program = Program(build, root, with_engine=True)
     try:
-        main = one_window(x, program, MAIN_SIZE, "the main window")
+        main = one_window(x, program, MAIN_SIZE, f"{what}: the main window")
         x.request_close(main)
-        x.wait_for("main iconified by its close button", lambda: main in x.iconify_requests,
-                   BUDGET_SECONDS)
-        check(x.viewable(main), "main was hidden with no tray to bring it back")
-        check(program.alive(), "the program ended when main was closed")
+        program.check_ended_as_quit(what)
+    finally:
+        program.stop()
+
+
+def signal_quits(x, build, root, signum):
+    program = Program(build, root, with_engine=True)
+    what = signal.Signals(signum).name
+    try:
+        wait_for_item(x, program)
+        one_window(x, program, MAIN_SIZE, f"{what}: the main window")
+        program.proc.send_signal(signum)
+        program.check_ended_as_quit(what)
     finally:
         program.stop()
 
@@ -163,9 +200,18 @@ def main(build):
         watcher = tray_host.spawn_watcher()
         start_up_window_comes_forward(x, build, os.path.join(root, "starting"))
         closed_main_window_comes_back(x, build, os.path.join(root, "tray"))
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal_quits(x, build, os.path.join(root, f"signal-{signum}"), signum)
+        tray_host.stop_watcher(watcher)
+
+        watcher = tray_host.spawn_watcher(host=False)
+        closing_main_without_tray_host_quits(x, build, os.path.join(root, "no-host"),
+                                             "a watcher without a host")
         tray_host.stop_watcher(watcher)
         watcher = None
-        main_window_iconified_without_tray_host(x, build, os.path.join(root, "no-tray"))
+        check(not tray_host.registered_items(), "a watcher is still on the bus")
+        closing_main_without_tray_host_quits(x, build, os.path.join(root, "no-watcher"),
+                                             "no watcher")
         print("ok")
         return 0
     finally:

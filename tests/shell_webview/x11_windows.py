@@ -1,8 +1,8 @@
 """The X11 view of a program's windows for tests, through libX11 (no window manager needed).
 
 A display of its own (start_display), the top-level windows of a process (by _NET_WM_PID), their
-size and map state, the input focus, the close request a window manager sends (WM_DELETE_WINDOW),
-and the iconify requests that clients send to the root window (WM_CHANGE_STATE, IconicState).
+size and map state, the input focus and the close request a window manager sends
+(WM_DELETE_WINDOW).
 """
 
 import ctypes
@@ -14,8 +14,6 @@ from ctypes import (POINTER, Structure, Union, byref, c_char_p, c_int, c_long, c
 
 IS_VIEWABLE = 2
 CLIENT_MESSAGE = 33
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-ICONIC_STATE = 3
 REVERT_TO_PARENT = 2
 ANY_PROPERTY_TYPE = 0
 POLL_SECONDS = 0.02
@@ -81,9 +79,6 @@ class Display:
         x.XGetInputFocus.argtypes = [c_void_p, POINTER(c_ulong), POINTER(c_int)]
         x.XSetInputFocus.argtypes = [c_void_p, c_ulong, c_int, c_ulong]
         x.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, POINTER(XEvent)]
-        x.XSelectInput.argtypes = [c_void_p, c_ulong, c_long]
-        x.XPending.argtypes = [c_void_p]
-        x.XNextEvent.argtypes = [c_void_p, POINTER(XEvent)]
         x.XSync.argtypes = [c_void_p, c_int]
         x.XFlush.argtypes = [c_void_p]
         x.XFree.argtypes = [c_void_p]
@@ -95,8 +90,6 @@ class Display:
         if not self.dpy:
             raise RuntimeError(f"cannot open display {name}")
         self.root = x.XDefaultRootWindow(self.dpy)
-        self.iconify_requests = []  # windows named by WM_CHANGE_STATE IconicState messages
-        x.XSelectInput(self.dpy, self.root, SUBSTRUCTURE_NOTIFY_MASK)
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -169,21 +162,10 @@ class Display:
         self.x.XSendEvent(self.dpy, window, 0, 0, byref(event))
         self.x.XFlush(self.dpy)
 
-    def read_events(self):
-        change_state = self.atom("WM_CHANGE_STATE")
-        event = XEvent()
-        while self.x.XPending(self.dpy):
-            self.x.XNextEvent(self.dpy, byref(event))
-            message = event.xclient
-            if (event.type == CLIENT_MESSAGE and message.message_type == change_state
-                    and message.data[0] == ICONIC_STATE):
-                self.iconify_requests.append(message.window)
-
     def wait_for(self, what, condition, timeout):
         deadline = time.monotonic() + timeout
         while True:
             self.x.XSync(self.dpy, 0)
-            self.read_events()
             value = condition()
             if value:
                 return value

@@ -48,7 +48,6 @@ struct FakeWindow {
   fw::WindowSpec config;
   bool visible = false;
   bool focused = false;
-  bool iconified = false;
   std::vector<std::string> scripts;  // evaluated scripts, in order
 };
 
@@ -77,10 +76,7 @@ class FakeBackend : public fw::Backend {
     return windows_.contains(std::string(label));
   }
   fw::Result<> show_window(std::string_view label) override {
-    return with_window("show", label, [](FakeWindow& w) {
-      w.visible = true;
-      w.iconified = false;
-    });
+    return with_window("show", label, [](FakeWindow& w) { w.visible = true; });
   }
   fw::Result<> focus_window(std::string_view label) override {
     return with_window("focus", label, [](FakeWindow& w) { w.focused = true; });
@@ -90,9 +86,6 @@ class FakeBackend : public fw::Backend {
       w.visible = false;
       w.focused = false;
     });
-  }
-  fw::Result<> iconify_window(std::string_view label) override {
-    return with_window("iconify", label, [](FakeWindow& w) { w.iconified = true; });
   }
   fw::Result<> close_window(std::string_view label) override {
     std::lock_guard lock(mutex_);

@@ -6,9 +6,12 @@ registers with (org.kde.StatusNotifierWatcher), and the host that reads the item
 drives its dbusmenu menu (com.canonical.dbusmenu).
 
 Command line (results on standard output; failures on standard error with status 1):
-  tray_host.py watcher               own the watcher name until SIGTERM or SIGINT; print "ready",
+  tray_host.py watcher [--no-host]   own the watcher name until SIGTERM or SIGINT; print "ready",
                                      then "registered ITEM" and "unregistered ITEM" as items come
-                                     and go
+                                     and go. It plays a host of its own unless --no-host: then a
+                                     host is registered only while a "host" below runs
+  tray_host.py host                  register a StatusNotifierHost with the watcher and stay until
+                                     SIGTERM or SIGINT; print "ready" once registered
   tray_host.py items                 the registered items, one per line
   tray_host.py wait [--timeout S]    wait until an item is registered, print it
   tray_host.py props                 the item's properties, as JSON
@@ -20,12 +23,14 @@ Every client command takes --item ITEM (default: the first registered item). An 
 "<bus name><object path>", as the watcher lists it:
 "org.kde.StatusNotifierItem-42-1/StatusNotifierItem".
 
-Imported, it offers the same as functions: spawn_watcher(), stop_watcher(), registered_items(),
+Imported, it offers the same as functions: spawn_watcher(), stop_watcher(), spawn_host(),
+registered_items(),
 wait_for_item(), item_properties(), activate(), menu_layout(), click(), click_label().
 """
 
 import argparse
 import json
+import os
 import signal
 import subprocess
 import sys
@@ -81,10 +86,12 @@ def _call(bus_name, path, interface, method, args=None, reply_type=None):
 class FakeWatcher:
     """Owns the watcher name and keeps the list of registered items while its loop runs."""
 
-    def __init__(self, out=sys.stdout):
+    def __init__(self, out=sys.stdout, own_host=True):
         self.out = out
+        self.own_host = own_host
         self.items = []  # in registration order
         self.watches = {}  # item -> name watch id
+        self.hosts = {}  # host bus name -> name watch id
         self.loop = GLib.MainLoop()
         self.bus = _bus()
         self.exit_status = 0
@@ -123,6 +130,8 @@ class FakeWatcher:
             invocation.return_value(None)
             self.add(item, owner)
         elif method == "RegisterStatusNotifierHost":
+            (service,) = params.unpack()
+            self.add_host(service if service.startswith(":") or "." in service else sender)
             invocation.return_value(None)
         else:
             invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
@@ -131,7 +140,7 @@ class FakeWatcher:
         if name == "RegisteredStatusNotifierItems":
             return GLib.Variant("as", self.items)
         if name == "IsStatusNotifierHostRegistered":
-            return GLib.Variant("b", True)
+            return GLib.Variant("b", self.own_host or bool(self.hosts))
         if name == "ProtocolVersion":
             return GLib.Variant("i", 0)
         return None
@@ -154,22 +163,88 @@ class FakeWatcher:
         self.emit("StatusNotifierItemUnregistered", item)
         self.say(f"unregistered {item}")
 
+    def add_host(self, host):
+        if host in self.hosts:
+            return
+        self.hosts[host] = Gio.bus_watch_name_on_connection(
+            self.bus, host, Gio.BusNameWatcherFlags.NONE, None, lambda *_: self.remove_host(host))
+        self.bus.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostRegistered",
+                             None)
+        self.say(f"host registered {host}")
+
+    def remove_host(self, host):
+        if host not in self.hosts:
+            return
+        Gio.bus_unwatch_name(self.hosts.pop(host))
+        self.bus.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierHostUnregistered",
+                             None)
+        self.say(f"host unregistered {host}")
+
     def emit(self, signal_name, item):
         self.bus.emit_signal(None, WATCHER_PATH, WATCHER_NAME, signal_name,
                              GLib.Variant("(s)", (item,)))
 
 
-def spawn_watcher(env=None):
-    """Starts the fake watcher as a child process; returns it once it owns the watcher name.
-    Its standard output carries the "registered"/"unregistered" lines."""
-    proc = subprocess.Popen([sys.executable, __file__, "watcher"], stdout=subprocess.PIPE,
-                            text=True, env=env)
+def _spawn_ready(args, what, env=None):
+    proc = subprocess.Popen([sys.executable, __file__, *args], stdout=subprocess.PIPE, text=True,
+                            env=env)
     line = proc.stdout.readline().strip()
     if line != "ready":
         proc.kill()
         proc.wait()
-        raise TrayHostError("the fake watcher did not start")
+        raise TrayHostError(f"{what} did not start")
     return proc
+
+
+def spawn_watcher(env=None, host=True):
+    """Starts the fake watcher as a child process; returns it once it owns the watcher name.
+    Its standard output carries the "registered"/"unregistered" lines. host=False: it reports
+    a host only while one registered with it (spawn_host) runs."""
+    return _spawn_ready(["watcher"] + ([] if host else ["--no-host"]), "the fake watcher", env)
+
+
+def spawn_host(env=None):
+    """Registers a StatusNotifierHost with the watcher from a child process; returns it once the
+    watcher has it. The host leaves when the process ends (stop_watcher ends it too)."""
+    return _spawn_ready(["host"], "the tray host")
+
+
+class Host:
+    """Owns a host name and registers it with the watcher while its loop runs."""
+
+    def __init__(self):
+        self.loop = GLib.MainLoop()
+        self.bus = _bus()
+        self.name = f"org.kde.StatusNotifierHost-{os.getpid()}"
+        self.exit_status = 0
+
+    def run(self):
+        Gio.bus_own_name_on_connection(self.bus, self.name, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+                                       self.on_name_acquired, self.on_name_lost)
+        for signum in (signal.SIGTERM, signal.SIGINT):
+            GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, self.quit)
+        self.loop.run()
+        return self.exit_status
+
+    def on_name_acquired(self, *_):
+        try:
+            _call(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierHost",
+                  GLib.Variant("(s)", (self.name,)))
+        except TrayHostError as e:
+            print(f"tray_host: {e}", file=sys.stderr, flush=True)
+            self.exit_status = 1
+            self.loop.quit()
+            return
+        print("ready", flush=True)
+
+    def on_name_lost(self, *_):
+        print(f"tray_host: could not own {self.name}", file=sys.stderr, flush=True)
+        self.exit_status = 1
+        self.loop.quit()
+
+    def quit(self):
+        self.loop.quit()
+        return GLib.SOURCE_REMOVE
 
 
 def stop_watcher(proc):
@@ -302,7 +377,9 @@ def click_label(label, item=None):
 def main(argv):
     parser = argparse.ArgumentParser(description="A stand-in tray host for tests.")
     commands = parser.add_subparsers(dest="command", required=True)
-    commands.add_parser("watcher")
+    watcher = commands.add_parser("watcher")
+    watcher.add_argument("--no-host", action="store_true")
+    commands.add_parser("host")
     commands.add_parser("items")
     wait = commands.add_parser("wait")
     wait.add_argument("--timeout", type=float, default=10.0)
@@ -322,7 +399,9 @@ def main(argv):
                "context-menu": "ContextMenu"}
     try:
         if args.command == "watcher":
-            return FakeWatcher().run()
+            return FakeWatcher(own_host=not args.no_host).run()
+        if args.command == "host":
+            return Host().run()
         if args.command == "items":
             for item in registered_items():
                 print(item)

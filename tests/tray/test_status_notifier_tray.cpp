@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/gtk/tray/status_notifier_tray.h"
+#include "framework/gtk/tray/tray_host_watch.h"
 #include "framework/gtk/ui_thread.h"
 #include "tray/tray_host_tool.h"
 
@@ -112,7 +113,6 @@ TEST_F(TrayTest, RegistersWithTheWatcherUnderItsOwnBusName) {
   const std::string prefix = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-";
   EXPECT_TRUE(item_.starts_with(prefix)) << item_;
   EXPECT_TRUE(item_.ends_with("/StatusNotifierItem")) << item_;
-  EXPECT_TRUE(fw::gtk::status_notifier_host_present());
 }
 
 TEST_F(TrayTest, ExportsTheItemProperties) {
@@ -147,8 +147,9 @@ TEST_F(TrayTest, HostGesturesReachTheIconHandlerAsClicks) {
     const char* command;
     std::vector<std::string> events;
   } cases[] = {
-      {"activate", {"click left pressed", "click left released"}},
-      {"secondary-activate", {"click middle pressed", "click middle released"}},
+      // One gesture, one click.
+      {"activate", {"click left released"}},
+      {"secondary-activate", {"click middle released"}},
       {"context-menu", {}},  // the host opens the exported menu; nothing reaches the handler
   };
   for (const auto& c : cases) {
@@ -157,7 +158,7 @@ TEST_F(TrayTest, HostGesturesReachTheIconHandlerAsClicks) {
     // A later activate flushes whatever the previous command might still deliver.
     host({"activate"});
     auto events = c.events;
-    events.insert(events.end(), {"click left pressed", "click left released"});
+    events.push_back("click left released");
     EXPECT_EQ(icon_events_, events) << c.command;
   }
 }
@@ -195,7 +196,6 @@ TEST_F(TrayTest, TextSetFromAnotherThreadShowsInTheNextLayout) {
 TEST_F(TrayTest, RegistersAgainWhenTheWatcherRestarts) {
   build_registered();
   watcher_.stop();
-  EXPECT_TRUE(spin_until([] { return !fw::gtk::status_notifier_host_present(); }));
   watcher_.start();
   EXPECT_EQ(watcher_.next_registration(), item_);
   EXPECT_EQ(host({"props"}).value("Id", ""), "vorlo");
@@ -272,6 +272,33 @@ TEST_F(TrayTest, RefusesASecondTrayBesideTheShownOne) {
   EXPECT_FALSE(build(tray_spec()));
   EXPECT_EQ(host({"props"}).value("Id", ""), "vorlo");
   EXPECT_EQ(menu_seen().size(), 3u);
+}
+
+// A host is there when the watcher says one is registered: a watcher alone is not enough.
+TEST_F(TrayTest, HostIsPresentOnlyWhileTheWatcherHasOne) {
+  fw::gtk::TrayHostWatch watch;
+  const auto present = [&] { return watch.host_present(); };
+  const auto absent = [&] { return !watch.host_present(); };
+  EXPECT_TRUE(present()) << "a watcher that plays its own host";
+  watcher_.stop();
+  EXPECT_TRUE(spin_until(absent)) << "the watcher left";
+  EXPECT_FALSE(fw::gtk::TrayHostWatch().host_present()) << "no watcher, asked at once";
+
+  watcher_.start({"watcher", "--no-host"});
+  EXPECT_FALSE(fw::gtk::TrayHostWatch().host_present())
+      << "a watcher without a host, asked at once";
+  EXPECT_TRUE(spin_until([&] { return watcher_.saw("ready") && absent(); }));
+  WatcherProcess host;
+  host.start({"host"});
+  EXPECT_TRUE(spin_until(present)) << "a host registered";
+  host.stop();
+  EXPECT_TRUE(spin_until(absent)) << "the host left";
+  host.start({"host"});
+  EXPECT_TRUE(spin_until(present)) << "another host registered";
+  watcher_.stop();
+  EXPECT_TRUE(spin_until(absent)) << "the watcher left with its host";
+  watcher_.start();
+  EXPECT_TRUE(spin_until(present)) << "a watcher with a host came back";
 }
 
 TEST(TrayMenuItemTest, SetTextFailsInsteadOfWaitingOnceTheLoopHasEnded) {

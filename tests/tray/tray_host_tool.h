@@ -92,8 +92,8 @@ inline fw::Result<std::string> run_host_tool(const std::vector<std::string>& arg
   return outcome.out;
 }
 
-// The tool's fake StatusNotifierWatcher as a child process; its output lines are collected while
-// the main loop runs.
+// The tool's fake StatusNotifierWatcher (or another of its lasting commands, such as "host") as a
+// child process; its output lines are collected while the main loop runs.
 class WatcherProcess {
  public:
   WatcherProcess() = default;
@@ -101,17 +101,17 @@ class WatcherProcess {
   WatcherProcess& operator=(const WatcherProcess&) = delete;
   ~WatcherProcess() { stop(); }
 
-  // Returns once the watcher owns its name.
-  void start() {
+  // Returns once the watcher owns its name (the command is ready).
+  void start(const std::vector<std::string>& command = {"watcher"}) {
     lines_.clear();
     seen_ = 0;
-    auto proc = spawn(tool_argv({"watcher"}), G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    auto proc = spawn(tool_argv(command), G_SUBPROCESS_FLAGS_STDOUT_PIPE);
     ASSERT_TRUE(proc) << proc.error();
     proc_ = std::move(*proc);
     stdout_.reset(g_data_input_stream_new(g_subprocess_get_stdout_pipe(proc_.get())));
     reading_ = true;
     read_next_line();
-    ASSERT_TRUE(saw("ready")) << "the fake watcher did not start";
+    ASSERT_TRUE(saw("ready")) << command[0] << " did not start";
   }
 
   // Ends the watcher and waits until it is gone, its output read to the end.

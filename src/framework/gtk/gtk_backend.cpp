@@ -218,10 +218,6 @@ Result<> GtkBackend::hide_window(std::string_view label) {
   return window_request(label, [](Window& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
 }
 
-Result<> GtkBackend::iconify_window(std::string_view label) {
-  return window_request(label, [](Window& w) { gtk_window_iconify(w.window); });
-}
-
 // A close request: the window-event handler sees it and may prevent it.
 Result<> GtkBackend::close_window(std::string_view label) {
   return window_request(label, [](Window& w) { gtk_window_close(w.window); });
@@ -262,7 +258,7 @@ Result<> GtkBackend::build_tray(TraySpec config) {
   return {};
 }
 
-bool GtkBackend::tray_host_present() { return status_notifier_host_present(); }
+bool GtkBackend::tray_host_present() { return host_watch_.host_present(); }
 
 std::optional<RgbaImage> GtkBackend::default_window_icon() {
   return context_->default_window_icon();

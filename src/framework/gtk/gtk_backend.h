@@ -16,6 +16,7 @@
 #include "framework/backend.h"
 #include "framework/gtk/command_bridge.h"
 #include "framework/gtk/tray/status_notifier_tray.h"
+#include "framework/gtk/tray/tray_host_watch.h"
 
 namespace vorlo::fw::gtk {
 
@@ -35,7 +36,6 @@ class GtkBackend final : public Backend {
   Result<> focus_window(std::string_view label) override;
   Result<> hide_window(std::string_view label) override;
   Result<> close_window(std::string_view label) override;
-  Result<> iconify_window(std::string_view label) override;
   Result<> eval_script(std::string_view label, std::string script) override;
   Result<> run_on_ui_thread(std::function<void()> task) override;
   void request_exit(int code) override;
@@ -82,6 +82,7 @@ class GtkBackend final : public Backend {
   std::set<std::string, std::less<>> labels_;
 
   std::unique_ptr<StatusNotifierTray> tray_;
+  TrayHostWatch host_watch_;
 };
 
 }  // namespace vorlo::fw::gtk

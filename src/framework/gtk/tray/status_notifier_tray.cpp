@@ -183,11 +183,11 @@ void Tray::register_with_watcher() {
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
+// A host reports a whole gesture: one click, given as the button's release.
 void Tray::emit_click(MouseButton button) {
   if (!spec_.on_icon_event) return;
-  for (ButtonState state : {ButtonState::Pressed, ButtonState::Released}) {
-    spec_.on_icon_event(app_, TrayIconEvent{TrayIconEvent::Kind::Click, button, state});
-  }
+  spec_.on_icon_event(app_,
+                      TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Released});
 }
 
 gboolean Tray::on_activate(SnStatusNotifierItem* item, GDBusMethodInvocation* call, gint, gint,
@@ -231,20 +231,6 @@ Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TraySpec c
   auto tray = std::make_unique<Tray>(std::move(config), std::move(app));
   if (auto started = tray->start(); !started) return fail(started.error());
   return std::unique_ptr<StatusNotifierTray>(std::move(tray));
-}
-
-bool status_notifier_host_present() {
-  auto bus = session_bus();
-  if (!bus) return false;
-  GErrorSlot error;
-  GVariantPtr reply(g_dbus_connection_call_sync(
-      bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply.get(), "(b)", &owned);
-  return owned;
 }
 
 }  // namespace vorlo::fw::gtk

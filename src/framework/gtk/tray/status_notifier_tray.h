@@ -21,7 +21,4 @@ class StatusNotifierTray {
   static Result<std::unique_ptr<StatusNotifierTray>> build(TraySpec config, AppHandle app);
 };
 
-// True when a StatusNotifierWatcher owns its name on the session bus.
-bool status_notifier_host_present();
-
 }  // namespace vorlo::fw::gtk
