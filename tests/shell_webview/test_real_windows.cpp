@@ -152,5 +152,37 @@ TEST_F(RealWindow, StartupPageShowsFailuresAsTextAndRetriesOnce) {
   EXPECT_EQ(second["retryShown"], true);
 }
 
+// The failure display holds in the fixed 560 x 360 window whatever the detail: the wrapper keeps
+// its width, the detail wraps and scrolls, and the mark, the texts and the button stay in view.
+TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
+  const json report = probe("splash-layout");
+  ASSERT_TRUE(report.is_object() && report.contains("longWord")) << report;
+  for (const char* state : {"longWord", "longDetail"}) {
+    const json& m = report[state];
+    SCOPED_TRACE(std::string(state) + ": " + m.dump());
+    ASSERT_EQ(m["viewport"], json({{"width", 560}, {"height", 360}}));
+    EXPECT_LE(m["page"]["width"].get<double>(), 560);
+    EXPECT_LE(m["page"]["height"].get<double>(), 360);
+    EXPECT_LE(m["wrap"]["width"].get<double>(), 520);
+    EXPECT_GE(m["wrap"]["left"].get<double>(), 20);
+    EXPECT_LE(m["wrap"]["right"].get<double>(), 540);
+    for (const char* part : {"logo", "title", "lead", "retry", "detail"}) {
+      const json& b = m[part];
+      EXPECT_GE(b["top"].get<double>(), 0) << part;
+      EXPECT_LE(b["bottom"].get<double>(), 360) << part;
+      EXPECT_GE(b["left"].get<double>(), 0) << part;
+      EXPECT_LE(b["right"].get<double>(), 560) << part;
+      EXPECT_GT(b["height"].get<double>(), 0) << part;
+    }
+    EXPECT_EQ(m["logo"]["height"], 36);
+    EXPECT_EQ(m["leadLines"], 2);
+    // Wrapped, never wider than its block.
+    EXPECT_LE(m["detailContent"]["scrollWidth"], m["detailContent"]["clientWidth"]);
+  }
+  const json& scrolled = report["longDetail"]["detailContent"];
+  EXPECT_GT(scrolled["scrollHeight"].get<double>(), scrolled["clientHeight"].get<double>());
+  EXPECT_LE(report["longDetail"]["detail"]["height"].get<double>(), 180 + 2 * 12);
+}
+
 }  // namespace
 }  // namespace vorlo

@@ -6,6 +6,8 @@
 //   shell_webview_probe splash    ->  the setup step with the program's own pages: an engine
 //                                     start that fails at once, the failure display, one click
 //                                     on "Réessayer" and the failure of that second start.
+//   shell_webview_probe splash-layout -> the same start-up window showing the longest failure
+//                                     texts; the page reports its element boxes.
 // The browser opener and the engine start are stand-ins that only count and record. Ends with
 // status 3 after kProbeBudgetSeconds.
 #include <glib.h>
@@ -116,27 +118,73 @@ constexpr char kSplashDriver[] = R"JS((function () {
   })();
 })();)JS";
 
-void repeat_driver(const fw::AppHandle& app) {
+// Measures the failure display: once with the shell's failure (a long word as detail), once with
+// a detail far longer than its block. Runs once, like the driver above.
+constexpr char kLayoutDriver[] = R"JS((function () {
+  if (document.readyState !== "complete" || window.__probeRunning) return;
+  if (!document.body.classList.contains("failed")) return;
+  window.__probeRunning = true;
+  const byId = (id) => document.getElementById(id);
+  function box(element) {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+             height: r.height };
+  }
+  function measure() {
+    const lead = byId("lead");
+    const detail = byId("detail");
+    return {
+      viewport: { width: innerWidth, height: innerHeight },
+      page: { width: document.documentElement.scrollWidth,
+              height: document.documentElement.scrollHeight },
+      wrap: box(document.querySelector(".wrap")),
+      logo: box(document.querySelector(".logo")),
+      title: box(byId("title")),
+      lead: box(lead),
+      leadLines: Math.round(lead.getBoundingClientRect().height /
+                            parseFloat(getComputedStyle(lead).lineHeight)),
+      retry: box(byId("retry")),
+      detail: box(detail),
+      detailContent: { scrollWidth: detail.scrollWidth, clientWidth: detail.clientWidth,
+                       scrollHeight: detail.scrollHeight, clientHeight: detail.clientHeight },
+    };
+  }
+  const longWord = measure();
+  window.__vorloFailed(byId("title").textContent, byId("lead").textContent, "x".repeat(%LONG%));
+  window.__VORLO_BRIDGE__.invoke("report", { longWord, longDetail: measure() });
+})();)JS";
+
+void repeat_driver(const fw::AppHandle& app, std::string driver) {
+  struct Driver {
+    fw::AppHandle app;
+    std::string script;
+  };
   g_timeout_add(
       kDriverRepeatMs,
       [](gpointer data) -> gboolean {
-        auto* app = static_cast<fw::AppHandle*>(data);
-        (void)app->backend().eval_script("splash", kSplashDriver);
+        auto* driver = static_cast<Driver*>(data);
+        (void)driver->app.backend().eval_script("splash", driver->script);
         return G_SOURCE_CONTINUE;
       },
-      new fw::AppHandle(app));
+      new Driver{app, std::move(driver)});
+}
+
+std::string layout_driver() {
+  std::string driver = kLayoutDriver;
+  driver.replace(driver.find("%LONG%"), 6, std::to_string(kLongDetailLength));
+  return driver;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "commands" && mode != "splash") {
-    std::fprintf(stderr, "usage: shell_webview_probe commands | splash\n");
+  if (mode != "commands" && mode != "splash" && mode != "splash-layout") {
+    std::fprintf(stderr, "usage: shell_webview_probe commands | splash | splash-layout\n");
     return 2;
   }
-  auto context = mode == "splash" ? ctx::create_app_context()
-                                  : ctx::make_app_context(ctx::kShellWebviewAssets);
+  auto context = mode == "commands" ? ctx::make_app_context(ctx::kShellWebviewAssets)
+                                    : ctx::create_app_context();
   if (!context) {
     std::fprintf(stderr, "context: %s\n", context.error().c_str());
     return 2;
@@ -182,6 +230,14 @@ int main(int argc, char** argv) {
           shell::open_main_window(app, shell::init_script(kInitPort, kInitToken));
           return {};
         }
+        if (mode == "splash-layout") {
+          auto done = shell::setup_app(app, [](const fw::AppHandle& app) {
+            fail_start_from_thread(app, kLayoutTitle, kLayoutLead,
+                                   "/" + std::string(kLongWordLength - 1, 'a'));
+          });
+          if (done) repeat_driver(app, layout_driver());
+          return done;
+        }
         auto done = shell::setup_app(app, [](const fw::AppHandle& app) {
           {
             std::lock_guard lock(seen.mutex);
@@ -189,7 +245,7 @@ int main(int argc, char** argv) {
           }
           fail_start_from_thread(app, kFirstTitle, kFirstLead, kFirstDetail);
         });
-        if (done) repeat_driver(app);
+        if (done) repeat_driver(app, kSplashDriver);
         return done;
       });
   auto app = builder.build(*context);

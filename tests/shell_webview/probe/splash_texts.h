@@ -10,6 +10,15 @@ inline constexpr char kFirstDetail[] =
 inline constexpr char kSecondTitle[] = "Deuxième échec";
 inline constexpr char kSecondLead[] = "Encore.";
 
+// The longest failure the program shows: its lead takes two lines; the detail is one long word,
+// as a path or an engine's JSON line is, and then a detail far longer than the block.
+inline constexpr char kLayoutTitle[] = "Le moteur n'a pas démarré";
+inline constexpr char kLayoutLead[] =
+    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez « vorlo-core doctor » "
+    "dans un terminal.";
+inline constexpr int kLongWordLength = 170;
+inline constexpr int kLongDetailLength = 3000;
+
 // The init script's values in `main`.
 inline constexpr unsigned short kInitPort = 4321;
 inline constexpr char kInitToken[] = "to\"k\\en é";
