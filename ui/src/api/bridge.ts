@@ -32,8 +32,13 @@ export function inShell(): boolean {
   return typeof window.__VORLO_BRIDGE__?.invoke === "function";
 }
 
-function invoke(name: string, args?: Record<string, unknown>): Promise<unknown> {
-  return window.__VORLO_BRIDGE__!.invoke(name, args);
+/** A shell command; a rejection's reason is the shell's text (the web view wraps it in an Error). */
+async function invoke(name: string, args?: Record<string, unknown>): Promise<unknown> {
+  try {
+    return await window.__VORLO_BRIDGE__!.invoke(name, args);
+  } catch (reason) {
+    throw reason instanceof Error ? reason.message : reason;
+  }
 }
 
 export async function autostartGet(): Promise<boolean> {
