@@ -1,5 +1,6 @@
 #pragma once
 // Web-view windows as the shell sees them: built from a config, addressed by label.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,12 @@ namespace vorlo::fw {
 struct Size {
   int width = 0;
   int height = 0;
+};
+
+struct Color {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
 };
 
 struct WindowSpec {
@@ -21,6 +28,9 @@ struct WindowSpec {
   bool visible = true;
   // Runs at document start of every top-frame load, before the page's own scripts.
   std::optional<std::string> init_script;
+  // What the window and its web view show where the page has not painted (yet): the page's own
+  // background, so that no other colour flashes while it loads.
+  std::optional<Color> background;
 };
 
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Other };

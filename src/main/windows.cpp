@@ -7,6 +7,9 @@ namespace {
 
 constexpr std::string_view kMain = "main";
 constexpr std::string_view kSplash = "splash";
+// The background of each page (the start-up page's body, the dashboard's dark theme).
+constexpr fw::Color kSplashBackground{0x0a, 0x0a, 0x0a};
+constexpr fw::Color kDashboardBackground{0x07, 0x07, 0x07};
 
 void show_and_focus(fw::Backend& backend, std::string_view label) {
   (void)backend.show_window(label);
@@ -24,6 +27,7 @@ fw::WindowSpec splash_window_spec() {
   config.resizable = false;
   config.centered = true;
   config.visible = true;
+  config.background = kSplashBackground;
   return config;
 }
 
@@ -38,6 +42,7 @@ fw::WindowSpec main_window_spec(std::string init_script) {
   config.centered = false;
   config.visible = false;
   config.init_script = std::move(init_script);
+  config.background = kDashboardBackground;
   return config;
 }
 

@@ -184,5 +184,20 @@ TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
   EXPECT_LE(report["longDetail"]["detail"]["height"].get<double>(), 180 + 2 * 12);
 }
 
+// Where the page has painted nothing yet, both windows show its background, never a light one.
+TEST_F(RealWindow, WindowsShowThePageBackgroundBeforeThePagePaints) {
+  const json report = probe("backgrounds");
+  ASSERT_TRUE(report.is_object() && report.contains("windows")) << report;
+  const struct {
+    const char* size;
+    json colour;
+  } cases[] = {{"560x360", {10, 10, 10}}, {"1280x840", {7, 7, 7}}};
+  for (const auto& c : cases) {
+    const json& window = report["windows"][c.size];
+    EXPECT_EQ(window["shown"], c.colour) << c.size << ": " << window;
+    EXPECT_EQ(window["own"], c.colour) << c.size << ": " << window;
+  }
+}
+
 }  // namespace
 }  // namespace vorlo

@@ -1,5 +1,7 @@
 #include "framework/gtk/gtk_backend.h"
 
+#include <cstdio>
+
 #include "framework/asset_server.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/ui_thread.h"
@@ -83,6 +85,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+void paint_background(GtkWindow* window, WebKitWebView* view, Color color) {
+  const GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &rgba);
+  GtkCssProvider* css = gtk_css_provider_new();
+  char rule[64];
+  std::snprintf(rule, sizeof rule, "window { background-color: #%02x%02x%02x; }", color.red,
+                color.green, color.blue);
+  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend(std::shared_ptr<const ctx::AppContext> context,
@@ -142,6 +157,7 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
     gtk_window_set_resizable(window, FALSE);
   }
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.background) paint_background(window, view, *config.background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &record);

@@ -8,9 +8,12 @@
 //                                     on "Réessayer" and the failure of that second start.
 //   shell_webview_probe splash-layout -> the same start-up window showing the longest failure
 //                                     texts; the page reports its element boxes.
+//   shell_webview_probe backgrounds ->  both windows as the shell builds them, showing a page
+//                                     that paints nothing: the colour each one shows.
 // The browser opener and the engine start are stand-ins that only count and record. Ends with
 // status 3 after kProbeBudgetSeconds.
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +172,43 @@ void repeat_driver(const fw::AppHandle& app, std::string driver) {
       new Driver{app, std::move(driver)});
 }
 
+// What the one shown top-level window shows at its centre (read back from the display), and its
+// own background colour, under its inner size.
+void add_shown_window(json& seen) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    if (!gtk_widget_get_visible(widget) || !surface) continue;
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    json window;
+    if (GdkPixbuf* pixel = gdk_pixbuf_get_from_window(surface, width / 2, height / 2, 1, 1)) {
+      const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+      window["shown"] = json::array({rgb[0], rgb[1], rgb[2]});
+      g_object_unref(pixel);
+    }
+    GdkRGBA* own = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(widget), GTK_STATE_FLAG_NORMAL,
+                          "background-color", &own, nullptr);
+    if (own) {
+      window["own"] = json::array({static_cast<int>(own->red * 255 + 0.5),
+                                   static_cast<int>(own->green * 255 + 0.5),
+                                   static_cast<int>(own->blue * 255 + 0.5)});
+      gdk_rgba_free(own);
+    }
+    seen[std::to_string(width) + "x" + std::to_string(height)] = window;
+  }
+  g_list_free(windows);
+}
+
+// A window of the shell's own spec, shown at once with the page that paints nothing.
+fw::WindowSpec blank_page(fw::WindowSpec spec) {
+  spec.page = "blank.html";
+  spec.visible = true;
+  return spec;
+}
+
 std::string layout_driver() {
   std::string driver = kLayoutDriver;
   driver.replace(driver.find("%LONG%"), 6, std::to_string(kLongDetailLength));
@@ -179,12 +219,14 @@ std::string layout_driver() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "commands" && mode != "splash" && mode != "splash-layout") {
-    std::fprintf(stderr, "usage: shell_webview_probe commands | splash | splash-layout\n");
+  if (mode != "commands" && mode != "splash" && mode != "splash-layout" && mode != "backgrounds") {
+    std::fprintf(stderr,
+                 "usage: shell_webview_probe commands | splash | splash-layout | backgrounds\n");
     return 2;
   }
-  auto context = mode == "commands" ? ctx::make_app_context(ctx::kShellWebviewAssets)
-                                    : ctx::create_app_context();
+  const bool test_pages = mode == "commands" || mode == "backgrounds";
+  auto context =
+      test_pages ? ctx::make_app_context(ctx::kShellWebviewAssets) : ctx::create_app_context();
   if (!context) {
     std::fprintf(stderr, "context: %s\n", context.error().c_str());
     return 2;
@@ -206,6 +248,21 @@ int main(int argc, char** argv) {
       },
   };
   auto handle_call = [services](fw::Invoke& call) {
+    // The start-up window is read alone on the display, then makes way for `main`.
+    if (call.command() == "painted") {
+      call.resolve(nullptr);
+      static json seen = json::object();
+      add_shown_window(seen);
+      auto& backend = call.app().backend();
+      if (backend.has_window("main")) {
+        print_report({{"windows", seen}});
+        backend.request_exit(0);
+      } else {
+        (void)backend.hide_window("splash");
+        (void)backend.build_window(blank_page(shell::main_window_spec("")));
+      }
+      return true;
+    }
     if (call.command() != "report") return shell::invoke_handler(call, services);
     print_report(call.args());
     call.resolve(nullptr);
@@ -226,6 +283,9 @@ int main(int argc, char** argv) {
               std::_Exit(3);
             },
             nullptr);
+        if (mode == "backgrounds") {
+          return app.backend().build_window(blank_page(shell::splash_window_spec()));
+        }
         if (mode == "commands") {
           shell::open_main_window(app, shell::init_script(kInitPort, kInitToken));
           return {};
