@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { apiBase, apiReady, autostartGet, autostartSet, saveDownload } from "./bridge";
-import { ApiError, CLOUD_SESSION_EVENT, apiRequest, localApi, modeApi, setRequestMode, type Tree } from "./client";
+import { ApiError, CLOUD_SESSION_EVENT, apiRequest, engineApi, localApi, type Tree } from "./client";
 import { exportMemories, getMemoryGraph, listMemories } from "./requests";
 
 type Reply = { status: number; body: string };
@@ -18,7 +18,6 @@ beforeEach(() => {
   window.__VORLO_API__ = "http://127.0.0.1:4100";
   window.__VORLO_TOKEN__ = "tok";
   reply = { status: 200, body: "{}" };
-  setRequestMode("local");
 });
 
 afterEach(() => {
@@ -101,23 +100,20 @@ describe("apiRequest", () => {
     fetchMock.mockRejectedValueOnce(failure);
     const events = vi.fn();
     window.addEventListener(CLOUD_SESSION_EVENT, events);
-    setRequestMode("cloud");
-    await expect(modeApi("/me")).rejects.toBe(failure);
+    await expect(engineApi("cloud").mode("/me")).rejects.toBe(failure);
     window.removeEventListener(CLOUD_SESSION_EVENT, events);
     expect(events).not.toHaveBeenCalled();
   });
 });
 
 describe("cloud-session event", () => {
-  it.each<[string, Tree, "local" | "cloud", number, number | null]>([
-    ["423 under /cloud in cloud mode", "/cloud", "cloud", 423, 423],
-    ["401 under /cloud in cloud mode", "/cloud", "cloud", 401, 401],
-    ["401 under /api in cloud mode", "/api", "cloud", 401, null],
-    ["403 under /cloud in cloud mode", "/cloud", "cloud", 403, null],
-    ["401 under /cloud after the mode went local", "/cloud", "local", 401, null],
-  ])("%s", async (_, tree, mode, status, expected) => {
+  it.each<[string, Tree, number, number | null]>([
+    ["423 under /cloud", "/cloud", 423, 423],
+    ["401 under /cloud", "/cloud", 401, 401],
+    ["401 under /api", "/api", 401, null],
+    ["403 under /cloud", "/cloud", 403, null],
+  ])("%s", async (_, tree, status, expected) => {
     reply = { status, body: "" };
-    setRequestMode(mode);
     const seen: number[] = [];
     const listener = (e: Event) => seen.push((e as CustomEvent).detail.status);
     window.addEventListener(CLOUD_SESSION_EVENT, listener);
@@ -134,29 +130,39 @@ describe("cloud-session event", () => {
     } as unknown as Response);
     const listener = () => order.push("event");
     window.addEventListener(CLOUD_SESSION_EVENT, listener);
-    setRequestMode("cloud");
-    await modeApi("/me").catch(() => undefined);
+    await engineApi("cloud").mode("/me").catch(() => undefined);
     window.removeEventListener(CLOUD_SESSION_EVENT, listener);
     expect(order).toEqual(["event", "body"]);
   });
 
-  it("modeApi picks the tree from the mode at call time", async () => {
-    setRequestMode("cloud");
-    await modeApi("/projects");
-    expect(sent().url).toBe("http://127.0.0.1:4100/cloud/projects");
-    await localApi("/app/mode");
-    expect(sent().url).toBe("http://127.0.0.1:4100/api/app/mode");
+  it.each<[string, () => Promise<unknown>, string]>([
+    ["cloud mode", () => engineApi("cloud").mode("/projects"), "/cloud/projects"],
+    ["local mode", () => engineApi("local").mode("/projects"), "/api/projects"],
+    ["this computer in cloud mode", () => engineApi("cloud").local("/app/mode"), "/api/app/mode"],
+    ["this computer", () => localApi("/app/mode"), "/api/app/mode"],
+  ])("a request for %s goes to its tree", async (_, call, path) => {
+    await call();
+    expect(sent().url).toBe("http://127.0.0.1:4100" + path);
+  });
+
+  it("hands its signal, and only one it has, to fetch", async () => {
+    const controller = new AbortController();
+    await engineApi("local", controller.signal).mode("/me");
+    expect(sent().init.signal).toBe(controller.signal);
+    await engineApi("local").mode("/me");
+    expect("signal" in sent().init).toBe(false);
   });
 });
 
 describe("query strings", () => {
+  const local = engineApi("local");
   it.each<[string, () => Promise<unknown>, string]>([
-    ["listMemories defaults", () => listMemories(), "/api/memory/list?limit=100&sort_by=date"],
-    ["listMemories with a project", () => listMemories("Mon projet", 20, "importance"), "/api/memory/list?limit=20&sort_by=importance&project=Mon+projet"],
-    ["listMemories with an empty project", () => listMemories(""), "/api/memory/list?limit=100&sort_by=date"],
-    ["getMemoryGraph with a project", () => getMemoryGraph("a&b"), "/api/memory/graph?limit=500&project=a%26b"],
-    ["exportMemories defaults", () => exportMemories(), "/api/memory/export?include_archived=false"],
-    ["exportMemories archived", () => exportMemories("p", true), "/api/memory/export?include_archived=true&project=p"],
+    ["listMemories defaults", () => listMemories(local), "/api/memory/list?limit=100&sort_by=date"],
+    ["listMemories with a project", () => listMemories(local, "Mon projet", 20, "importance"), "/api/memory/list?limit=20&sort_by=importance&project=Mon+projet"],
+    ["listMemories with an empty project", () => listMemories(local, ""), "/api/memory/list?limit=100&sort_by=date"],
+    ["getMemoryGraph with a project", () => getMemoryGraph(local, "a&b"), "/api/memory/graph?limit=500&project=a%26b"],
+    ["exportMemories defaults", () => exportMemories(local), "/api/memory/export?include_archived=false"],
+    ["exportMemories archived", () => exportMemories(local, "p", true), "/api/memory/export?include_archived=true&project=p"],
   ])("%s", async (_, call, path) => {
     await call();
     expect(sent().url).toBe("http://127.0.0.1:4100" + path);

@@ -8,13 +8,6 @@ export const LOCAL_TREE: Tree = "/api";
 export const CLOUD_TREE: Tree = "/cloud";
 export const CLOUD_SESSION_EVENT = "vorlo-cloud-session";
 
-/** Storage mode that picks the tree of modeApi; set by the frame whenever it applies a mode. */
-export let requestMode: StorageMode = "local";
-
-export function setRequestMode(mode: StorageMode): void {
-  requestMode = mode;
-}
-
 /** An engine reply outside 2xx. */
 export class ApiError extends Error {
   readonly status: number;
@@ -29,6 +22,8 @@ export interface RequestOptions {
   method?: string;
   body?: BodyInit | null;
   headers?: HeadersInit;
+  /** Aborts the request; the promise then rejects with the abort error. */
+  signal?: AbortSignal;
 }
 
 function errorMessage(value: unknown, status: number): string {
@@ -70,9 +65,10 @@ export async function apiRequest<T = unknown>(
     method: options.method ?? "GET",
     body: options.body,
     headers,
+    ...(options.signal ? { signal: options.signal } : {}),
   });
 
-  if (tree !== LOCAL_TREE && requestMode === "cloud" && (reply.status === 401 || reply.status === 423)) {
+  if (tree === CLOUD_TREE && (reply.status === 401 || reply.status === 423)) {
     window.dispatchEvent(new CustomEvent(CLOUD_SESSION_EVENT, { detail: { status: reply.status } }));
   }
 
@@ -81,9 +77,23 @@ export async function apiRequest<T = unknown>(
   return value as T;
 }
 
-/** A request under the tree of the current storage mode. */
-export function modeApi<T = unknown>(path: string, options?: RequestOptions): Promise<T> {
-  return apiRequest<T>(requestMode === "cloud" ? CLOUD_TREE : LOCAL_TREE, path, options);
+type Send = <T = unknown>(path: string, options?: RequestOptions) => Promise<T>;
+
+/** The engine as one storage mode sees it; every request carries the signal when there is one. */
+export interface Api {
+  /** A request under the tree of the storage mode. */
+  mode: Send;
+  /** A request to this computer's engine, whatever the mode. */
+  local: Send;
+}
+
+export function engineApi(mode: StorageMode, signal?: AbortSignal): Api {
+  const tree = mode === "cloud" ? CLOUD_TREE : LOCAL_TREE;
+  const withSignal = (options?: RequestOptions) => (signal ? { ...options, signal } : options);
+  return {
+    mode: (path, options) => apiRequest(tree, path, withSignal(options)),
+    local: (path, options) => localApi(path, withSignal(options)),
+  };
 }
 
 /** A request to this computer's engine, whatever the mode. */

@@ -1,5 +1,5 @@
 // Requests that several screens share.
-import { localApi, modeApi, type StorageMode } from "./client";
+import { localApi, type Api, type StorageMode } from "./client";
 
 /** A memory as the engine's memory endpoints give it. */
 export interface Memory {
@@ -39,28 +39,28 @@ export interface MemoryStats {
   total?: number;
 }
 
-export function listMemories(project?: string | null, limit = 100, sort = "date") {
-  return modeApi(withQuery("/memory/list", [["limit", String(limit)], ["sort_by", sort]], project));
+export function listMemories(api: Api, project?: string | null, limit = 100, sort = "date") {
+  return api.mode(withQuery("/memory/list", [["limit", String(limit)], ["sort_by", sort]], project));
 }
 
-export function getMemoryStats() {
-  return modeApi<MemoryStats>("/memory/stats");
+export function getMemoryStats(api: Api) {
+  return api.mode<MemoryStats>("/memory/stats");
 }
 
-export function getMemoryGraph(project?: string | null, limit = 500) {
-  return modeApi(withQuery("/memory/graph", [["limit", String(limit)]], project));
+export function getMemoryGraph(api: Api, project?: string | null, limit = 500) {
+  return api.mode(withQuery("/memory/graph", [["limit", String(limit)]], project));
 }
 
-export function getSaveMode() {
-  return modeApi("/settings/save-mode");
+export function getSaveMode(api: Api) {
+  return api.mode("/settings/save-mode");
 }
 
-export function exportMemories(project?: string | null, includeArchived = false) {
-  return modeApi(withQuery("/memory/export", [["include_archived", String(includeArchived)]], project));
+export function exportMemories(api: Api, project?: string | null, includeArchived = false) {
+  return api.mode(withQuery("/memory/export", [["include_archived", String(includeArchived)]], project));
 }
 
-export function importMemories(data: unknown, overwrite: boolean) {
-  return modeApi("/memory/import", { method: "POST", body: JSON.stringify({ data, overwrite }) });
+export function importMemories(api: Api, data: unknown, overwrite: boolean) {
+  return api.mode("/memory/import", { method: "POST", body: JSON.stringify({ data, overwrite }) });
 }
 
 export function setAppMode(mode: StorageMode) {

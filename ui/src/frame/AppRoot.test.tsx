@@ -1,7 +1,6 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setRequestMode } from "../api/client";
 import type { LoginScreenProps, SettingsViewProps, WelcomeScreenProps } from "./viewProps";
 import { AppLangProvider } from "../i18n/AppLang";
 import { AppRoot } from "./AppRoot";
@@ -68,7 +67,6 @@ beforeEach(() => {
   vi.spyOn(navigator, "language", "get").mockReturnValue("en-US");
   window.__VORLO_API__ = "http://127.0.0.1:4100";
   window.__VORLO_TOKEN__ = "tok";
-  setRequestMode("local");
 });
 
 afterEach(() => {

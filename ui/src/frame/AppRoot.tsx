@@ -1,7 +1,8 @@
 import { Fragment, useCallback, useEffect, useState, type MouseEvent } from "react";
 import { apiReady } from "../api/bridge";
-import { CLOUD_SESSION_EVENT, localApi, modeApi, setRequestMode, type StorageMode } from "../api/client";
+import { CLOUD_SESSION_EVENT, engineApi, localApi, type StorageMode } from "../api/client";
 import { getMemoryStats, setAppMode, type MemoryStats, type ModeReply } from "../api/requests";
+import { StorageModeContext } from "../api/StorageMode";
 import { SITE_NAME } from "../api/settings";
 import { pickLang, useAppLang, useAppText } from "../i18n/AppLang";
 import { AppLogo } from "../kit/AppLogo";
@@ -66,15 +67,12 @@ export function AppRoot() {
   const applyMode = useCallback((reply: ModeReply) => {
     setAccount(reply.account ?? null);
     if (reply.mode === null || reply.mode === undefined) {
-      setRequestMode("local");
       setPhase("welcome");
     } else if (reply.mode === "cloud" && !reply.account?.signed_in) {
-      setRequestMode("cloud");
       setMode("cloud");
       setLoginReturn("welcome");
       setPhase("login");
     } else {
-      setRequestMode(reply.mode);
       setMode(reply.mode);
       setPhase("app");
     }
@@ -84,25 +82,25 @@ export function AppRoot() {
     try {
       applyMode(await localApi<ModeReply>("/app/mode"));
     } catch {
-      setRequestMode("local");
       setMode("local");
       setPhase("app");
     }
   }, [applyMode]);
 
   const loadData = useCallback(() => {
-    modeApi<Me>("/me").then(
+    const api = engineApi(mode);
+    api.mode<Me>("/me").then(
       (reply) => {
         setMe(reply);
         setSetting(reply?.ui_lang ? reply.ui_lang : "auto");
       },
       () => {},
     );
-    modeApi<{ projects?: Project[] }>("/projects")
+    api.mode<{ projects?: Project[] }>("/projects")
       .then((reply) => setProjects(Array.isArray(reply?.projects) ? reply.projects : []))
       .catch(() => {})
       .finally(() => setProjectsReady(true));
-    getMemoryStats().then(setStats, () =>
+    getMemoryStats(api).then(setStats, () =>
       setMessage(
         t(
           "Le moteur ne répond pas. Il redémarre tout seul ; réessayez dans un instant.",
@@ -110,7 +108,7 @@ export function AppRoot() {
         ),
       ),
     );
-  }, [setSetting, t]);
+  }, [mode, setSetting, t]);
 
   // Wait for the shell's page globals, then read the mode.
   useEffect(() => {
@@ -276,42 +274,44 @@ export function AppRoot() {
   };
 
   return (
-    <div className="s-site s-app app-shell app-scope">
-      <a className="app-skip" href={`#${MAIN_ID}`} onClick={skipToMain}>
-        {t("Aller au contenu", "Skip to content")}
-      </a>
-      <AppNav
-        view={view}
-        go={setView}
-        badge={badge}
-        projects={projects}
-        activeProject={activeProject}
-        onPickProject={setActiveProject}
-        onTutorial={() => setView("setup")}
-      />
-      <main className="app-main" id={MAIN_ID} tabIndex={-1}>
-        {HEADER_VIEWS.includes(view) && (
-          <header className="app-header">
-            <h1>{pickLang(VIEW_TITLES[view], lang)}</h1>
-            {view === "graph" && activeProject && (
-              <span className="app-header-project">
-                <span className="app-nav-dot" />
-                {activeProject}
-              </span>
-            )}
-          </header>
-        )}
-        <Fragment key={mode}>
-          <div className="app-body">
-            {!cloud && <ModelBanner onReady={loadData} />}
-            {body()}
-          </div>
-        </Fragment>
-      </main>
-      <div className={NOTICES_CLASS}>
-        <EngineBanner />
-        {toast}
+    <StorageModeContext.Provider value={mode}>
+      <div className="s-site s-app app-shell app-scope">
+        <a className="app-skip" href={`#${MAIN_ID}`} onClick={skipToMain}>
+          {t("Aller au contenu", "Skip to content")}
+        </a>
+        <AppNav
+          view={view}
+          go={setView}
+          badge={badge}
+          projects={projects}
+          activeProject={activeProject}
+          onPickProject={setActiveProject}
+          onTutorial={() => setView("setup")}
+        />
+        <main className="app-main" id={MAIN_ID} tabIndex={-1}>
+          {HEADER_VIEWS.includes(view) && (
+            <header className="app-header">
+              <h1>{pickLang(VIEW_TITLES[view], lang)}</h1>
+              {view === "graph" && activeProject && (
+                <span className="app-header-project">
+                  <span className="app-nav-dot" />
+                  {activeProject}
+                </span>
+              )}
+            </header>
+          )}
+          <Fragment key={mode}>
+            <div className="app-body">
+              {!cloud && <ModelBanner onReady={loadData} />}
+              {body()}
+            </div>
+          </Fragment>
+        </main>
+        <div className={NOTICES_CLASS}>
+          <EngineBanner />
+          {toast}
+        </div>
       </div>
-    </div>
+    </StorageModeContext.Provider>
   );
 }

@@ -1,6 +1,7 @@
 import { useRef, useState, type ChangeEvent } from "react";
 import { ApiError } from "../api/client";
 import { importMemories } from "../api/requests";
+import { useApi } from "../api/StorageMode";
 import { useAppText } from "../i18n/AppLang";
 import { Button } from "../kit";
 import { SettingCard } from "../screens/settings/SettingCard";
@@ -37,6 +38,7 @@ function readText(file: File): Promise<string> {
 /** Backup and restore of every memory as a JSON file. */
 export function DataCard({ setToast, now }: { setToast: (text: string) => void; now?: () => Date }) {
   const t = useAppText();
+  const api = useApi();
   const [exporting, setExporting] = useState(false);
   const [importing, setImporting] = useState(false);
   const [overwrite, setOverwrite] = useState(false);
@@ -48,7 +50,7 @@ export function DataCard({ setToast, now }: { setToast: (text: string) => void; 
     setExporting(true);
     setResult("");
     try {
-      const { count, name, path } = await exportToDownload(DATA_EXPORT_PREFIX, now);
+      const { count, name, path } = await exportToDownload(api, DATA_EXPORT_PREFIX, now);
       setResult(
         path
           ? t(`${count} souvenir(s) exporté(s) : ${path}`, `${count} memory/memories exported: ${path}`)
@@ -86,7 +88,7 @@ export function DataCard({ setToast, now }: { setToast: (text: string) => void; 
     try {
       const data = fileMemories(JSON.parse(text));
       if (!data) throw new Error(t("Format de fichier invalide.", "Invalid file format."));
-      const reply = ((await importMemories(data, overwriting)) ?? {}) as ImportReply;
+      const reply = ((await importMemories(api, data, overwriting)) ?? {}) as ImportReply;
       setResult(
         t(
           `Import terminé : ${reply.imported} importé(s), ${reply.skipped} ignoré(s), ${reply.errors} erreur(s).`,

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useApi } from "../api/StorageMode";
 import { useAppText } from "../i18n/AppLang";
 import { Button, Section } from "../kit";
 import { exportToDownload } from "./exportFile";
@@ -9,6 +10,7 @@ export const ACCOUNT_EXPORT_PREFIX = "vorlo-export-";
 /** The cloud page's export of every memory of the current mode; failures are told in the card. */
 export function ExportCard({ cloud }: { cloud?: boolean }) {
   const t = useAppText();
+  const api = useApi();
   const [exporting, setExporting] = useState(false);
   const [result, setResult] = useState("");
 
@@ -17,7 +19,7 @@ export function ExportCard({ cloud }: { cloud?: boolean }) {
     setExporting(true);
     setResult("");
     try {
-      const { count, name, path } = await exportToDownload(ACCOUNT_EXPORT_PREFIX);
+      const { count, name, path } = await exportToDownload(api, ACCOUNT_EXPORT_PREFIX);
       setResult(
         path
           ? t(`${count} souvenir(s) enregistré(s) : ${path}`, `${count} memory(ies) saved: ${path}`)

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
 import { ApiError } from "../api/client";
 import { copyText } from "../api/bridge";
 import { importMemories } from "../api/requests";
+import { useApi } from "../api/StorageMode";
 import { pickLang } from "../i18n/lang";
 import { useAppLang, useAppText } from "../i18n/AppLang";
 import { Button, cx } from "../kit";
@@ -14,6 +15,7 @@ export const COPIED_MS = 2000;
 /** Brings in what an assistant already knows: a message to give it, and its pasted reply. */
 export function ImportCard({ onImported }: { onImported?: (imported: number) => void }) {
   const t = useAppText();
+  const api = useApi();
   const { lang } = useAppLang();
   const [tab, setTab] = useState<ImportTab>("connectee");
   const [copied, setCopied] = useState(false);
@@ -50,7 +52,7 @@ export function ImportCard({ onImported }: { onImported?: (imported: number) => 
     setImporting(true);
     setStatusText("");
     try {
-      const reply = ((await importMemories(items, false)) ?? {}) as { imported?: number; skipped?: number };
+      const reply = ((await importMemories(api, items, false)) ?? {}) as { imported?: number; skipped?: number };
       const { imported, skipped } = reply;
       const more = skipped != null && skipped !== 0;
       setStatusText(

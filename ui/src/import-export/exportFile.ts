@@ -1,3 +1,4 @@
+import type { Api } from "../api/client";
 import { exportMemories } from "../api/requests";
 import { saveDownload } from "../api/bridge";
 
@@ -14,8 +15,8 @@ export interface ExportOutcome {
 }
 
 /** Exports every memory not archived and saves the reply, indented by two blanks, as a download. */
-export async function exportToDownload(prefix: string, now: () => Date = () => new Date()): Promise<ExportOutcome> {
-  const reply = (await exportMemories()) as { count?: unknown } | null;
+export async function exportToDownload(api: Api, prefix: string, now: () => Date = () => new Date()): Promise<ExportOutcome> {
+  const reply = (await exportMemories(api)) as { count?: unknown } | null;
   const name = exportFileName(prefix, now());
   const path = await saveDownload(name, JSON.stringify(reply, null, 2));
   return { count: reply?.count, name, path };

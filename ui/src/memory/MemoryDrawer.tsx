@@ -1,6 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { ApiError } from "../api/client";
 import { memoryImportance, type Memory } from "../api/requests";
+import { useApi } from "../api/StorageMode";
 import { useAppLang, useAppText } from "../i18n/AppLang";
 import { Badge, Button, ConfirmDialog, Drawer, ErrorLine } from "../kit";
 import { ImportanceDots } from "./ImportanceDots";
@@ -23,6 +24,7 @@ export interface MemoryDrawerProps {
 export function MemoryDrawer({ memory, onClose, onDeleted, meta, actions }: MemoryDrawerProps) {
   const t = useAppText();
   const { lang } = useAppLang();
+  const api = useApi();
   const [error, setError] = useState("");
   const [confirming, setConfirming] = useState(false);
   const id = memory?.id;
@@ -36,7 +38,7 @@ export function MemoryDrawer({ memory, onClose, onDeleted, meta, actions }: Memo
 
   const confirmDelete = async () => {
     try {
-      await deleteMemory(memory.id);
+      await deleteMemory(api, memory.id);
     } catch (failure) {
       setConfirming(false);
       setError(

@@ -1,5 +1,5 @@
 // The memory requests of the memories view and the drawer.
-import { modeApi } from "../api/client";
+import type { Api } from "../api/client";
 import type { Memory } from "../api/requests";
 
 export interface MemoriesReply {
@@ -14,20 +14,20 @@ export function repliedMemories(reply: unknown): Memory[] {
 
 export const SEARCH_LIMIT = 20;
 
-export function searchMemories(query: string, project: string | null) {
-  return modeApi("/memory/search", {
+export function searchMemories(api: Api, query: string, project: string | null) {
+  return api.mode("/memory/search", {
     method: "POST",
     body: JSON.stringify({ query, project, limit: SEARCH_LIMIT }),
   });
 }
 
-export function smartStoreMemory(content: string, project: string | null) {
-  return modeApi("/memory/smart-store", {
+export function smartStoreMemory(api: Api, content: string, project: string | null) {
+  return api.mode("/memory/smart-store", {
     method: "POST",
     body: JSON.stringify({ content, type: "note", extra_tags: [], force_project: project }),
   });
 }
 
-export function deleteMemory(id: Memory["id"]) {
-  return modeApi(`/memory/${encodeURIComponent(String(id))}`, { method: "DELETE" });
+export function deleteMemory(api: Api, id: Memory["id"]) {
+  return api.mode(`/memory/${encodeURIComponent(String(id))}`, { method: "DELETE" });
 }

@@ -1,6 +1,8 @@
 // The assistants the engine can configure, and the connect that writes their configuration.
-import { useCallback, useEffect, useState } from "react";
-import { ApiError, localApi } from "../../api/client";
+import { useCallback, useState } from "react";
+import { ApiError, type Api } from "../../api/client";
+import { useApi } from "../../api/StorageMode";
+import { useRequest } from "../../api/useRequest";
 import { useAppText } from "../../i18n/AppLang";
 
 export interface Client {
@@ -23,39 +25,48 @@ export function connectPath(id: string): string {
  * when the engine has no cloud service). `cloud` asks for the cloud targets and connects the
  * clients to the account.
  */
+interface ClientsReply {
+  clients: Client[];
+  mcpUrl: string;
+}
+
 export function useClients(cloud: boolean) {
   const t = useAppText();
-  const [clients, setClients] = useState<Client[] | null>(null);
-  const [error, setError] = useState("");
+  const [writeError, setWriteError] = useState("");
   const [writing, setWriting] = useState("");
-  const [mcpUrl, setMcpUrl] = useState("");
+  const api = useApi();
+  const request = useRequest(
+    useCallback(
+      async (api: Api): Promise<ClientsReply> => {
+        const reply = await api.local<{ clients?: Client[]; mcp_url?: unknown } | null>(cloud ? "/clients?target=cloud" : "/clients");
+        return {
+          clients: Array.isArray(reply?.clients) ? reply.clients : [],
+          mcpUrl: typeof reply?.mcp_url === "string" ? reply.mcp_url : "",
+        };
+      },
+      [cloud],
+    ),
+  );
+  const { failure, reload } = request;
+  let error = writeError;
+  if (failure !== undefined) {
+    error = failure instanceof ApiError ? failure.message : t("Le moteur ne répond pas.", "The engine isn't answering.");
+  }
 
   const load = useCallback(async () => {
-    setError("");
-    try {
-      const reply = await localApi<{ clients?: Client[]; mcp_url?: unknown } | null>(cloud ? "/clients?target=cloud" : "/clients");
-      setClients(Array.isArray(reply?.clients) ? reply.clients : []);
-      setMcpUrl(typeof reply?.mcp_url === "string" ? reply.mcp_url : "");
-    } catch (failure) {
-      setError(failure instanceof ApiError ? failure.message : t("Le moteur ne répond pas.", "The engine isn't answering."));
-    }
-  }, [cloud, t]);
-
-  useEffect(() => {
-    void load();
-    // Once per showing: a change of language does not load the list again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    setWriteError("");
+    await reload();
+  }, [reload]);
 
   /** A press while a configuration is being written is ignored; the button keeps the focus. */
   const connect = async (id: string) => {
     if (writing) return;
     setWriting(id);
     try {
-      await localApi(connectPath(id), cloud ? { method: "POST", body: JSON.stringify({ target: "cloud" }) } : { method: "POST" });
+      await api.local(connectPath(id), cloud ? { method: "POST", body: JSON.stringify({ target: "cloud" }) } : { method: "POST" });
       await load();
     } catch (failure) {
-      setError(
+      setWriteError(
         failure instanceof ApiError
           ? failure.message
           : t("La configuration n'a pas pu être écrite.", "The configuration could not be written."),
@@ -65,5 +76,5 @@ export function useClients(cloud: boolean) {
     }
   };
 
-  return { clients, error, writing, mcpUrl, load, connect };
+  return { clients: request.data?.clients ?? null, error, writing, mcpUrl: request.data?.mcpUrl ?? "", load, connect };
 }

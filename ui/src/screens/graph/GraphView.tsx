@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Memory } from "../../api/requests";
+import { useApi } from "../../api/StorageMode";
 import type { GraphViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, EmptyState, ErrorLine, Spinner, cx } from "../../kit";
@@ -64,13 +65,14 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
   const wrap = useRef<HTMLDivElement>(null);
   const stage = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const opened = useRef({ project: activeProject ?? "", lang });
+  const api = useApi();
+  const opened = useRef({ project: activeProject ?? "", lang, api });
 
   useEffect(() => {
     const ui = createGraphUi();
     let renderer: GraphRenderer | null = null;
     const size = () => renderer?.size() ?? null;
-    const model = new GraphModel({ stageSize: size }, opened.current.project, opened.current.lang);
+    const model = new GraphModel({ request: opened.current.api.mode, stageSize: size }, opened.current.project, opened.current.lang);
     const redraw = () => model.changed();
     const controls = new GraphControls(model, ui, {
       openDrawer: (node) => {

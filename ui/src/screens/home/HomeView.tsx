@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
+import type { Api } from "../../api/client";
 import { ApiError } from "../../api/client";
 import { listMemories, type Memory } from "../../api/requests";
+import { useRequest } from "../../api/useRequest";
 import type { HomeViewProps } from "../../frame/viewProps";
 import type { ViewKey } from "../../frame/views";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
@@ -44,30 +46,28 @@ const SHORTCUTS: Shortcut[] = [
   },
 ];
 
+const loadRecent = async (api: Api) => repliedMemories(await listMemories(api, null, RECENT_LIMIT));
+
 export function HomeView({ stats, projects, projectsReady = true, onNavigate, onPickProject, onChanged }: HomeViewProps) {
   const t = useAppText();
   const { lang } = useAppLang();
   const [showInstructions, setShowInstructions] = useState(false);
-  const [recent, setRecent] = useState<Memory[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [toast, setToast] = useState("");
+  const request = useRequest(loadRecent);
+  const recent = request.data ?? [];
+  const loading = request.loading;
+  const [dismissed, setDismissed] = useState<unknown>();
   const [selected, setSelected] = useState<Memory | null>(null);
 
   useEffect(() => setShowInstructions(instructionsPending(storage)), []);
 
-  // Loaded again whenever the language (and with it `t`) changes.
-  useEffect(() => {
-    listMemories(null, RECENT_LIMIT)
-      .then((reply) => setRecent(repliedMemories(reply)))
-      .catch((failure) =>
-        setToast(
-          failure instanceof ApiError
-            ? failure.message
-            : t("Impossible de charger les souvenirs récents.", "Couldn't load your recent memories."),
-        ),
-      )
-      .finally(() => setLoading(false));
-  }, [t]);
+  const failure = request.failure;
+  let toast = "";
+  if (failure !== undefined && failure !== dismissed) {
+    toast =
+      failure instanceof ApiError
+        ? failure.message
+        : t("Impossible de charger les souvenirs récents.", "Couldn't load your recent memories.");
+  }
 
   const top = topProjects(projects);
   const memoriesFigure = stats ? (stats.total ?? recent.length) : loading ? NONE : recent.length;
@@ -173,11 +173,11 @@ export function HomeView({ stats, projects, projectsReady = true, onNavigate, on
         memory={selected}
         onClose={() => setSelected(null)}
         onDeleted={(id) => {
-          setRecent((current) => current.filter((m) => m.id !== id));
+          request.setData((current) => current?.filter((m) => m.id !== id));
           onChanged();
         }}
       />
-      <Toast message={toast} onClose={() => setToast("")} />
+      <Toast message={toast} onClose={() => setDismissed(failure)} />
     </div>
   );
 }

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { copyText, openExternal } from "../../api/bridge";
+import type { Api } from "../../api/client";
 import { getSaveMode } from "../../api/requests";
+import { useRequest } from "../../api/useRequest";
 import { AI_SETTINGS_URLS, SITE_URL } from "../../api/settings";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, Card } from "../../kit";
@@ -9,23 +11,18 @@ import { guideLang, instructionsText, SETUP_GUIDE, type SaveMode } from "../../m
 /** How long the copy button reads "Copied". */
 export const COPIED_MS = 2_000;
 
+/** The assistants' save mode; anything but "ask" reads as "auto". */
+const loadSaveMode = async (api: Api): Promise<SaveMode> =>
+  ((await getSaveMode(api)) as { mode?: unknown } | null)?.mode === "ask" ? "ask" : "auto";
+
 export function InstructionsCard({ onDone }: { onDone?: () => void }) {
   const t = useAppText();
   const { lang } = useAppLang();
-  const [mode, setMode] = useState<SaveMode>("auto");
+  const mode = useRequest(loadSaveMode).data ?? "auto";
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  useEffect(() => {
-    let live = true;
-    getSaveMode()
-      .then((reply) => live && setMode((reply as { mode?: unknown } | null)?.mode === "ask" ? "ask" : "auto"))
-      .catch(() => undefined);
-    return () => {
-      live = false;
-      clearTimeout(timer.current);
-    };
-  }, []);
+  useEffect(() => () => clearTimeout(timer.current), []);
 
   const copy = async () => {
     if (!(await copyText(instructionsText(lang, mode)))) return;

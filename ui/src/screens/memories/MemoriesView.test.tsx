@@ -66,6 +66,29 @@ describe("search", () => {
   });
 });
 
+describe("late replies", () => {
+  it("keeps a newer search's result when an older search answers after it", async () => {
+    await renderView();
+    const answers = new Map<string, (found: Memory[]) => void>();
+    const held = (_url: string, init: RequestInit) =>
+      new Promise<Response>((resolve) =>
+        answers.set(JSON.parse(String(init.body)).query, (found) => resolve(new Response(JSON.stringify({ memories: found })))),
+      );
+    fetchMock.mockImplementationOnce(held).mockImplementationOnce(held);
+    const field = screen.getByRole("searchbox", { name: "Search" });
+    for (const text of ["old", "new"]) {
+      fireEvent.input(field, { target: { value: text } });
+      await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS));
+    }
+    await act(async () => answers.get("new")!([memory("2", "note", "newer result")]));
+    await vi.waitFor(() => expect(screen.getByText("newer result")).toBeInTheDocument());
+    await act(async () => answers.get("old")!([memory("1", "note", "older result")]));
+    await flush();
+    expect(screen.queryByText("older result")).toBeNull();
+    expect(screen.getByText("newer result")).toBeInTheDocument();
+  });
+});
+
 describe("type chips", () => {
   const chips = () => [...document.querySelectorAll("[aria-pressed]")];
 

@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
-import { ApiError } from "../../api/client";
+import { ApiError, type Api } from "../../api/client";
 import { listMemories, memoryType, type Memory } from "../../api/requests";
+import { useApi } from "../../api/StorageMode";
+import { useRequest } from "../../api/useRequest";
 import type { MemoriesViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, Chip, EmptyState, ErrorLine, PageHeader, SearchField, SkeletonCard } from "../../kit";
@@ -20,37 +22,30 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
   const { lang } = useAppLang();
   const [search, setSearch] = useState("");
   const [query, setQuery] = useState("");
-  const [memories, setMemories] = useState<Memory[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState("");
   const [typeFilter, setTypeFilter] = useState<string | null>(null);
   const [draft, setDraft] = useState("");
   const [adding, setAdding] = useState(false);
+  const [addError, setAddError] = useState("");
   const [selected, setSelected] = useState<Memory | null>(null);
+  const engine = useApi();
 
   useEffect(() => {
     const timer = setTimeout(() => setQuery(search), SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
   }, [search]);
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    setError("");
-    const text = query.trim();
-    try {
-      const reply = text !== "" ? await searchMemories(text, activeProject) : await listMemories(activeProject, LIST_LIMIT);
-      setMemories(repliedMemories(reply));
-    } catch (failure) {
-      setError(failure instanceof ApiError ? failure.message : t("Erreur de chargement", "Loading error"));
-    } finally {
-      setLoading(false);
-    }
-    // `t` follows the language, so that a change of language loads the list again.
-  }, [query, activeProject, t]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const list = useRequest(
+    useCallback(
+      async (api: Api) => {
+        const text = query.trim();
+        const reply = text !== "" ? await searchMemories(api, text, activeProject) : await listMemories(api, activeProject, LIST_LIMIT);
+        return repliedMemories(reply);
+      },
+      [query, activeProject],
+    ),
+  );
+  const memories = list.data ?? [];
+  const { reload, setData } = list;
 
   useEffect(() => setTypeFilter(null), [query, activeProject]);
 
@@ -58,26 +53,32 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
   const add = async () => {
     if (content === "" || adding) return;
     setAdding(true);
+    setAddError("");
     try {
-      await smartStoreMemory(content, activeProject);
+      await smartStoreMemory(engine, content, activeProject);
       setDraft("");
-      await load();
+      void reload();
       onChanged();
     } catch (failure) {
-      setError(failure instanceof ApiError ? failure.message : t("Échec de l'ajout", "Failed to add"));
+      setAddError(failure instanceof ApiError ? failure.message : t("Échec de l'ajout", "Failed to add"));
     } finally {
       setAdding(false);
     }
   };
 
+  let error = addError;
+  if (list.failure !== undefined) {
+    error = list.failure instanceof ApiError ? list.failure.message : t("Erreur de chargement", "Loading error");
+  }
+
   const types = typeCounts(memories);
   const shown = typeFilter === null ? memories : memories.filter((m) => memoryType(m) === typeFilter);
 
-  let list;
-  if (loading) {
-    list = Array.from({ length: PLACEHOLDER_CARDS }, (_, i) => <SkeletonCard key={i} />);
+  let cards;
+  if (list.loading) {
+    cards = Array.from({ length: PLACEHOLDER_CARDS }, (_, i) => <SkeletonCard key={i} />);
   } else if (shown.length === 0 && search !== "") {
-    list = (
+    cards = (
       <EmptyState
         title={t("Aucun résultat", "No results")}
         lead={t(`Rien ne correspond à « ${search} ».`, `Nothing matches "${search}".`)}
@@ -85,7 +86,7 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
       />
     );
   } else if (shown.length === 0) {
-    list = (
+    cards = (
       <EmptyState
         title={
           activeProject
@@ -99,7 +100,7 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
       />
     );
   } else {
-    list = shown.map((memory) => <MemoryCard key={memory.id} memory={memory} onOpen={() => setSelected(memory)} />);
+    cards = shown.map((memory) => <MemoryCard key={memory.id} memory={memory} onOpen={() => setSelected(memory)} />);
   }
 
   return (
@@ -146,15 +147,18 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
               ))}
             </div>
           )}
-          {error && <ErrorLine message={error} onRetry={() => void load()} />}
+          {error && <ErrorLine message={error} onRetry={() => {
+                setAddError("");
+                void reload();
+              }} />}
         </div>
-        <div className="mem-list">{list}</div>
+        <div className="mem-list">{cards}</div>
       </div>
       <MemoryDrawer
         memory={selected}
         onClose={() => setSelected(null)}
         onDeleted={(id) => {
-          setMemories((current) => current.filter((m) => m.id !== id));
+          setData((current) => current?.filter((m) => m.id !== id));
           onChanged();
         }}
       />

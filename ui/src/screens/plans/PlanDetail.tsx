@@ -1,4 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import type { Api } from "../../api/client";
+import { useApi } from "../../api/StorageMode";
+import { useRequest } from "../../api/useRequest";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, Card, EmptyState, ProgressBar, SkeletonCard } from "../../kit";
 import { AmendmentCard } from "./AmendmentCard";
@@ -24,36 +27,21 @@ const PLACEHOLDER_CARDS = 2;
 export function PlanDetail({ planId, onBack, onError }: PlanDetailProps) {
   const t = useAppText();
   const { lang } = useAppLang();
-  const [plan, setPlan] = useState<PlanDetailData | null>(null);
-  const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
-  const loaded = useRef(false);
-  const loads = useRef(0);
   const langRef = useRef(lang);
   langRef.current = lang;
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
-
-  const load = useCallback(async () => {
-    const ticket = ++loads.current;
-    setError("");
-    try {
-      const next = await getPlan(planId);
-      if (ticket !== loads.current) return;
-      loaded.current = true;
-      setPlan(next);
-    } catch (failure) {
-      if (ticket !== loads.current) return;
-      const text = failureText(failure, langRef.current);
-      if (loaded.current) onErrorRef.current(text);
-      else setError(text);
-    }
-  }, [planId]);
-
+  const api = useApi();
+  const request = useRequest(useCallback((api: Api): Promise<PlanDetailData> => getPlan(api, planId), [planId]));
+  const { data: plan, failure, reload: load } = request;
+  // Once the plan is shown, a failed load keeps it and is told through onError.
+  const error = failure !== undefined && !plan ? failureText(failure, lang) : "";
+  const shown = plan !== undefined;
   useEffect(() => {
-    void load();
-  }, [load, lang]);
+    if (failure !== undefined && shown) onErrorRef.current(failureText(failure, langRef.current));
+  }, [failure, shown]);
 
   /** Sends one decision, then reloads the plan whatever the outcome; buttons stay disabled meanwhile. */
   const decide = async (decision: Decision, confirmation?: string) => {
@@ -62,7 +50,7 @@ export function PlanDetail({ planId, onBack, onError }: PlanDetailProps) {
     busyRef.current = true;
     setBusy(true);
     try {
-      await sendDecision(planId, decision);
+      await sendDecision(api, planId, decision);
     } catch (failure) {
       onErrorRef.current(failureText(failure, langRef.current));
     }

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useState } from "react";
+import { useRequest } from "../../api/useRequest";
 import type { PlansViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, EmptyState, PageHeader, SkeletonCard, Toast } from "../../kit";
@@ -16,28 +17,12 @@ const PLACEHOLDER_CARDS = 2;
 export function PlansView({ activeProject }: PlansViewProps) {
   const t = useAppText();
   const { lang } = useAppLang();
-  const [reply, setReply] = useState<PlanListReply | null>(null);
-  const [error, setError] = useState("");
   const [openPlan, setOpenPlan] = useState<string | null>(null);
   const [toast, setToast] = useState("");
-  const langRef = useRef(lang);
-  langRef.current = lang;
-  const loads = useRef(0);
-
-  const load = useCallback(async () => {
-    const ticket = ++loads.current;
-    setError("");
-    try {
-      const next = await listPlans();
-      if (ticket === loads.current) setReply(next);
-    } catch (failure) {
-      if (ticket === loads.current) setError(failureText(failure, langRef.current));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const plans = useRequest(listPlans);
+  const reply: PlanListReply | null = plans.data ?? null;
+  const error = plans.failure === undefined ? "" : failureText(plans.failure, lang);
+  const load = plans.reload;
 
   const closePlan = () => {
     setOpenPlan(null);

@@ -1,5 +1,5 @@
-// The plan endpoints, under the tree of the current mode.
-import { modeApi } from "../../api/client";
+// The plan endpoints, under the tree of the given mode.
+import type { Api } from "../../api/client";
 import type { PlanDetailData, PlanListReply } from "./planTypes";
 
 /** One user decision on a plan; the body keeps the fields in this order. */
@@ -21,15 +21,15 @@ export function phaseRejection(phase: number, comment: string): Decision {
 
 const planPath = (planId: string) => `/plans/${encodeURIComponent(planId)}`;
 
-export function listPlans() {
-  return modeApi<PlanListReply>("/plans");
+export function listPlans(api: Api) {
+  return api.mode<PlanListReply>("/plans");
 }
 
-export async function getPlan(planId: string): Promise<PlanDetailData> {
-  const reply = await modeApi<{ plan: PlanDetailData }>(planPath(planId));
+export async function getPlan(api: Api, planId: string): Promise<PlanDetailData> {
+  const reply = await api.mode<{ plan: PlanDetailData }>(planPath(planId));
   return reply.plan;
 }
 
-export async function sendDecision(planId: string, decision: Decision): Promise<void> {
-  await modeApi(`${planPath(planId)}/decision`, { method: "POST", body: JSON.stringify(decision) });
+export async function sendDecision(api: Api, planId: string, decision: Decision): Promise<void> {
+  await api.mode(`${planPath(planId)}/decision`, { method: "POST", body: JSON.stringify(decision) });
 }

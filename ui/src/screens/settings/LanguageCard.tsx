@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useApi } from "../../api/StorageMode";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { RadioGroup, SettingCard } from "./SettingCard";
 import { failureText, postSetting } from "./settingRequests";
@@ -15,6 +16,7 @@ export function LanguageCard({ setToast }: { setToast: (text: string) => void })
   const { setting, setSetting } = useAppLang();
   const [requested, setRequested] = useState<string>();
   const queue = useSaveQueue();
+  const api = useApi();
   const shown = requested ?? setting;
 
   const choices: [string, string][] = [
@@ -28,7 +30,7 @@ export function LanguageCard({ setToast }: { setToast: (text: string) => void })
     setRequested(lang);
     void queue.run(async () => {
       try {
-        await postSetting("/settings/ui-lang", { lang });
+        await postSetting(api, "/settings/ui-lang", { lang });
         setSetting(lang);
       } catch (failure) {
         setToast(failureText(failure, t("Échec de la mise à jour.", "The update failed.")));

@@ -1,3 +1,4 @@
+import type { Api } from "../../api/client";
 import { useAppText } from "../../i18n/AppLang";
 import { Button, cx } from "../../kit";
 import { SettingCard } from "./SettingCard";
@@ -5,7 +6,7 @@ import { failureText, getSetting, postSetting } from "./settingRequests";
 import { useSetting } from "./useSetting";
 
 const PATH = "/settings/night-shift";
-const loadDestructive = async () => (await getSetting<{ apply_destructive?: boolean }>(PATH))?.apply_destructive === true;
+const loadDestructive = async (api: Api) => (await getSetting<{ apply_destructive?: boolean }>(api, PATH))?.apply_destructive === true;
 
 function Item({ name, text, warn, live }: { name: string; text: string; warn?: boolean; live?: boolean }) {
   return (
@@ -27,7 +28,7 @@ export function NightShiftCard({ setToast }: { setToast: (text: string) => void 
   const press = async () => {
     if (destructive === undefined) return;
     const next = !destructive;
-    const outcome = await change(next, () => postSetting(PATH, { apply_destructive: next }));
+    const outcome = await change(next, (api) => postSetting(api, PATH, { apply_destructive: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next) setToast(t("Mode destructif activé.", "Destructive mode activated."));

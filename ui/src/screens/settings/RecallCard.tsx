@@ -27,7 +27,7 @@ export function RecallCard({ setToast }: { setToast: (text: string) => void }) {
 
   const choose = async (level: string) => {
     if (!editable || level === retrieval.level) return;
-    const outcome = await change({ ...retrieval, level }, () => postSetting("/settings/retrieval", { level }));
+    const outcome = await change({ ...retrieval, level }, (api) => postSetting(api, "/settings/retrieval", { level }));
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour", "The update failed")));
   };
 

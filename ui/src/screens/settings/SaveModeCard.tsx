@@ -1,3 +1,4 @@
+import type { Api } from "../../api/client";
 import { getSaveMode } from "../../api/requests";
 import { useAppText } from "../../i18n/AppLang";
 import { ErrorLine } from "../../kit";
@@ -6,8 +7,8 @@ import { failureText, postSetting } from "./settingRequests";
 import { useSetting } from "./useSetting";
 
 /** The reply's mode; a reply without a text mode counts as a failed load. */
-async function loadMode(): Promise<string> {
-  const mode = ((await getSaveMode()) as { mode?: unknown } | null)?.mode;
+async function loadMode(api: Api): Promise<string> {
+  const mode = ((await getSaveMode(api)) as { mode?: unknown } | null)?.mode;
   if (typeof mode !== "string") throw new Error("unreadable save mode");
   return mode;
 }
@@ -33,7 +34,7 @@ export function SaveModeCard({ setToast }: { setToast: (text: string) => void })
 
   const choose = async (next: string) => {
     if (next === mode) return;
-    const outcome = await change(next, () => postSetting("/settings/save-mode", { mode: next }));
+    const outcome = await change(next, (api) => postSetting(api, "/settings/save-mode", { mode: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next === "auto") setToast(t("Vos IA enregistrent désormais sans demander.", "Your AIs now save without asking."));

@@ -1,6 +1,6 @@
 import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setRequestMode } from "../../api/client";
+import { StorageModeContext } from "../../api/StorageMode";
 import { SettingsView } from "./SettingsView";
 
 const REPLIES: Record<string, unknown> = {
@@ -22,7 +22,6 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
-  setRequestMode("local");
   vi.unstubAllGlobals();
   delete window.__VORLO_API__;
   delete window.__VORLO_TOKEN__;
@@ -56,9 +55,12 @@ describe("SettingsView", () => {
       commands: [],
     },
   ])("$mode mode, in the shell: $shell", async ({ mode, shell, tree, cards, commands }) => {
-    setRequestMode(mode);
     if (shell) window.__VORLO_BRIDGE__ = { invoke } as unknown as typeof window.__VORLO_BRIDGE__;
-    render(<SettingsView {...props(mode === "cloud")} />);
+    render(
+      <StorageModeContext.Provider value={mode}>
+        <SettingsView {...props(mode === "cloud")} />
+      </StorageModeContext.Provider>,
+    );
     // Cards that depend on the engine's replies (or the shell's) show once those have come.
     await waitFor(() => expect(titles()).toEqual([...cards, "Start out with a memory that's already full.", "Data"]));
     expect(invoke.mock.calls.map(([name]) => name)).toEqual(commands);

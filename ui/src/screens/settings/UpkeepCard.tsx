@@ -1,10 +1,11 @@
+import type { Api } from "../../api/client";
 import { useAppText } from "../../i18n/AppLang";
 import { SettingCard } from "./SettingCard";
 import { failureText, getSetting, postSetting } from "./settingRequests";
 import { useSetting } from "./useSetting";
 
 const PATH = "/settings/memory-upkeep";
-const loadEnabled = async () => (await getSetting<{ enabled?: boolean }>(PATH))?.enabled === true;
+const loadEnabled = async (api: Api) => (await getSetting<{ enabled?: boolean }>(api, PATH))?.enabled === true;
 
 /** The daily upkeep switch; hidden until loaded and after a failed load. */
 export function UpkeepCard({ setToast }: { setToast: (text: string) => void }) {
@@ -13,7 +14,7 @@ export function UpkeepCard({ setToast }: { setToast: (text: string) => void }) {
   if (enabled === undefined) return null;
 
   const toggle = async (next: boolean) => {
-    const outcome = await change(next, () => postSetting(PATH, { enabled: next }));
+    const outcome = await change(next, (api) => postSetting(api, PATH, { enabled: next }));
     if (outcome === undefined) return;
     if (outcome) setToast(failureText(outcome.failure, t("Échec de la mise à jour.", "The update failed.")));
     else if (next) setToast(t("Entretien automatique activé.", "Automatic upkeep activated."));

@@ -1,5 +1,5 @@
-// The engine's settings endpoints, under the tree of the current mode.
-import { ApiError, modeApi } from "../../api/client";
+// The engine's settings endpoints, under the tree of the given mode.
+import { ApiError, type Api } from "../../api/client";
 
 export interface RecallLevel {
   label?: string;
@@ -15,16 +15,16 @@ export interface Retrieval {
 }
 
 /** POSTs a one-key JSON body; resolves on any 2xx, whatever the reply holds. */
-export function postSetting(path: string, body: Record<string, unknown>): Promise<unknown> {
-  return modeApi(path, { method: "POST", body: JSON.stringify(body) });
+export function postSetting(api: Api, path: string, body: Record<string, unknown>): Promise<unknown> {
+  return api.mode(path, { method: "POST", body: JSON.stringify(body) });
 }
 
-export function getSetting<T>(path: string): Promise<T> {
-  return modeApi<T>(path);
+export function getSetting<T>(api: Api, path: string): Promise<T> {
+  return api.mode<T>(path);
 }
 
-export function getRetrieval(): Promise<Retrieval> {
-  return modeApi<Retrieval>("/settings/retrieval");
+export function getRetrieval(api: Api): Promise<Retrieval> {
+  return api.mode<Retrieval>("/settings/retrieval");
 }
 
 /** The engine's refusal message, or the given text for any other failure. */

@@ -1,4 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
+import type { Api } from "../../api/client";
+import { useRequest } from "../../api/useRequest";
 import { useSaveQueue } from "./useSaveQueue";
 
 /** The outcome of a change: null when saved, the failure otherwise, undefined when a later change replaced it first. */
@@ -15,46 +17,36 @@ export interface Setting<T> {
    * Shows `next` at once and saves it with `post`, after the save under way if there is one. A
    * failure puts back the last saved value, unless another change waits.
    */
-  change: (next: T, post: () => Promise<unknown>) => Promise<ChangeOutcome>;
+  change: (next: T, post: (api: Api) => Promise<unknown>) => Promise<ChangeOutcome>;
 }
 
+/** A change that a later one replaced before it ran. */
+const REPLACED = Symbol("replaced");
+
 /** One setting of a card: loaded once when the card is shown, changed optimistically. */
-export function useSetting<T>(load: () => Promise<T>): Setting<T> {
-  const [value, setValue] = useState<T>();
-  const [loadFailed, setLoadFailed] = useState(false);
-  const saved = useRef<T>(undefined);
-  const first = useRef(load);
+export function useSetting<T>(load: (api: Api) => Promise<T>): Setting<T> {
+  const [once] = useState(() => load);
+  const request = useRequest(once);
   const queue = useSaveQueue();
-
-  const reload = useCallback(() => {
-    setLoadFailed(false);
-    first.current().then(
-      (loaded) => {
-        saved.current = loaded;
-        setValue(loaded);
-      },
-      () => setLoadFailed(true),
-    );
-  }, []);
-
-  useEffect(reload, [reload]);
+  const { change: send } = request;
 
   const change = useCallback(
-    (next: T, post: () => Promise<unknown>) => {
-      setValue(next);
-      return queue.run<ChangeOutcome>(async () => {
-        try {
-          await post();
-          saved.current = next;
-          return null;
-        } catch (failure) {
-          if (!queue.hasWaiting()) setValue(saved.current);
-          return { failure };
-        }
+    async (next: T, post: (api: Api) => Promise<unknown>): Promise<ChangeOutcome> => {
+      const result = await send(next, async (api) => {
+        const outcome = await queue.run(() => post(api).then(() => null, (failure: unknown) => ({ failure })));
+        if (outcome === undefined) throw REPLACED;
+        if (outcome !== null) throw outcome.failure;
       });
+      return result?.failure === REPLACED ? undefined : result;
     },
-    [queue],
+    [send, queue],
   );
 
-  return { value, loadFailed, saving: queue.saving, reload, change };
+  return {
+    value: request.data,
+    loadFailed: request.failure !== undefined,
+    saving: queue.saving,
+    reload: request.reload,
+    change,
+  };
 }

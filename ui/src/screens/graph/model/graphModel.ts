@@ -5,7 +5,7 @@
 // Each cloud frame (view/frameStep.ts): `tick(W, H, dragged)`, the fit to view,
 // `recordFrame(now)` and the scene, which spawns the pulses and forgets ended effects; then
 // the drawing, which only reads the scene.
-import { ApiError, modeApi } from "../../../api/client";
+import { ApiError } from "../../../api/client";
 import { withQuery } from "../../../api/requests";
 import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";
 import { forceTick, heatAfter, shouldTick, type HeatEvent } from "./force";
@@ -64,8 +64,8 @@ function pageStorage(): Storage | null {
 }
 
 export interface GraphModelDeps {
-  /** GET under the current mode's tree; the dashboard's `modeApi` by default. */
-  request?: GraphRequest;
+  /** GET under the current storage mode's tree. */
+  request: GraphRequest;
   clock?: Clock;
   random?: Random;
   scheduler?: Scheduler;
@@ -131,7 +131,7 @@ export class GraphModel {
       setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
       clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
     };
-    this.request = deps.request ?? ((path) => modeApi(path));
+    this.request = deps.request;
     this.storage = deps.storage === undefined ? pageStorage() : deps.storage;
     const env = {
       request: this.request,
