@@ -103,16 +103,16 @@ describe("phases", () => {
     await waitFor(() => expect(screenShown(shown)).not.toBeNull());
   });
 
-  it("waits for the page globals before any request", async () => {
-    vi.useFakeTimers();
+  it("reads the mode at once when the page globals are there", () => {
+    mount();
+    expect(calls).toEqual(["GET /api/app/mode"]);
+  });
+
+  it("without the page globals keeps the loading screen and asks nothing", () => {
     window.__VORLO_TOKEN__ = "";
     mount();
-    await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(calls).toEqual([]);
     expect(document.querySelector(".app-loading")).not.toBeNull();
-    window.__VORLO_TOKEN__ = "tok";
-    await act(() => vi.advanceTimersByTimeAsync(100));
-    expect(calls[0]).toBe("GET /api/app/mode");
   });
 
   it("loads the frame data in local mode and shows the badge, projects and model check", async () => {

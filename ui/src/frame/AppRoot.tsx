@@ -1,10 +1,10 @@
-import { Fragment, useCallback, useEffect, useState, type MouseEvent } from "react";
+import { Fragment, useCallback, useEffect, useReducer, type MouseEvent } from "react";
 import { apiReady } from "../api/bridge";
-import { CLOUD_SESSION_EVENT, engineApi, localApi, type StorageMode } from "../api/client";
-import { getMemoryStats, setAppMode, type MemoryStats, type ModeReply } from "../api/requests";
+import { CLOUD_SESSION_EVENT, engineApi, localApi } from "../api/client";
+import { getMemoryStats, setAppMode, type ModeReply } from "../api/requests";
 import { StorageModeContext } from "../api/StorageMode";
 import { SITE_NAME } from "../api/settings";
-import { pickLang, useAppLang, useAppText } from "../i18n/AppLang";
+import { pickLang, useAppLang, useAppText, type Label } from "../i18n/AppLang";
 import { AppLogo } from "../kit/AppLogo";
 import { NOTICES_CLASS, Toast } from "../kit/Toast";
 import { CloudView } from "../screens/cloud/CloudView";
@@ -16,15 +16,14 @@ import { PlansView } from "../screens/plans/PlansView";
 import { SettingsView } from "../screens/settings/SettingsView";
 import { LoginScreen } from "../screens/welcome/LoginScreen";
 import { WelcomeScreen } from "../screens/welcome/WelcomeScreen";
+import { appReducer, initialAppState, type FrameData } from "./appState";
 import { AppNav } from "./AppNav";
 import { EngineBanner } from "./EngineBanner";
 import { ModeBadge } from "./ModeBadge";
 import { ModelBanner } from "./ModelBanner";
 import { useTotalWatch } from "./useTotalWatch";
-import type { Account, Me, Project, SignInReply } from "./viewProps";
+import type { Me, Project, SignInReply } from "./viewProps";
 import { HEADER_VIEWS, VIEW_TITLES, windowTitle, type ViewKey } from "./views";
-
-export type Phase = "loading" | "welcome" | "login" | "app";
 
 /** The main area, which the skip link puts the focus in. */
 const MAIN_ID = "app-main";
@@ -35,9 +34,6 @@ function skipToMain(event: MouseEvent<HTMLAnchorElement>) {
   document.getElementById(MAIN_ID)?.focus();
 }
 
-/** How often the frame looks for the engine's address and token before it has them. */
-export const READY_POLL_MS = 100;
-
 /** The loading screen; index.html carries the same markup so the logo shows before any script. */
 export function LoadingScreen() {
   return (
@@ -47,105 +43,71 @@ export function LoadingScreen() {
   );
 }
 
+const CHOICE_FAILED: Label = { fr: "Le choix n'a pas pu être enregistré.", en: "The choice could not be saved." };
+const SIGN_OUT_FAILED: Label = { fr: "La déconnexion a échoué.", en: "Signing out failed." };
+const RECOVERY_PHRASE: Label = {
+  fr: `Pensez à noter la phrase de récupération de votre compte : connectez-vous une fois sur ${SITE_NAME}.`,
+  en: `Remember to save your account's recovery phrase: sign in once on ${SITE_NAME}.`,
+};
+
 export function AppRoot() {
   const t = useAppText();
   const { lang, setSetting } = useAppLang();
-  const [view, setView] = useState<ViewKey>("dashboard");
-  const [phase, setPhase] = useState<Phase>("loading");
-  const [mode, setMode] = useState<StorageMode>("local");
-  const [account, setAccount] = useState<Account | null>(null);
-  const [loginReturn, setLoginReturn] = useState<Phase>("welcome");
-  const [busy, setBusy] = useState(false);
-  const [me, setMe] = useState<Me | null>(null);
-  const [projects, setProjects] = useState<Project[]>([]);
-  const [projectsReady, setProjectsReady] = useState(false);
-  const [stats, setStats] = useState<MemoryStats | null>(null);
-  const [activeProject, setActiveProject] = useState<string | null>(null);
-  const [message, setMessage] = useState("");
-  const [engineReady, setEngineReady] = useState(false);
-
-  const applyMode = useCallback((reply: ModeReply) => {
-    setAccount(reply.account ?? null);
-    if (reply.mode === null || reply.mode === undefined) {
-      setPhase("welcome");
-    } else if (reply.mode === "cloud" && !reply.account?.signed_in) {
-      setMode("cloud");
-      setLoginReturn("welcome");
-      setPhase("login");
-    } else {
-      setMode(reply.mode);
-      setPhase("app");
-    }
-  }, []);
+  const [state, dispatch] = useReducer(appReducer, initialAppState);
+  const { phase, view, mode, account, me, projects, projectsReady, stats, activeProject, session } = state;
+  const setView = useCallback((next: ViewKey) => dispatch({ type: "view", view: next }), []);
+  const setActiveProject = useCallback((project: string | null) => dispatch({ type: "project", project }), []);
+  const say = useCallback((message: Label | null) => dispatch({ type: "message", message }), []);
 
   const readMode = useCallback(async () => {
     try {
-      applyMode(await localApi<ModeReply>("/app/mode"));
+      dispatch({ type: "mode", reply: await localApi<ModeReply | null>("/app/mode") });
     } catch {
-      setMode("local");
-      setPhase("app");
+      dispatch({ type: "modeUnread" });
     }
-  }, [applyMode]);
+  }, []);
 
+  /** Reads the side bar's and the home view's data; replies that come after a change of mode are dropped. */
   const loadData = useCallback(() => {
     const api = engineApi(mode);
+    const got = (data: FrameData) => dispatch({ type: "data", session, data });
     api.mode<Me>("/me").then(
       (reply) => {
-        setMe(reply);
+        got({ kind: "me", me: reply });
         setSetting(reply?.ui_lang ? reply.ui_lang : "auto");
       },
       () => {},
     );
-    api.mode<{ projects?: Project[] }>("/projects")
-      .then((reply) => setProjects(Array.isArray(reply?.projects) ? reply.projects : []))
-      .catch(() => {})
-      .finally(() => setProjectsReady(true));
-    getMemoryStats(api).then(setStats, () =>
-      setMessage(
-        t(
-          "Le moteur ne répond pas. Il redémarre tout seul ; réessayez dans un instant.",
-          "The engine isn't answering. It restarts on its own; try again in a moment.",
-        ),
-      ),
+    api.mode<{ projects?: Project[] }>("/projects").then(
+      (reply) => got({ kind: "projects", projects: Array.isArray(reply?.projects) ? reply.projects : [] }),
+      () => got({ kind: "projectsFailed" }),
     );
-  }, [mode, setSetting, t]);
+    getMemoryStats(api).then(
+      (reply) => got({ kind: "stats", stats: reply }),
+      () => got({ kind: "statsFailed" }),
+    );
+  }, [mode, session, setSetting]);
 
-  // Wait for the shell's page globals, then read the mode.
+  // The shell's init script has set the engine's address and token before any page script; a
+  // page opened without them (outside the shell) keeps its loading screen and asks nothing.
   useEffect(() => {
-    if (apiReady()) {
-      setEngineReady(true);
-      return;
-    }
-    const timer = setInterval(() => {
-      if (!apiReady()) return;
-      clearInterval(timer);
-      setEngineReady(true);
-    }, READY_POLL_MS);
-    return () => clearInterval(timer);
-  }, []);
+    if (apiReady()) void readMode();
+  }, [readMode]);
 
+  // A cloud session that ended or locked: the mode says what comes next.
   useEffect(() => {
-    if (engineReady) void readMode();
-  }, [engineReady, readMode]);
-
-  useEffect(() => {
+    if (mode !== "cloud") return;
     const onSession = () => void readMode();
     window.addEventListener(CLOUD_SESSION_EVENT, onSession);
     return () => window.removeEventListener(CLOUD_SESSION_EVENT, onSession);
-  }, [readMode]);
+  }, [mode, readMode]);
 
-  // Entering the application, or a new mode in it: start the frame's data afresh.
+  // Entering the application, or a new mode in it, is a new session: its data is read afresh.
   useEffect(() => {
-    if (phase !== "app") return;
-    setMe(null);
-    setStats(null);
-    setProjects([]);
-    setProjectsReady(false);
-    setActiveProject(null);
-    loadData();
-    // loadData changes with the language; a new language must not reload.
+    if (session > 0) loadData();
+    // Only a new session reads: loadData also changes with the mode of the sign-in screen.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [phase, mode]);
+  }, [session]);
 
   // The side bar's counts follow the store, whichever view, import or assistant changed it.
   useTotalWatch(phase === "app" ? mode : null, loadData);
@@ -155,63 +117,50 @@ export function AppRoot() {
   }, [view, lang]);
 
   const chooseLocal = async () => {
-    setBusy(true);
+    dispatch({ type: "busy", busy: true });
     try {
-      applyMode(await setAppMode("local"));
+      dispatch({ type: "mode", reply: await setAppMode("local") });
     } catch {
-      setMessage(t("Le choix n'a pas pu être enregistré.", "The choice could not be saved."));
+      say(CHOICE_FAILED);
     } finally {
-      setBusy(false);
+      dispatch({ type: "busy", busy: false });
     }
   };
 
   const chooseCloud = async () => {
     if (account?.signed_in) {
       try {
-        applyMode(await setAppMode("cloud"));
+        dispatch({ type: "mode", reply: await setAppMode("cloud") });
         return;
       } catch {
         // falls through to the sign-in screen
       }
     }
-    setLoginReturn(phase === "app" ? "app" : "welcome");
-    setPhase("login");
-  };
-
-  const signIn = () => {
-    setLoginReturn("welcome");
-    setPhase("login");
+    dispatch({ type: "signIn", back: phase === "app" ? "app" : "welcome" });
   };
 
   const signedIn = (reply: SignInReply) => {
-    if (reply?.vault_setup === true) {
-      setMessage(
-        t(
-          `Pensez à noter la phrase de récupération de votre compte : connectez-vous une fois sur ${SITE_NAME}.`,
-          `Remember to save your account's recovery phrase: sign in once on ${SITE_NAME}.`,
-        ),
-      );
-    }
+    if (reply?.vault_setup === true) say(RECOVERY_PHRASE);
     setView("dashboard");
     void readMode();
   };
 
   const signOut = async () => {
     try {
-      applyMode(await localApi<ModeReply>("/account/logout", { method: "POST" }));
+      dispatch({ type: "mode", reply: await localApi<ModeReply>("/account/logout", { method: "POST" }) });
       setView("dashboard");
     } catch {
-      setMessage(t("La déconnexion a échoué.", "Signing out failed."));
+      say(SIGN_OUT_FAILED);
     }
   };
 
-  const toast = <Toast message={message} onClose={() => setMessage("")} />;
+  const toast = <Toast message={state.message ? pickLang(state.message, lang) : ""} onClose={() => say(null)} />;
 
   if (phase === "loading") return <LoadingScreen />;
   if (phase === "welcome") {
     return (
       <>
-        <WelcomeScreen busy={busy} onLocal={() => void chooseLocal()} onCloud={signIn} />
+        <WelcomeScreen busy={state.busy} onLocal={() => void chooseLocal()} onCloud={() => dispatch({ type: "signIn", back: "welcome" })} />
         {toast}
       </>
     );
@@ -221,7 +170,7 @@ export function AppRoot() {
       <LoginScreen
         initialUsername={account?.username ?? ""}
         expired={account?.expired === true}
-        onBack={() => setPhase(loginReturn)}
+        onBack={() => dispatch({ type: "leaveSignIn" })}
         onSignedIn={signedIn}
       />
     );
