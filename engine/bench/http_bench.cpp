@@ -173,6 +173,7 @@ void keep_alive_against_fresh(const Engine& e) {
 }
 
 void under_a_crowd(const Engine& e) {
+  long rss_alone = e.status_kb("VmRSS:");
   std::vector<Socket> idle, slow;
   for (int i = 0; i < kCrowd; ++i) {
     auto s = connect_loopback(e.port, kReceiveLimitMs);
@@ -202,8 +203,11 @@ void under_a_crowd(const Engine& e) {
   ReplyReader replies(s);
   for (int i = 0; i < kSamples && !reused.gave_up(); ++i)
     reused.run([&] { return send_all(s, stats) && status_is(replies.next(), 200); });
+  long rss_crowded = e.status_kb("VmRSS:");
   done = true;
   trickle.join();
+  std::printf("  %-34s %ld kB alone, %ld kB with the crowd\n", "engine RSS", rss_alone,
+              rss_crowded);
   probe.print("shell probe (200/800 ms limits)");
   health.print("/health, fresh connection");
   authorised.print("/api/memory/stats, fresh");
