@@ -11,9 +11,17 @@ void register_transfer_routes(Router& router, EngineServices& services) {
     if (!archived) return std::unexpected(archived.error());
     auto db = services.store->acquire();
     memory::ExportQuery q{*archived, req.query("project").value_or("")};
-    auto out = from_store(memory::export_memories(*db, q));
-    if (!out) return std::unexpected(out.error());
-    return Reply(std::move(*out));
+    auto cursor = from_store(memory::ExportCursor::open(*db, q));
+    if (!cursor) return std::unexpected(cursor.error());
+    Reply reply;
+    std::string body;
+    for (;;) {
+      auto more = from_store((*cursor)->next(body));
+      if (!more) return std::unexpected(more.error());
+      if (!*more) break;
+    }
+    reply.raw = std::move(body);
+    return reply;
   });
 
   router.post("/memory/import", [&services](const Request& req) -> Outcome<> {

@@ -1,5 +1,6 @@
 #include "memory/transfer.h"
 
+#include <limits>
 #include <set>
 
 #include "core/ids.h"
@@ -7,21 +8,70 @@
 
 namespace vorlo::memory {
 
-fw::Result<nlohmann::json> export_memories(store::Db& db, const ExportQuery& q) {
+namespace {
+
+fw::Result<int64_t> export_count(store::Db& db, const ExportQuery& q) {
+  std::string sql = "SELECT count(*) FROM memories WHERE 1";
+  if (!q.include_archived) sql += " AND archived = 0";
+  if (!q.project.empty()) sql += " AND project = ?1";
+  auto st = db.prepare(sql);
+  if (!st) return fw::fail(st.error());
+  if (!q.project.empty()) st->bind(1, q.project);
+  int64_t n = st->step() ? st->integer(0) : 0;
+  if (!st->error().empty()) return fw::fail(st->error());
+  return n;
+}
+
+}  // namespace
+
+fw::Result<std::unique_ptr<ExportCursor>> ExportCursor::open(store::Db& db, const ExportQuery& q) {
+  // The count and the records come from one snapshot.
+  if (auto r = db.exec("BEGIN"); !r) return fw::fail(r.error());
+  auto count = export_count(db, q);
+  if (!count) {
+    (void)db.exec("ROLLBACK");
+    return fw::fail(count.error());
+  }
   store::memories::ListQuery lq{std::numeric_limits<int>::max(), q.project, q.include_archived};
-  auto list = store::memories::list(db, lq);
-  if (!list) return fw::fail(list.error());
-  nlohmann::json items = nlohmann::json::array();
-  for (const auto& m : *list) {
+  auto rows = store::memories::list_rows(db, lq);
+  if (!rows) {
+    (void)db.exec("ROLLBACK");
+    return fw::fail(rows.error());
+  }
+  std::unique_ptr<ExportCursor> cursor(new ExportCursor(db, std::move(*rows)));
+  // The members before the list, in the order a JSON object of them is written: count,
+  // exported_at, format, then memories and version.
+  cursor->head_ = "{\"count\":" + std::to_string(*count) +
+                  ",\"exported_at\":" + nlohmann::json(core::now_iso()).dump() +
+                  ",\"format\":" + nlohmann::json(kExportFormat).dump() + ",\"memories\":[";
+  return cursor;
+}
+
+ExportCursor::~ExportCursor() {
+  rows_ = store::Stmt();  // finalized before the read transaction ends
+  (void)db_.exec("COMMIT");
+}
+
+fw::Result<bool> ExportCursor::next(std::string& out) {
+  if (done_) return false;
+  out += head_;
+  head_.clear();
+  size_t start = out.size();
+  while (out.size() - start < kExportPart) {
+    if (!rows_.step()) {
+      if (!rows_.error().empty()) return fw::fail(rows_.error());
+      out += "],\"version\":" + std::to_string(kExportVersion) + "}";
+      done_ = true;
+      return false;
+    }
+    auto m = store::memories::row_memory(rows_);
     auto j = store::to_json(m);
     j["archived"] = m.archived;
-    items.push_back(std::move(j));
+    if (!first_) out += ',';
+    first_ = false;
+    out += j.dump();
   }
-  return nlohmann::json{{"format", kExportFormat},
-                        {"version", kExportVersion},
-                        {"exported_at", core::now_iso()},
-                        {"count", list->size()},
-                        {"memories", std::move(items)}};
+  return true;
 }
 
 fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {

@@ -1,6 +1,7 @@
 #pragma once
 // Export and import of memories: the export document {format, version, exported_at, count,
 // memories}, and an import of a list of memory objects (a file's list or pasted items).
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,7 +17,29 @@ struct ExportQuery {
   bool include_archived = false;
   std::string project;  // empty: every project
 };
-fw::Result<nlohmann::json> export_memories(store::Db& db, const ExportQuery& q);
+// The export document as JSON text (compact, keys in order: the bytes of the document written
+// whole), read from one snapshot of the store a part at a time, so a large store is never held.
+// The connection stays in a read transaction until the cursor is gone; writers go on meanwhile.
+class ExportCursor {
+ public:
+  static fw::Result<std::unique_ptr<ExportCursor>> open(store::Db& db, const ExportQuery& q);
+  ~ExportCursor();
+  ExportCursor(const ExportCursor&) = delete;
+  ExportCursor& operator=(const ExportCursor&) = delete;
+
+  // Appends the next part (about kExportPart bytes) to out: true while more follows.
+  fw::Result<bool> next(std::string& out);
+
+  static constexpr size_t kExportPart = 64 * 1024;
+
+ private:
+  ExportCursor(store::Db& db, store::Stmt rows) : db_(db), rows_(std::move(rows)) {}
+  store::Db& db_;
+  store::Stmt rows_;
+  std::string head_;
+  bool first_ = true;
+  bool done_ = false;
+};
 
 struct ImportCounts {
   int imported = 0;

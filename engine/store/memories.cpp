@@ -219,7 +219,7 @@ Result<bool> remove(Db& db, const std::string& id) {
   return removed;
 }
 
-Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
+Result<Stmt> list_rows(Db& db, const ListQuery& q) {
   std::string sql = std::string("SELECT ") + kColumns + " FROM memories m WHERE 1";
   if (!q.include_archived) sql += " AND m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?2";
@@ -228,6 +228,14 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
   if (!st) return fw::fail(st.error());
   st->bind(1, q.limit);
   if (!q.project.empty()) st->bind(2, q.project);
+  return st;
+}
+
+Memory row_memory(const Stmt& row) { return read_row(row); }
+
+Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
+  auto st = list_rows(db, q);
+  if (!st) return fw::fail(st.error());
   return collect(*st);
 }
 

@@ -49,6 +49,10 @@ struct ListQuery {
 };
 // Newest first.
 Result<std::vector<Memory>> list(Db& db, const ListQuery& q);
+// The same records as a statement to step through, so they are never held all at once; each
+// row reads with row_memory().
+Result<Stmt> list_rows(Db& db, const ListQuery& q);
+Memory row_memory(const Stmt& row);
 
 struct SearchQuery {
   std::string text;

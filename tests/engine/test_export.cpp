@@ -1,0 +1,95 @@
+// The export document read part by part: the same JSON as the whole document, filters, and a
+// reader that goes away before the end.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "memory/transfer.h"
+#include "store/store.h"
+
+namespace vorlo::memory {
+namespace {
+
+using nlohmann::json;
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = store::Store::open(home_.path(), 1);
+    ASSERT_TRUE(s) << s.error();
+    store_ = *s;
+    auto db = store_->acquire();
+    for (int i = 0; i < 200; ++i) {
+      store::Memory m;
+      m.id = "m" + std::to_string(i);
+      m.content = std::string(1000, 'a' + i % 26) + " « é » \"quoted\"";
+      m.project = i % 2 ? "Atlas" : "";
+      m.tags = {"t" + std::to_string(i % 3)};
+      m.archived = i % 10 == 0;
+      m.created_at = "2025-01-01T00:00:" + std::to_string(10 + i % 50) + ".000Z";
+      ASSERT_TRUE(store::memories::insert(*db, m));
+    }
+  }
+
+  std::vector<std::string> pieces(const ExportQuery& q) {
+    auto db = store_->acquire();
+    auto cursor = ExportCursor::open(*db, q);
+    EXPECT_TRUE(cursor) << cursor.error();
+    std::vector<std::string> out;
+    for (bool more = true; cursor && more;) {
+      std::string part;
+      auto r = (*cursor)->next(part);
+      EXPECT_TRUE(r) << r.error();
+      more = r && *r;
+      out.push_back(std::move(part));
+    }
+    return out;
+  }
+
+  vorlo::testing::TempDir home_;
+  std::shared_ptr<store::Store> store_;
+};
+
+TEST_F(Export, PiecesMakeTheWholeDocument) {
+  struct Case {
+    ExportQuery query;
+    size_t count;
+  };
+  const Case cases[] = {{{false, ""}, 180}, {{true, ""}, 200}, {{false, "Atlas"}, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    auto parts = pieces(c.query);
+    std::string text;
+    for (const auto& p : parts) text += p;
+    auto doc = json::parse(text);
+    EXPECT_EQ(text, doc.dump()) << "the bytes of the document written whole";
+    EXPECT_EQ(doc["count"], c.count);
+    EXPECT_EQ(doc["format"], kExportFormat);
+    EXPECT_EQ(doc["version"], kExportVersion);
+    ASSERT_EQ(doc["memories"].size(), c.count);
+
+    auto db = store_->acquire();
+    auto listed = store::memories::list(
+        *db, {std::numeric_limits<int>::max(), c.query.project, c.query.include_archived});
+    ASSERT_TRUE(listed);
+    for (size_t i = 0; i < c.count; ++i) {
+      auto expected = store::to_json((*listed)[i]);
+      expected["archived"] = (*listed)[i].archived;
+      EXPECT_EQ(doc["memories"][i], expected);
+    }
+  }
+  EXPECT_GT(pieces({true, ""}).size(), 2u) << "a large document comes in several pieces";
+}
+
+TEST_F(Export, AReaderThatGoesAwayEndsTheSnapshot) {
+  auto db = store_->acquire();
+  {
+    auto cursor = ExportCursor::open(*db, {true, ""});
+    ASSERT_TRUE(cursor);
+    std::string part;
+    ASSERT_TRUE((*cursor)->next(part).value());
+  }
+  EXPECT_NE(sqlite3_get_autocommit(db->handle()), 0) << "no transaction is left open";
+}
+
+}  // namespace
+}  // namespace vorlo::memory
