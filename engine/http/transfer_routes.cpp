@@ -9,18 +9,22 @@ void register_transfer_routes(Router& router, EngineServices& services) {
   router.get("/memory/export", [&services](const Request& req) -> Outcome<> {
     auto archived = fields::query_bool(req, "include_archived", false);
     if (!archived) return std::unexpected(archived.error());
-    auto db = services.store->acquire();
     memory::ExportQuery q{*archived, req.query("project").value_or("")};
-    auto cursor = from_store(memory::ExportCursor::open(*db, q));
+    // The connection stays on loan while the parts are sent; the cursor goes first.
+    struct Stream {
+      store::Store::Lease db;
+      std::unique_ptr<memory::ExportCursor> cursor;
+    };
+    auto stream = std::make_shared<Stream>(Stream{services.store->acquire(), nullptr});
+    auto cursor = from_store(memory::ExportCursor::open(*stream->db, q));
     if (!cursor) return std::unexpected(cursor.error());
+    stream->cursor = std::move(*cursor);
     Reply reply;
-    std::string body;
-    for (;;) {
-      auto more = from_store((*cursor)->next(body));
+    reply.stream = [stream](std::string& out) -> std::expected<bool, std::string> {
+      auto more = stream->cursor->next(out);
       if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-    }
-    reply.raw = std::move(body);
+      return *more;
+    };
     return reply;
   });
 
