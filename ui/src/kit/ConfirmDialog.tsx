@@ -1,8 +1,7 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useId, useRef, type ReactNode } from "react";
 import { useAppText } from "../i18n/AppLang";
 import { Button } from "./Button";
-import { trapFocus } from "./trapFocus";
-import { useRestoredFocus } from "./useRestoredFocus";
+import { useModalDialog } from "./useModalDialog";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -13,46 +12,29 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-export function ConfirmDialog({ open, title, body, confirmLabel, onConfirm, onCancel }: ConfirmDialogProps) {
+export function ConfirmDialog({ open, ...props }: ConfirmDialogProps) {
+  return open ? <ConfirmBox {...props} /> : null;
+}
+
+function ConfirmBox({ title, body, confirmLabel, onConfirm, onCancel }: Omit<ConfirmDialogProps, "open">) {
   const t = useAppText();
   const titleId = useId();
-  const box = useRef<HTMLDivElement>(null);
+  const dialog = useRef<HTMLDialogElement>(null);
   const cancelButton = useRef<HTMLButtonElement>(null);
-  const cancel = useRef(onCancel);
-  cancel.current = onCancel;
+  useModalDialog(dialog, { onCancel, focus: () => cancelButton.current?.focus(), onlyIfConnected: true });
 
-  useRestoredFocus(open, () => cancelButton.current?.focus(), true);
-
-  useEffect(() => {
-    if (!open) return;
-    // Capture phase: this runs before the page's own handlers and the drawer's.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        cancel.current();
-        return;
-      }
-      trapFocus(event, box.current);
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, [open]);
-
-  if (!open) return null;
   return (
-    <div className="k-dialog" role="alertdialog" aria-modal="true" aria-labelledby={titleId}>
-      <div ref={box} className="k-dialog-box">
-        <h2 id={titleId}>{title}</h2>
-        {body && <p className="k-lead">{body}</p>}
-        <div className="k-dialog-actions">
-          <Button ref={cancelButton} variant="ghost" data-action="cancel" onClick={onCancel}>
-            {t("Annuler", "Cancel")}
-          </Button>
-          <Button variant="danger" data-action="confirm" onClick={onConfirm}>
-            {confirmLabel}
-          </Button>
-        </div>
+    <dialog ref={dialog} className="k-dialog" role="alertdialog" aria-labelledby={titleId}>
+      <h2 id={titleId}>{title}</h2>
+      {body && <p className="k-lead">{body}</p>}
+      <div className="k-dialog-actions">
+        <Button ref={cancelButton} variant="ghost" data-action="cancel" onClick={onCancel}>
+          {t("Annuler", "Cancel")}
+        </Button>
+        <Button variant="danger" data-action="confirm" onClick={onConfirm}>
+          {confirmLabel}
+        </Button>
       </div>
-    </div>
+    </dialog>
   );
 }

@@ -1,8 +1,7 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useId, useRef, type MouseEvent, type ReactNode } from "react";
 import { useAppText } from "../i18n/AppLang";
 import { Button } from "./Button";
-import { trapFocus } from "./trapFocus";
-import { useRestoredFocus } from "./useRestoredFocus";
+import { useModalDialog } from "./useModalDialog";
 
 export interface DrawerProps {
   open: boolean;
@@ -11,43 +10,39 @@ export interface DrawerProps {
   children?: ReactNode;
 }
 
-export function Drawer({ open, onClose, title, children }: DrawerProps) {
+export function Drawer({ open, ...props }: DrawerProps) {
+  return open ? <DrawerPanel {...props} /> : null;
+}
+
+/** Whether a click landed on the dialog's backdrop, which the browser reports on the dialog itself. */
+function onBackdrop(event: MouseEvent<HTMLDialogElement>): boolean {
+  if (event.target !== event.currentTarget) return false;
+  const box = event.currentTarget.getBoundingClientRect();
+  const { clientX: x, clientY: y } = event;
+  return x < box.left || x > box.right || y < box.top || y > box.bottom;
+}
+
+function DrawerPanel({ onClose, title, children }: Omit<DrawerProps, "open">) {
   const t = useAppText();
   const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
+  const dialog = useRef<HTMLDialogElement>(null);
+  useModalDialog(dialog, { onCancel: onClose, focus: () => dialog.current?.focus(), onlyIfConnected: false });
 
-  useRestoredFocus(open, () => panel.current?.focus(), false);
-
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (document.querySelector('[role="alertdialog"]')) return;
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        close.current();
-        return;
-      }
-      trapFocus(event, panel.current);
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [open]);
-
-  if (!open) return null;
   return (
-    <>
-      <div className="k-drawer-bg" onClick={onClose} />
-      <div ref={panel} className="k-drawer" role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
-        <div className="k-drawer-head">
-          <h2 id={titleId}>{title}</h2>
-          <Button variant="ghost" size="sm" aria-label={t("Fermer", "Close")} onClick={onClose}>
-            {t("Fermer", "Close")}
-          </Button>
-        </div>
-        {children}
+    <dialog
+      ref={dialog}
+      className="k-drawer"
+      aria-labelledby={titleId}
+      tabIndex={-1}
+      onClick={(event) => onBackdrop(event) && onClose()}
+    >
+      <div className="k-drawer-head">
+        <h2 id={titleId}>{title}</h2>
+        <Button variant="ghost" size="sm" aria-label={t("Fermer", "Close")} onClick={onClose}>
+          {t("Fermer", "Close")}
+        </Button>
       </div>
-    </>
+      {children}
+    </dialog>
   );
 }

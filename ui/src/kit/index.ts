@@ -17,4 +17,3 @@ export { Skeleton, SkeletonCard } from "./Skeleton";
 export { Spinner } from "./Spinner";
 export { Stat } from "./Stat";
 export { Toast } from "./Toast";
-export { trapFocus } from "./trapFocus";

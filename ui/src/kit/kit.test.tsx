@@ -10,7 +10,6 @@ import { Drawer } from "./Drawer";
 import { ProgressBar } from "./ProgressBar";
 import { SearchField } from "./SearchField";
 import { Toast } from "./Toast";
-import { trapFocus } from "./trapFocus";
 
 afterEach(() => vi.useRealTimers());
 
@@ -31,53 +30,6 @@ describe("ProgressBar", () => {
     const bar = screen.getByRole("progressbar", { name: `Import: ${n}%` });
     expect(bar).toHaveAttribute("aria-valuenow", String(n));
     expect(bar.firstElementChild).toHaveStyle({ width: `${n}%` });
-  });
-});
-
-describe("trapFocus", () => {
-  function fixture(withButtons = true) {
-    render(
-      <div>
-        <button>outside</button>
-        <div data-testid="box">
-          {withButtons && (
-            <>
-              <button>first</button>
-              <button disabled>off</button>
-              <span tabIndex={-1}>skipped</span>
-              <a href="#x">last</a>
-            </>
-          )}
-        </div>
-      </div>,
-    );
-    return screen.getByTestId("box");
-  }
-  const tab = (shiftKey = false) => new KeyboardEvent("keydown", { key: "Tab", shiftKey, cancelable: true });
-
-  it.each([
-    ["Tab on the last goes to the first", "last", false, "first", true],
-    ["Shift+Tab on the first goes to the last", "first", true, "last", true],
-    ["Tab from outside goes to the first", "outside", false, "first", true],
-    ["Shift+Tab from outside goes to the last", "outside", true, "last", true],
-    ["Tab on the first moves as usual", "first", false, "first", false],
-  ])("%s", (_, from, shift, to, prevented) => {
-    const box = fixture();
-    screen.getByText(from).focus();
-    const event = tab(shift);
-    trapFocus(event, box);
-    expect(document.activeElement).toBe(screen.getByText(to));
-    expect(event.defaultPrevented).toBe(prevented);
-  });
-
-  it("does nothing without focusable elements, or for other keys", () => {
-    const box = fixture(false);
-    const event = tab();
-    trapFocus(event, box);
-    expect(event.defaultPrevented).toBe(false);
-    const other = new KeyboardEvent("keydown", { key: "a", cancelable: true });
-    trapFocus(other, box);
-    expect(other.defaultPrevented).toBe(false);
   });
 });
 
@@ -114,6 +66,23 @@ describe("Drawer and ConfirmDialog", () => {
     expect(screen.getByText("Supprimer")).toHaveFocus();
     await user.keyboard("{Escape}");
     expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it.each<[string, (dialog: HTMLElement) => void, boolean]>([
+    ["a click on the backdrop closes the drawer", (dialog) => fireEvent.click(dialog, { clientX: 100, clientY: 50 }), true],
+    ["a click on the drawer's own padding does not", (dialog) => fireEvent.click(dialog, { clientX: 500, clientY: 50 }), false],
+    ["a click on its content does not", () => fireEvent.click(screen.getByText("inside"), { clientX: 100, clientY: 50 }), false],
+  ])("%s", (_, click, closes) => {
+    const onClose = vi.fn();
+    render(
+      <Drawer open onClose={onClose} title="T">
+        <p>inside</p>
+      </Drawer>,
+    );
+    const dialog = screen.getByRole("dialog");
+    dialog.getBoundingClientRect = () => new DOMRect(400, 0, 480, 800);
+    click(dialog);
+    expect(onClose).toHaveBeenCalledTimes(closes ? 1 : 0);
   });
 
   it("gives the focus back to the opener when the drawer closes", () => {

@@ -21,7 +21,7 @@ function isTyping(target: EventTarget | null): boolean {
 }
 
 function dialogOpen(): boolean {
-  return !!document.querySelector('[role="dialog"], [role="alertdialog"]');
+  return !!document.querySelector("dialog[open]");
 }
 
 export class GraphControls {

@@ -1,0 +1,45 @@
+import { useLayoutEffect, useRef, type RefObject } from "react";
+
+export interface ModalOptions {
+  /** Escape, or any other close the browser makes by itself. */
+  onCancel: () => void;
+  /** Puts the focus where the dialog wants it once shown. */
+  focus: () => void;
+  /** Gives the focus back on closing only when the element that had it is still in the page. */
+  onlyIfConnected: boolean;
+}
+
+/**
+ * Shows the dialog as a modal for as long as it is mounted: the browser puts it in the top layer
+ * and makes the rest of the page inert, and Escape reaches only the topmost dialog (its `cancel`
+ * event). On closing, the focus goes back to the element that had it when the dialog opened.
+ */
+export function useModalDialog(dialog: RefObject<HTMLDialogElement | null>, options: ModalOptions): void {
+  const latest = useRef(options);
+  latest.current = options;
+
+  useLayoutEffect(() => {
+    const node = dialog.current;
+    if (!node) return;
+    const before = document.activeElement as HTMLElement | null;
+    if (!node.open) node.showModal();
+    latest.current.focus();
+    // The page owns the open state: a cancel only asks for the close, and a close the browser
+    // makes anyway (a repeated Escape) is reported the same way.
+    const onCancel = (event: Event) => {
+      event.preventDefault();
+      latest.current.onCancel();
+    };
+    const onClose = () => latest.current.onCancel();
+    node.addEventListener("cancel", onCancel);
+    node.addEventListener("close", onClose);
+    return () => {
+      node.removeEventListener("cancel", onCancel);
+      node.removeEventListener("close", onClose);
+      if (node.open) node.close();
+      if (!before || typeof before.focus !== "function") return;
+      if (latest.current.onlyIfConnected && !before.isConnected) return;
+      before.focus();
+    };
+  }, [dialog]);
+}
