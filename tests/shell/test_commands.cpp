@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "framework/command.h"
 #include "main/commands.h"
 #include "main/open_external.h"
@@ -104,9 +101,7 @@ TEST(SpawnDetached, ChildKeepsNoneOfTheShellsDescriptors) {
                  "echo $r > \"$1.part\" && mv \"$1.part\" \"$1\"",
              "sh", out.string()}));
   ::close(held);
-  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testing::wait_until([&] { return std::filesystem::exists(out); });
   EXPECT_EQ(testing::read_file(out), "closed\n");
 }
 
