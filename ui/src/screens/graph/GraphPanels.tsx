@@ -84,7 +84,7 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
   return (
     <div className="gr-legend">
       <button type="button" className="gr-legend-head" aria-expanded={open} onClick={onToggle}>
-        <span className={cx("gr-caret", open && "is-open")}>▸</span>
+        <span className={cx("gr-caret", open && "is-open")} aria-hidden="true">▸</span>
         {t("Neurones", "Neurons")} · {legend.length}
         {selected && <em> · {selected}</em>}
       </button>
@@ -97,6 +97,8 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
                 {entries.map((e) => (
                   <Chip key={e.name} active={e.name === selected} onClick={() => onProject(e.name)} title={e.name}>
                     <span className="gr-chip-name">{e.name}</span>
+                    {/* Not drawn in the flex row, the space keeps name and count apart in the spoken name. */}
+                    {" "}
                     <small>{e.count}</small>
                   </Chip>
                 ))}

@@ -76,8 +76,9 @@ describe("GraphView panels", () => {
     expect(screen.getByText("3 nodes")).toBeInTheDocument();
     fireEvent.input(screen.getByRole("slider", { name: "Graph density" }), { target: { value: "8" } });
     expect(screen.getByText("1 node")).toBeInTheDocument();
-    expect(container.querySelector(".gr-legend-head")?.textContent).toBe("▸Neurons · 1");
-    expect(screen.getByRole("button", { name: /gym/ })).toHaveAttribute("title", "gym");
+    expect(screen.getByRole("button", { name: "Neurons · 1" })).toHaveAttribute("aria-expanded");
+    expect(screen.getByRole("button", { name: "gym 1" })).toHaveAttribute("title", "gym");
+    expect(screen.getByRole("img", { name: "Graph of your memories" })).toBe(container.querySelector("canvas"));
     fireEvent.click(screen.getByRole("button", { name: /gym/ }));
     expect(container.querySelector(".gr-legend-head em")?.textContent).toBe(" · gym");
   });

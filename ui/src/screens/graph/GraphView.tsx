@@ -154,7 +154,7 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
     <div className="gr-view" data-screen="graph">
       <div ref={wrap} className={cx("gr-wrap", cinema && "is-cinema")}>
         <div ref={stage} className="gr-stage">
-          <canvas ref={canvas} className="gr-canvas" />
+          <canvas ref={canvas} className="gr-canvas" role="img" aria-label={t("Graphe de vos souvenirs", "Graph of your memories")} />
         </div>
         {model && ui && controls && (
           <>
