@@ -66,7 +66,10 @@ async function waitForStill(page) {
 async function afterRedraw(page, action) {
   const before = await page.evaluate(canvasHash);
   await action();
-  await page.waitForFunction(`(${canvasHash})() !== ${before}`);
+  // A look each frame through evaluate: a string predicate would need eval, which the page's policy forbids.
+  while ((await page.evaluate(canvasHash)) === before) {
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  }
   await waitForStill(page);
 }
 
