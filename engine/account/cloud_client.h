@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::account {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::clients {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "http/access.h"
 #include "http/router.h"
 #include "http/services.h"

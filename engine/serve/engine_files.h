@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::serve {
 

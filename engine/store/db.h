@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::store {
 

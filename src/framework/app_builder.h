@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "context/app_context.h"
+#include "framework/app_context.h"
 #include "framework/app_handle.h"
 #include "framework/command.h"
 #include "framework/window.h"
@@ -59,7 +59,7 @@ class AppBuilder {
   }
 
   // Builds the application on the user-interface thread (the caller's).
-  Result<std::unique_ptr<App>> build(std::shared_ptr<const ctx::AppContext> context);
+  Result<std::unique_ptr<App>> build(std::shared_ptr<const AppContext> context);
 
  private:
   ManagedStates states_;

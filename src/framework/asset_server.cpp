@@ -69,7 +69,7 @@ std::string uri_path(std::string_view uri) {
   return std::string(uri);
 }
 
-std::string resolve_asset_key(const ctx::AppContext& context, std::string_view request_path) {
+std::string resolve_asset_key(const AppContext& context, std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string path = percent_decode(request_path);
   if (!path.starts_with('/')) path.insert(0, "/");
@@ -96,8 +96,7 @@ std::string random_nonce() {
   return out;
 }
 
-std::optional<AssetResponse> serve_asset(const ctx::AppContext& context,
-                                         std::string_view request_path,
+std::optional<AssetResponse> serve_asset(const AppContext& context, std::string_view request_path,
                                          const std::function<std::string()>& next_nonce) {
   AssetResponse response;
   response.key = resolve_asset_key(context, request_path);

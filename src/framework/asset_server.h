@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/app_context.h"
+#include "framework/app_context.h"
 
 namespace vorlo::fw {
 
@@ -29,14 +29,14 @@ std::string uri_path(std::string_view uri);
 
 // The asset key for a request path: one trailing "/" dropped, percent escapes decoded, then the
 // first that exists of the path, path + ".html", path + "/index.html" and "/index.html".
-std::string resolve_asset_key(const ctx::AppContext& context, std::string_view request_path);
+std::string resolve_asset_key(const AppContext& context, std::string_view request_path);
 
 // A fresh random nonce of 128 bits, as hexadecimal digits.
 std::string random_nonce();
 
 // Serves a request path. next_nonce gives one fresh nonce per placeholder occurrence.
 std::optional<AssetResponse> serve_asset(
-    const ctx::AppContext& context, std::string_view request_path,
+    const AppContext& context, std::string_view request_path,
     const std::function<std::string()>& next_nonce = random_nonce);
 
 struct CspSources {

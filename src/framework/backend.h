@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "framework/tray.h"
 #include "framework/window.h"
 

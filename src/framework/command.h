@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 
 namespace vorlo::fw {
 

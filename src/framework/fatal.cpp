@@ -1,8 +1,8 @@
+#include "framework/fatal.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-#include "framework/result.h"
 
 namespace vorlo::fw {
 

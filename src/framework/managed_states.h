@@ -6,7 +6,8 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "framework/result.h"
+#include "base/result.h"
+#include "framework/fatal.h"
 
 namespace vorlo::fw {
 

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "framework/fatal.h"
 #include "main/data_dir.h"
 #include "main/engine_state.h"
 #include "main/engine_status.h"

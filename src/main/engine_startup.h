@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "sidecar/engine.h"
 
 namespace vorlo::shell {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "main/engine_status.h"
 #include "sidecar/engine.h"
 

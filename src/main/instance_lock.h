@@ -2,7 +2,7 @@
 // The data folder made ready and the single-instance lock on its app.lock.
 #include <filesystem>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "platform/file_lock.h"
 
 namespace vorlo::shell {

@@ -8,6 +8,7 @@
 
 #include "context/app_context.h"
 #include "framework/app_builder.h"
+#include "framework/fatal.h"
 #include "main/commands.h"
 #include "main/data_dir.h"
 #include "main/engine_startup.h"

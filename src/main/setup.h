@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 
 namespace vorlo::shell {
 

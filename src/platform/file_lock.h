@@ -2,7 +2,7 @@
 // An exclusive, fail-immediately lock on a file, held for as long as the object lives.
 #include <filesystem>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::platform {
 

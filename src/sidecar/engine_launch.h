@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "platform/child_process.h"
 #include "sidecar/engine.h"
 #include "sidecar/health_probe.h"

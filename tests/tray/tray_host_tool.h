@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "framework/gtk/tray/glib_owners.h"
-#include "framework/result.h"
 
 namespace vorlo::testing {
 

@@ -8,7 +8,7 @@ namespace vorlo::fw::gtk {
 namespace {
 
 struct SchemeData {
-  std::shared_ptr<const ctx::AppContext> context;
+  std::shared_ptr<const AppContext> context;
 };
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* text) {
@@ -53,7 +53,7 @@ bool is_own_origin(std::string_view uri) {
 }
 
 void register_asset_scheme(WebKitWebContext* web_context,
-                           std::shared_ptr<const ctx::AppContext> context) {
+                           std::shared_ptr<const AppContext> context) {
   webkit_web_context_register_uri_scheme(
       web_context, kScheme, on_request, new SchemeData{std::move(context)},
       [](gpointer data) { delete static_cast<SchemeData*>(data); });

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "context/app_context.h"
+#include "framework/app_context.h"
 
 namespace vorlo::fw::gtk {
 
@@ -16,6 +16,6 @@ bool is_own_origin(std::string_view uri);
 
 // Registers the scheme on the web context, secure and CORS-enabled. User-interface thread.
 void register_asset_scheme(WebKitWebContext* web_context,
-                           std::shared_ptr<const ctx::AppContext> context);
+                           std::shared_ptr<const AppContext> context);
 
 }  // namespace vorlo::fw::gtk

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "framework/app_builder.h"
+#include "framework/fatal.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/gtk_backend.h"
 #include "framework/gtk/ui_thread.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The web view's data (the pages' local storage among it) and its cache, each in a folder named
 // after the application's identifier.
-WebKitWebContext* new_web_context(const ctx::Identity& identity) {
+WebKitWebContext* new_web_context(const Identity& identity) {
   std::string data_dir = std::string(g_get_user_data_dir()) + "/" + identity.identifier;
   std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + identity.identifier;
   g_mkdir_with_parents(data_dir.c_str(), 0700);
@@ -118,7 +119,7 @@ class GtkApp final : public App {
 
 }  // namespace
 
-Result<std::unique_ptr<App>> AppBuilder::build(std::shared_ptr<const ctx::AppContext> context) {
+Result<std::unique_ptr<App>> AppBuilder::build(std::shared_ptr<const AppContext> context) {
   if (!context) return fail("no application context");
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
   gtk::adopt_ui_thread();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/asset_server.h"
+#include "framework/fatal.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/ui_thread.h"
 
@@ -100,9 +101,8 @@ void paint_background(GtkWindow* window, WebKitWebView* view, Color color) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::shared_ptr<const ctx::AppContext> context,
-                       WebKitWebContext* web_context, InvokeHandler invoke_handler,
-                       WindowEventFn on_window_event)
+GtkBackend::GtkBackend(std::shared_ptr<const AppContext> context, WebKitWebContext* web_context,
+                       InvokeHandler invoke_handler, WindowEventFn on_window_event)
     : context_(std::move(context)),
       web_context_(web_context),
       bridge_(random_nonce(), std::move(invoke_handler)),

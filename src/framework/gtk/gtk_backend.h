@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "context/app_context.h"
 #include "framework/app_builder.h"
+#include "framework/app_context.h"
 #include "framework/backend.h"
 #include "framework/gtk/command_bridge.h"
 #include "framework/gtk/tray/status_notifier_tray.h"
@@ -22,7 +22,7 @@ namespace vorlo::fw::gtk {
 
 class GtkBackend final : public Backend {
  public:
-  GtkBackend(std::shared_ptr<const ctx::AppContext> context, WebKitWebContext* web_context,
+  GtkBackend(std::shared_ptr<const AppContext> context, WebKitWebContext* web_context,
              InvokeHandler invoke_handler, WindowEventFn on_window_event);
 
   // Called once the application handle exists, before any window is built.
@@ -67,7 +67,7 @@ class GtkBackend final : public Backend {
   Result<> window_request(std::string_view label, std::function<void(Window&)> op);
   Window* find(std::string_view label);
 
-  std::shared_ptr<const ctx::AppContext> context_;
+  std::shared_ptr<const AppContext> context_;
   WebKitWebContext* web_context_;
   CommandBridge bridge_;
   WindowEventFn on_window_event_;

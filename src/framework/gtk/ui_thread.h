@@ -2,7 +2,7 @@
 // Hands work to the GTK main loop's thread (the user-interface thread) from any thread.
 #include <functional>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::fw::gtk {
 

@@ -20,6 +20,7 @@
 
 #include "context/app_context.h"
 #include "framework/app_builder.h"
+#include "framework/fatal.h"
 #include "tests/support/forwarding_context.h"
 
 extern char** environ;

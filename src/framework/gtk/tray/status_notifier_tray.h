@@ -4,8 +4,8 @@
 // comes back). A left click arrives as Activate; the host opens the menu on the context gesture.
 #include <memory>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "framework/tray.h"
 
 namespace vorlo::fw::gtk {

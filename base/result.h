@@ -1,0 +1,52 @@
+#pragma once
+// Errors cross component boundaries as values: a Result holds either the value or the error, by
+// default the text the system reports. A Result cannot be dropped unnoticed; TRY(expr) hands the
+// error of expr back to the caller and otherwise yields its value.
+#include <expected>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace vorlo {
+
+template <class T = void, class E = std::string>
+class [[nodiscard]] Result : public std::expected<T, E> {
+ public:
+  using std::expected<T, E>::expected;
+  constexpr Result(std::expected<T, E> other) : std::expected<T, E>(std::move(other)) {}
+
+  // Compares as std::expected does; declared here because the base's value comparison would take
+  // a Result as the value and recurse.
+  friend constexpr bool operator==(const Result& a, const Result& b) {
+    using Base = std::expected<T, E>;
+    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+  }
+};
+
+inline std::unexpected<std::string> fail(std::string text) {
+  return std::unexpected<std::string>(std::move(text));
+}
+
+namespace detail {
+template <class T, class E>
+T take_value(std::expected<T, E>&& result) {
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+}  // namespace detail
+
+// The framework's older spelling, kept while callers move to vorlo::Result.
+namespace fw {
+using ::vorlo::fail;
+using ::vorlo::Result;
+}  // namespace fw
+
+}  // namespace vorlo
+
+// Evaluates expr (a Result or std::expected); on error returns that error from the enclosing
+// function, else yields the value (nothing for a void result).
+#define TRY(...)                                                                              \
+  ({                                                                                          \
+    auto&& vorlo_try_result_ = (__VA_ARGS__);                                                 \
+    if (!vorlo_try_result_) return ::std::unexpected(::std::move(vorlo_try_result_).error()); \
+    ::vorlo::detail::take_value(::std::move(vorlo_try_result_));                              \
+  })

@@ -1,0 +1,24 @@
+# Fails when a file includes a header from a folder it must not depend on:
+# base/ includes nothing of src/ or engine/, engine/ nothing of src/.
+# Run as: cmake -DSOURCE_DIR=<repository root> -P check_include_boundaries.cmake
+set(shell_folders "src|framework|platform|sidecar|context|main")
+set(rules
+  "base|#include[ \t]*[<\"](${shell_folders}|engine|store|http|mcp|core|memory|plans|serve|clients|account|doctor)/"
+  "engine|#include[ \t]*[<\"](${shell_folders})/")
+set(found "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|#" ";#" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 pattern)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "${pattern}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+      string(APPEND found "  ${rel}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "include across a forbidden boundary:\n${found}")
+endif()
