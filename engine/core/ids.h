@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace vorlo::core {
 
