@@ -69,7 +69,8 @@ struct Account {
   std::optional<Session> session() {
     std::lock_guard lock(cache_mu);
     if (!loaded) {
-      auto db = services.store->acquire();
+      auto db = connection(services);
+      if (!db) return cached;  // not loaded: the next call tries again
       if (auto s = load_session(*db)) {
         cached = *s;
         loaded = true;
@@ -84,10 +85,11 @@ struct Account {
     loaded = true;
   }
 
-  json mode_reply() {
+  Outcome<> mode_reply() {
     json account = account_json(session(), core::now_iso());
-    auto db = services.store->acquire();
-    return {{"mode", settings::get_or(*db, settings::kAppMode, nullptr)}, {"account", account}};
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
+    return json{{"mode", settings::get_or(*db, settings::kAppMode, nullptr)}, {"account", account}};
   }
 
   // Turns the cloud's answer to a sign-in step into the page's sign-in reply.
@@ -110,8 +112,9 @@ struct Account {
     if (s.token.empty()) return unreachable();
     pending_login.clear();
     {
-      auto db = services.store->acquire();
-      auto saved = db->write([&]() -> fw::Result<void> {
+      auto db = connection(services);
+      if (!db) return std::unexpected(db.error());
+      auto saved = (*db)->write([&]() -> fw::Result<void> {
         if (auto ok = save_session(*db, s); !ok) return ok;
         return settings::set(*db, settings::kAppMode, "cloud");
       });
@@ -166,8 +169,9 @@ struct Account {
     if (s && !s->token.empty()) (void)cloud.send("POST", "/account/logout", "", s->token);
     pending_login.clear();
     {
-      auto db = services.store->acquire();
-      auto done = db->write([&]() -> fw::Result<void> {
+      auto db = connection(services);
+      if (!db) return std::unexpected(db.error());
+      auto done = (*db)->write([&]() -> fw::Result<void> {
         if (auto ok = end_session(*db, false); !ok) return ok;
         return settings::set(*db, settings::kAppMode, "local");
       });
@@ -183,8 +187,7 @@ struct Account {
 
   void lapse(Session s) {
     {
-      auto db = services.store->acquire();
-      (void)end_session(*db, true);
+      if (auto db = connection(services)) (void)end_session(*db, true);
     }
     s.token.clear();
     s.lapsed = true;

@@ -58,6 +58,7 @@ int seeded(const fs::path& home) {
   auto store = vorlo::store::Store::open(home, 1);
   if (!store) return 0;
   auto db = (*store)->acquire();
+  if (!db) return 0;
   auto n = vorlo::store::query_int(*db, "SELECT count(*) FROM memories WHERE id GLOB 'm[0-9]*'");
   return n ? static_cast<int>(*n) : 0;
 }
@@ -70,12 +71,16 @@ bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
     return false;
   }
   auto db = (*store)->acquire();
+  if (!db) {
+    std::fprintf(stderr, "store: %s\n", db.error().c_str());
+    return false;
+  }
   // A large page cache: the indexes of a million rows are written in random order.
-  (void)db->exec("PRAGMA cache_size=-524288");
+  (void)(*db)->exec("PRAGMA cache_size=-524288");
   auto t0 = Clock::now();
   constexpr int kBatch = 50000;
   for (int start = from; start < to; start += kBatch) {
-    auto r = db->write([&]() -> vorlo::store::Result<void> {
+    auto r = (*db)->write([&]() -> vorlo::store::Result<void> {
       for (int n = start; n < std::min(to, start + kBatch); ++n) {
         auto m = vorlo::store::memories::insert(*db, corpus.memory(n));
         if (!m) return vorlo::fw::fail(m.error());

@@ -8,20 +8,22 @@ namespace {
 
 namespace settings = store::settings;
 
-nlohmann::json mode_reply(EngineServices& services) {
+Outcome<> mode_reply(EngineServices& services) {
   nlohmann::json mode;
   {  // the lease ends before account_state runs: it may need a connection of its own
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     mode = settings::get_or(*db, settings::kAppMode, nullptr);
   }
-  return {{"mode", mode}, {"account", services.account_state()}};
+  return nlohmann::json{{"mode", mode}, {"account", services.account_state()}};
 }
 
 // Search here is by words, so there is nothing to download: the status says so plainly.
-nlohmann::json model_status(EngineServices& services) {
-  auto db = services.store->acquire();
+Outcome<> model_status(EngineServices& services) {
+  auto db = connection(services);
+  if (!db) return std::unexpected(db.error());
   bool en = english_ui(*db);
-  return {
+  return nlohmann::json{
       {"installed", true},
       {"state", "not_required"},
       {"size_mb", 0},
@@ -43,7 +45,8 @@ void register_app_routes(Router& router, EngineServices& services) {
       return bad_request("Le champ « mode » doit valoir « local » ou « cloud ».");
     }
     {
-      auto db = services.store->acquire();
+      auto db = connection(services);
+      if (!db) return std::unexpected(db.error());
       if (auto r = from_store(settings::set(*db, settings::kAppMode, *mode)); !r) {
         return std::unexpected(r.error());
       }
@@ -53,7 +56,8 @@ void register_app_routes(Router& router, EngineServices& services) {
 
   router.get("/me", [&services](const Request&) -> Outcome<> {
     auto account = services.account_state();
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto counts = from_store(store::memories::counts(*db));
     if (!counts) return std::unexpected(counts.error());
     return nlohmann::json{{"ui_lang", settings::get_or(*db, settings::kUiLang, "auto")},

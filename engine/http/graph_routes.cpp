@@ -10,7 +10,8 @@ void register_graph_routes(Router& router, EngineServices& services) {
   router.get("/memory/graph", [&services](const Request& req) -> Outcome<> {
     auto limit = fields::query_integer(req, "limit", 500, 0, memory::kMaxGraphNodes);
     if (!limit) return std::unexpected(limit.error());
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     memory::GraphQuery q{static_cast<int>(*limit), req.query("project").value_or("")};
     auto out = from_store(memory::build_graph(*db, q));
     if (!out) return std::unexpected(out.error());
@@ -18,7 +19,8 @@ void register_graph_routes(Router& router, EngineServices& services) {
   });
 
   router.get("/graph/activity", [&services](const Request& req) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto page = from_store(store::activity::after(*db, req.query("after")));
     if (!page) return std::unexpected(page.error());
     nlohmann::json events = nlohmann::json::array();

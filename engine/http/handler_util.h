@@ -16,6 +16,13 @@ Outcome<T> from_store(fw::Result<T> r) {
     return std::move(*r);
 }
 
+// A store connection for one request; 503 when none frees up in time.
+inline Outcome<store::Store::Lease> connection(EngineServices& services) {
+  auto lease = services.store->acquire();
+  if (!lease) return failure(503, "Le moteur est occupé, réessayez : " + lease.error() + ".");
+  return std::move(*lease);
+}
+
 // The language the engine's own texts use: "en" when the setting says so, else French.
 inline bool english_ui(store::Db& db) {
   return store::settings::get_or(db, store::settings::kUiLang, "auto") == "en";

@@ -38,7 +38,8 @@ Outcome<std::vector<std::string>> string_list(const nlohmann::json& o, const cha
 
 void register_memory_routes(Router& router, EngineServices& services) {
   router.get("/projects", [&services](const Request&) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto list = from_store(memories::projects(*db));
     if (!list) return std::unexpected(list.error());
     nlohmann::json out = nlohmann::json::array();
@@ -47,7 +48,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
   });
 
   router.get("/memory/stats", [&services](const Request&) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto c = from_store(memories::counts(*db));
     if (!c) return std::unexpected(c.error());
     auto p = from_store(memories::projects(*db));
@@ -58,7 +60,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
   router.get("/memory/list", [&services](const Request& req) -> Outcome<> {
     auto limit = fields::query_integer(req, "limit", 100, 0, kMaxListLimit);
     if (!limit) return std::unexpected(limit.error());
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     memories::ListQuery q{static_cast<int>(*limit), req.query("project").value_or(""), false};
     auto list = from_store(memories::list(*db, q));
     if (!list) return std::unexpected(list.error());
@@ -78,7 +81,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
       if (!l) return std::unexpected(l.error());
       limit = *l;
     }
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     const auto& level = settings::current_recall_level(*db);
     memories::SearchQuery q{*text, project->value_or(""),
                             static_cast<int>(std::min<int64_t>(limit, level.max_results))};
@@ -106,7 +110,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
       return bad_request("Le souvenir dépasse " + std::to_string(memory::kMaxContentChars) +
                          " caractères.");
     }
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto known = from_store(memories::projects(*db));
     if (!known) return std::unexpected(known.error());
     for (const auto& p : *known) in.known_projects.push_back(p.name);
@@ -124,7 +129,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
   });
 
   router.del("/memory/{id}", [&services](const Request& req) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto removed = from_store(memories::remove(*db, req.params.at(0)));
     if (!removed) return std::unexpected(removed.error());
     if (!*removed) return not_found("Souvenir introuvable : « " + req.params[0] + " ».");

@@ -45,10 +45,11 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 void add_choice(Router& router, EngineServices& services, const Choice& c) {
-  auto read = [&services, c]() -> nlohmann::json {
-    auto db = services.store->acquire();
+  auto read = [&services, c]() -> Outcome<> {
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto v = settings::get_or(*db, c.key, c.allowed.front());
-    return {{c.field, v}};
+    return nlohmann::json{{c.field, v}};
   };
   if (c.readable) router.get(c.path, [read](const Request&) -> Outcome<> { return read(); });
   router.post(c.path, [&services, c, read](const Request& req) -> Outcome<> {
@@ -60,17 +61,19 @@ void add_choice(Router& router, EngineServices& services, const Choice& c) {
       return bad_request(std::string("Le champ « ") + c.field + " » doit valoir " +
                          joined(c.allowed) + ".");
     }
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     if (auto r = from_store(settings::set(*db, c.key, *v)); !r) return std::unexpected(r.error());
     return read();
   });
 }
 
 void add_flag(Router& router, EngineServices& services, const Flag& f) {
-  auto read = [&services, f]() -> nlohmann::json {
-    auto db = services.store->acquire();
+  auto read = [&services, f]() -> Outcome<> {
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto v = settings::get_or(*db, f.key, f.fallback);
-    return {{f.field, v.is_boolean() ? v.get<bool>() : f.fallback}};
+    return nlohmann::json{{f.field, v.is_boolean() ? v.get<bool>() : f.fallback}};
   };
   router.get(f.path, [read](const Request&) -> Outcome<> { return read(); });
   router.post(f.path, [&services, f, read](const Request& req) -> Outcome<> {
@@ -78,7 +81,8 @@ void add_flag(Router& router, EngineServices& services, const Flag& f) {
     if (!body) return std::unexpected(body.error());
     auto v = fields::boolean(*body, f.field);
     if (!v) return std::unexpected(v.error());
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     if (auto r = from_store(settings::set(*db, f.key, *v)); !r) return std::unexpected(r.error());
     return read();
   });
@@ -106,7 +110,8 @@ void register_settings_routes(Router& router, EngineServices& services) {
   for (const auto& f : kFlags) add_flag(router, services, f);
 
   router.get("/settings/retrieval", [&services](const Request&) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     return retrieval_reply(*db);
   });
   router.post("/settings/retrieval", [&services](const Request& req) -> Outcome<> {
@@ -117,7 +122,8 @@ void register_settings_routes(Router& router, EngineServices& services) {
     if (!settings::find_recall_level(*level)) {
       return bad_request("Niveau de rappel inconnu : « " + *level + " ».");
     }
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     if (auto r = from_store(settings::set(*db, settings::kRetrieval, *level)); !r) {
       return std::unexpected(r.error());
     }

@@ -15,7 +15,9 @@ void register_transfer_routes(Router& router, EngineServices& services) {
       store::Store::Lease db;
       std::unique_ptr<memory::ExportCursor> cursor;
     };
-    auto stream = std::make_shared<Stream>(Stream{services.store->acquire(), nullptr});
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
+    auto stream = std::make_shared<Stream>(Stream{std::move(*db), nullptr});
     auto cursor = from_store(memory::ExportCursor::open(*stream->db, q));
     if (!cursor) return std::unexpected(cursor.error());
     stream->cursor = std::move(*cursor);
@@ -41,7 +43,8 @@ void register_transfer_routes(Router& router, EngineServices& services) {
       if (!o) return std::unexpected(o.error());
       overwrite = *o;
     }
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto counts = from_store(memory::import_memories(*db, *data, overwrite));
     if (!counts) return std::unexpected(counts.error());
     return nlohmann::json{

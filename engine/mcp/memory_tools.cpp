@@ -66,9 +66,8 @@ std::string plan_line(const plans::Plan& plan) {
 fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
   auto project = args::optional_text(a, "project");
   if (!project) return fail(project.error());
-  auto store = lazy.get();
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
 
   auto recent = store::memories::list(*db, {.limit = kRecentCount, .project = *project});
   if (!recent) return fail("The memory could not be read: " + recent.error());
@@ -117,9 +116,8 @@ fw::Result<std::string> search(LazyStore& lazy, const json& a) {
   if (!project) return fail(project.error());
   auto limit = args::integer(a, "limit", 1, kMaxSearchLimit);
   if (!limit) return fail(limit.error());
-  auto store = lazy.get();
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
 
   const auto& level = store::settings::current_recall_level(*db);
   const int wanted = std::min(limit->value_or(level.max_results), level.max_results);
@@ -153,9 +151,8 @@ fw::Result<std::string> store_memory(LazyStore& lazy, const json& a) {
   if (!importance) return fail(importance.error());
   auto tags = args::texts(a, "tags");
   if (!tags) return fail(tags.error());
-  auto store = lazy.get();
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
 
   Memory m{.content = *content,
            .project = *project,
@@ -230,6 +227,12 @@ fw::Result<store::Store*> LazyStore::get() {
     store_ = std::move(*opened);
   }
   return store_.get();
+}
+
+fw::Result<store::Store::Lease> LazyStore::connection() {
+  auto store = get();
+  if (!store) return fail(store.error());
+  return (*store)->acquire();
 }
 
 }  // namespace vorlo::mcp

@@ -66,8 +66,6 @@ std::string plan_text(const Plan& plan) {
   return j.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-fw::Result<store::Store*> open(LazyStore& lazy) { return lazy.get(); }
-
 fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& caller) {
   auto goal = args::text(a, "goal");
   if (!goal) return fail(goal.error());
@@ -95,9 +93,8 @@ fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& cal
   if (!plan_id) return fail("The plan could not be created: " + plan_id.error());
   auto plan = plans::create_plan(*plan_id, *goal, *project, phases, origin_of(caller));
   if (!plan) return refused(plan.error());
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   if (auto ok = plans::insert_plan(*db, *plan); !ok)
     return fail("The plan could not be saved: " + ok.error());
   return "Created the draft plan " + plan->plan_id +
@@ -109,9 +106,8 @@ fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& cal
 fw::Result<std::string> list(LazyStore& lazy, const json& a) {
   auto project = args::optional_text(a, "project");
   if (!project) return fail(project.error());
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   auto plans = plans::list_plans(*db);
   if (!plans) return fail("The plans could not be read: " + plans.error());
   json out = json::array();
@@ -124,9 +120,8 @@ fw::Result<std::string> list(LazyStore& lazy, const json& a) {
 fw::Result<std::string> get(LazyStore& lazy, const json& a) {
   auto id = args::text(a, "plan_id");
   if (!id) return fail(id.error());
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   auto plan = plans::find_plan(*db, *id);
   if (!plan) return fail("The plan could not be read: " + plan.error());
   if (!*plan) return refused("not_found");
@@ -156,9 +151,8 @@ std::string next_text(const plans::NextStep& next) {
 fw::Result<std::string> next(LazyStore& lazy, const json& a) {
   auto id = args::text(a, "plan_id");
   if (!id) return fail(id.error());
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   plans::NextStep next;
   auto updated = plans::update_plan(*db, *id, [&](Plan& plan) -> fw::Result<void> {
     next = plans::next_step(plan);
@@ -177,9 +171,8 @@ fw::Result<std::string> close(LazyStore& lazy, const json& a, const Caller& call
   if (!deliverable) return fail(deliverable.error());
   auto proofs = args::texts(a, "proofs");
   if (!proofs) return fail(proofs.error());
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   auto updated = plans::update_plan(*db, *id, [&](Plan& plan) {
     return plans::close_step(plan, *step_id, *deliverable, *proofs, std::nullopt,
                              origin_of(caller));
@@ -226,9 +219,8 @@ fw::Result<std::string> amend(LazyStore& lazy, const json& a, const Caller& call
     if (!op) return fail(op.error());
     ops.push_back(std::move(*op));
   }
-  auto store = open(lazy);
-  if (!store) return fail(store.error());
-  auto db = (*store)->acquire();
+  auto db = lazy.connection();
+  if (!db) return fail(db.error());
   std::string amendment_id;
   auto updated = plans::update_plan(*db, *id, [&](Plan& plan) -> fw::Result<void> {
     auto made = plans::propose_amendment(plan, *justification, ops, origin_of(caller));

@@ -35,7 +35,8 @@ const char* kDashboard = "dashboard";
 
 void register_plan_routes(http::Router& router, http::EngineServices& services) {
   router.get("/plans", [&services](const Request&) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto plans = http::from_store(list_plans(*db));
     if (!plans) return std::unexpected(plans.error());
     json list = json::array();
@@ -44,7 +45,8 @@ void register_plan_routes(http::Router& router, http::EngineServices& services) 
   });
 
   router.get("/plans/{id}", [&services](const Request& req) -> Outcome<> {
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     auto plan = http::from_store(find_plan(*db, req.params.at(0)));
     if (!plan) return std::unexpected(plan.error());
     if (!*plan) return http::not_found("not_found");
@@ -56,7 +58,8 @@ void register_plan_routes(http::Router& router, http::EngineServices& services) 
     if (!body) return http::bad_request("invalid_decision");
     auto decision = parse_decision(*body);
     if (!decision) return refusal(decision.error());
-    auto db = services.store->acquire();
+    auto db = connection(services);
+    if (!db) return std::unexpected(db.error());
     const Origin origin{"user", kDashboard, core::now_iso()};
     auto plan = update_plan(*db, req.params.at(0),
                             [&](Plan& p) { return apply_decision(p, *decision, origin); });

@@ -23,9 +23,11 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
   return store;
 }
 
-Store::Lease Store::acquire() {
+Result<Store::Lease> Store::acquire(std::chrono::milliseconds wait) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return !idle_.empty(); });
+  if (!cv_.wait_for(lock, wait, [&] { return !idle_.empty(); }))
+    return fw::fail("la base est occupée : aucune connexion ne s'est libérée en " +
+                    std::to_string(wait.count()) + " ms");
   auto db = std::move(idle_.back());
   idle_.pop_back();
   return Lease(this, std::move(db));

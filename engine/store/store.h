@@ -1,6 +1,7 @@
 #pragma once
 // The store shared by every engine process: one SQLite file in the data folder, opened through
 // a small pool of connections so that HTTP threads read in parallel.
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -28,12 +29,15 @@ class Store {
     ~Lease();
     Db& operator*() { return *db_; }
     Db* operator->() { return db_.get(); }
+    operator Db&() { return *db_; }  // NOLINT(google-explicit-constructor): a lease is its Db
 
    private:
     Store* owner_;
     std::unique_ptr<Db> db_;
   };
-  Lease acquire();
+  // A connection, waiting at most `wait` for one to be returned; an error when none is.
+  static constexpr std::chrono::milliseconds kAcquireWait{Db::kBusyTimeoutMs};
+  Result<Lease> acquire(std::chrono::milliseconds wait = kAcquireWait);
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -17,7 +17,7 @@ class Export : public ::testing::Test {
     auto s = store::Store::open(home_.path(), 1);
     ASSERT_TRUE(s) << s.error();
     store_ = *s;
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     for (int i = 0; i < 200; ++i) {
       store::Memory m;
       m.id = "m" + std::to_string(i);
@@ -31,7 +31,7 @@ class Export : public ::testing::Test {
   }
 
   std::vector<std::string> pieces(const ExportQuery& q) {
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     auto cursor = ExportCursor::open(*db, q);
     EXPECT_TRUE(cursor) << cursor.error();
     std::vector<std::string> out;
@@ -67,7 +67,7 @@ TEST_F(Export, PiecesMakeTheWholeDocument) {
     EXPECT_EQ(doc["version"], kExportVersion);
     ASSERT_EQ(doc["memories"].size(), c.count);
 
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     auto listed = store::memories::list(
         *db, {std::numeric_limits<int>::max(), c.query.project, c.query.include_archived});
     ASSERT_TRUE(listed);
@@ -81,7 +81,7 @@ TEST_F(Export, PiecesMakeTheWholeDocument) {
 }
 
 TEST_F(Export, AReaderThatGoesAwayEndsTheSnapshot) {
-  auto db = store_->acquire();
+  auto db = store_->acquire().value();
   {
     auto cursor = ExportCursor::open(*db, {true, ""});
     ASSERT_TRUE(cursor);

@@ -38,7 +38,7 @@ TEST(Schema, EngineStoreHasForeignKeysAndWal) {
   vorlo::testing::TempDir home;
   auto store = Store::open(home.path());
   ASSERT_TRUE(store) << store.error();
-  auto db = (*store)->acquire();
+  auto db = (*store)->acquire().value();
   EXPECT_EQ(*query_int(*db, "PRAGMA foreign_keys"), 1);
   auto mode = db->prepare("PRAGMA journal_mode");
   ASSERT_TRUE(mode && mode->step());

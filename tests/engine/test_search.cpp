@@ -40,7 +40,7 @@ class Search : public ::testing::Test {
     auto s = Store::open(home_.path(), 1);
     ASSERT_TRUE(s) << s.error();
     store_ = *s;
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     for (const auto& seed : kMemories) {
       Memory m;
       m.id = seed.id;
@@ -51,7 +51,7 @@ class Search : public ::testing::Test {
   }
 
   std::vector<std::string> found(const std::string& text, const std::string& project = "") {
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     auto r = memories::search(*db, {.text = text, .project = project, .limit = 8});
     EXPECT_TRUE(r) << r.error();
     std::vector<std::string> ids;
@@ -101,7 +101,7 @@ TEST_F(Search, FunctionWordsAloneStillFindAndProjectsFilter) {
   for (const char* odd : {"\"", "AND", "*", "NEAR(", "a OR", "'; DROP TABLE memories; --", "   ",
                           "project : x", "’"}) {
     SCOPED_TRACE(odd);
-    auto db = store_->acquire();
+    auto db = store_->acquire().value();
     EXPECT_TRUE(memories::search(*db, {.text = odd, .project = "", .limit = 8}));
   }
 }
@@ -152,7 +152,7 @@ TEST(MemoryTotals, MatchACountOfTheStore) {
   vorlo::testing::TempDir home;
   auto store = Store::open(home.path(), 1);
   ASSERT_TRUE(store);
-  auto db = (*store)->acquire();
+  auto db = (*store)->acquire().value();
   auto expect_scan = [&](const char* step) {
     SCOPED_TRACE(step);
     auto c = memories::counts(*db);
@@ -211,7 +211,7 @@ TEST(MemoryTotals, StartFromTheRecordsOfAnOlderStore) {
   }
   auto store = Store::open(home.path(), 1);
   ASSERT_TRUE(store);
-  auto db = (*store)->acquire();
+  auto db = (*store)->acquire().value();
   auto c = memories::counts(*db);
   EXPECT_EQ(c->total, 2);
   EXPECT_EQ(c->archived, 1);

@@ -41,7 +41,7 @@ class McpTools : public ::testing::Test {
   std::vector<Tool> tools = all_tools(lazy);
   Caller caller{"claude"};
   std::shared_ptr<store::Store> store = *store::Store::open(dir.path(), 1);
-  store::Store::Lease lease = store->acquire();
+  store::Store::Lease lease = store->acquire().value();
 };
 
 TEST_F(McpTools, StoreRefusesWhatIsNotOneFact) {

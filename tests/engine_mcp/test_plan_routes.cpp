@@ -15,7 +15,7 @@ class PlanRoutes : public ::testing::Test, public EngineFixture {
     register_plan_routes(router, services);
     auto plan = create_plan("plan a/b", "Ship", "vorlo", {{"Build", {{"Compile"}}}},
                             {"ai:claude", "mcp", "2026-01-01T00:00:00Z"});
-    auto db = services.store->acquire();
+    auto db = services.store->acquire().value();
     ASSERT_TRUE(insert_plan(*db, *plan));
   }
 };
