@@ -36,11 +36,32 @@ void check_folder(const std::filesystem::path& dir, Report& r) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     r.fail("dossier de données « " + dir.string() + " » absent");
-  } else if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
-    r.fail("dossier de données « " + dir.string() + " » non accessible en écriture");
+  } else if (::access(dir.c_str(), R_OK | X_OK) != 0) {
+    r.fail("dossier de données « " + dir.string() + " » illisible (droits d'accès)");
+  } else if (::access(dir.c_str(), W_OK) != 0) {
+    r.fail("dossier de données « " + dir.string() +
+           " » en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
   } else {
     r.ok("dossier de données « " + dir.string() + " »");
   }
+}
+
+// SQLite's integrity check: its verdict ("ok" when intact), or the error that kept it from
+// running.
+struct Integrity {
+  bool ran = false;
+  std::string verdict;
+  int error_code = 0;
+};
+
+Integrity integrity(store::Db& db) {
+  auto st = db.prepare("PRAGMA integrity_check");
+  if (st && st->step()) return {true, st->text(0), 0};
+  return {false, db.last_error(), db.last_error_code()};
+}
+
+bool stopped_by_read_only(int code) {
+  return (code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_CANTOPEN;
 }
 
 void check_store(const std::filesystem::path& dir, Report& r) {
@@ -50,16 +71,24 @@ void check_store(const std::filesystem::path& dir, Report& r) {
     r.info("base « " + file.string() + " » pas encore créée (le moteur la crée au démarrage)");
     return;
   }
-  auto db = store::Db::open(file, true);
+  auto db = store::Db::open(file, store::Db::Access::ReadOnly);
   if (!db) return r.fail(db.error());
-  auto st = db->prepare("PRAGMA integrity_check");
-  std::string verdict;
-  if (st && st->step()) verdict = st->text(0);
-  if (verdict == "ok")
+  auto check = integrity(*db);
+  const bool read_only = ::access(file.c_str(), W_OK) != 0 || ::access(dir.c_str(), W_OK) != 0;
+  if (read_only) {
+    r.fail("base « " + file.string() +
+           " » en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
+    // Reading a WAL store writes its shared-memory index; without it, read the file as it is.
+    if (!check.ran && stopped_by_read_only(check.error_code)) {
+      db = store::Db::open(file, store::Db::Access::Snapshot);
+      if (!db) return r.fail(db.error());
+      check = integrity(*db);
+    }
+  }
+  if (check.ran && check.verdict == "ok")
     r.ok("base « " + file.string() + " » intègre");
   else
-    r.fail("base « " + file.string() +
-           " » abîmée : " + (verdict.empty() ? db->last_error() : verdict));
+    r.fail("base « " + file.string() + " » abîmée : " + check.verdict);
 
   auto schema = store::schema_state(*db, store::schema_registry());
   if (!schema) {

@@ -1,6 +1,40 @@
 #include "store/db.h"
 
+#include <cctype>
+
 namespace vorlo::store {
+namespace {
+
+// A file path as the path of a file: URI ("?", "#" and "%" in a name are percent-encoded).
+std::string uri_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) ||
+        std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+// Switching a new file to WAL needs an exclusive lock, and SQLite answers "locked" at once,
+// without its busy handler, while another process is opening the same new file: try again
+// within the busy time-out.
+Result<void> enter_wal(Db& db) {
+  constexpr int kPauseMs = 5;
+  for (int waited = 0;; waited += kPauseMs) {
+    auto r = db.exec("PRAGMA journal_mode=WAL");
+    if (r || (db.last_error_code() & 0xFF) != SQLITE_BUSY || waited >= Db::kBusyTimeoutMs) return r;
+    sqlite3_sleep(kPauseMs);
+  }
+}
+
+}  // namespace
 
 Stmt& Stmt::bind(int pos, std::string_view text) {
   sqlite3_bind_text(stmt_.get(), pos, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -52,11 +86,17 @@ int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), 
 double Stmt::real(int col) const { return sqlite3_column_double(stmt_.get(), col); }
 bool Stmt::is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
 
-Result<Db> Db::open(const std::filesystem::path& file, bool read_only) {
+Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   sqlite3* raw = nullptr;
+  const bool read_only = access != Access::ReadWrite;
   int flags = read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   flags |= SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  std::string name = file.string();
+  if (access == Access::Snapshot) {
+    name = "file:" + uri_path(name) + "?immutable=1";
+    flags |= SQLITE_OPEN_URI;
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Db db;
   db.db_.reset(raw);
   if (rc != SQLITE_OK) {
@@ -67,8 +107,10 @@ Result<Db> Db::open(const std::filesystem::path& file, bool read_only) {
   sqlite3_extended_result_codes(raw, 1);
   // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
   std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
-  if (!read_only) pragmas += "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;";
+  if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";
   if (auto r = db.exec(pragmas); !r) return fw::fail(r.error());
+  if (!read_only)
+    if (auto r = enter_wal(db); !r) return fw::fail(r.error());
   return db;
 }
 
@@ -122,6 +164,7 @@ Result<void> Db::write(const std::function<Result<void>()>& fn) {
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 int Db::changes() const { return sqlite3_changes(db_.get()); }
 std::string Db::last_error() const { return sqlite3_errmsg(db_.get()); }
+int Db::last_error_code() const { return sqlite3_extended_errcode(db_.get()); }
 
 Result<int64_t> query_int(Db& db, std::string_view sql) {
   auto st = db.prepare(sql);

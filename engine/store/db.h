@@ -69,8 +69,12 @@ class StmtLoan {
 
 class Db {
  public:
-  // Opens (creating when missing) the store file with WAL, the busy timeout and foreign keys.
-  static Result<Db> open(const std::filesystem::path& file, bool read_only = false);
+  // How a file is opened: for writing (created when missing, WAL), for reading, or as an
+  // unchanging snapshot of the main file (for a folder nothing may be written to, not even the
+  // shared-memory index that reading a WAL store needs).
+  enum class Access { ReadWrite, ReadOnly, Snapshot };
+  // Opens the store file with the busy timeout and foreign keys.
+  static Result<Db> open(const std::filesystem::path& file, Access access = Access::ReadWrite);
 
   Result<void> exec(std::string_view sql);
   Result<Stmt> prepare(std::string_view sql);
@@ -85,6 +89,8 @@ class Db {
   int64_t last_insert_rowid() const;
   int changes() const;
   std::string last_error() const;
+  // The extended SQLite result code of the last failure (SQLITE_READONLY_DIRECTORY, ...).
+  int last_error_code() const;
   sqlite3* handle() const { return db_.get(); }
 
   static constexpr int kBusyTimeoutMs = 10000;

@@ -16,10 +16,14 @@ namespace {
 
 using nlohmann::json;
 
-// Runs `vorlo-core doctor` on home; its exit status and standard output.
-std::pair<int, std::string> run_doctor(const std::filesystem::path& home) {
-  std::string cmd =
-      "VORLO_HOME='" + home.string() + "' " + VORLO_BUILD_DIR + "/vorlo-core doctor 2>/dev/null";
+constexpr uid_t kNobody = 65534;
+
+// Runs `vorlo-core doctor` on home (as the unprivileged user `nobody` when as_nobody); its exit
+// status and standard output.
+std::pair<int, std::string> run_doctor(const std::filesystem::path& home, bool as_nobody = false) {
+  std::string as = as_nobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  std::string cmd = "VORLO_HOME='" + home.string() + "' " + as + VORLO_BUILD_DIR +
+                    "/vorlo-core doctor 2>/dev/null";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string out;
   char buf[256];
@@ -112,6 +116,52 @@ TEST(EngineDoctor, ReportsHealthAndFaults) {
   }
 }
 
+// The folder and its files can no longer be written. Root writes anywhere, so under root the
+// files go to `nobody`, who then only has read access.
+bool make_read_only(const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  const bool root = ::geteuid() == 0;
+  for (const auto& entry : fs::directory_iterator(home)) {
+    if (root && ::chown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+    fs::permissions(entry.path(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  if (root && ::chown(home.c_str(), kNobody, kNobody) != 0) return false;
+  fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  return root;
+}
+
+TEST(EngineDoctor, ReadOnlyFolderIsSaidReadOnlyNotDamaged) {
+  struct Case {
+    const char* name;
+    bool closed_cleanly;  // the last connection closed: no WAL or shared-memory file left
+  } cases[] = {{"after a forced stop", false}, {"after a clean close", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    {
+      EngineProcess engine(home.path());
+      engine.call("POST", "/api/memory/smart-store", R"({"content":"un souvenir"})");
+    }
+    if (c.closed_cleanly) {
+      auto db = store::Db::open(store::store_file(home.path()));
+      ASSERT_TRUE(db);
+    }
+    ASSERT_EQ(std::filesystem::exists(home.path() / "vorlo.db-wal"), !c.closed_cleanly);
+    const bool as_nobody = make_read_only(home.path());
+    auto [status, out] = run_doctor(home.path(), as_nobody);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("« " + home.path().string() + " » en lecture seule"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("vorlo.db » en lecture seule"), std::string::npos) << out;
+    EXPECT_NE(out.find("vorlo.db » intègre"), std::string::npos) << out;
+    EXPECT_EQ(out.find("abîmée"), std::string::npos) << out;
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+  }
+}
+
 TEST(EngineDoctor, SeesARunningEngine) {
   TempDir home;
   EngineProcess engine(home.path());
@@ -185,7 +235,7 @@ TEST(StoreSharing, FourProcessesWritingAtOnceLoseNothing) {
     if (pid == 0) {
       auto s = store::Store::open(home.path(), 1);  // each also races to migrate a new store
       if (!s) ::_exit(2);
-      auto db = (*s)->acquire();
+      auto db = (*s)->acquire().value();
       for (int i = 0; i < kEach; ++i) {
         store::Memory m;
         m.content = "process " + std::to_string(p) + " item " + std::to_string(i);
@@ -205,7 +255,7 @@ TEST(StoreSharing, FourProcessesWritingAtOnceLoseNothing) {
   }
   auto s = store::Store::open(home.path(), 1);
   ASSERT_TRUE(s) << s.error();
-  auto db = (*s)->acquire();
+  auto db = (*s)->acquire().value();
   auto all = store::memories::list(*db, {kProcesses * kEach + 10, "", true});
   ASSERT_TRUE(all);
   std::set<std::string> contents;
