@@ -85,11 +85,11 @@ fw::Result<void> replace_file(const fs::path& file, const std::string& text) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    const fs::path backup = target.string() + kBackupSuffix;
+    if (fs::exists(backup, ec)) return write_then_rename(target, text, mode);  // the user's first
     auto previous = read_file(target);
     if (!previous) return fw::fail(previous.error());
-    if (auto saved = write_then_rename(target.string() + kBackupSuffix, previous->text, mode);
-        !saved)
-      return saved;
+    if (auto saved = write_then_rename(backup, previous->text, mode); !saved) return saved;
   }
   return write_then_rename(target, text, mode);
 }

@@ -18,7 +18,8 @@ struct FileText {
 fw::Result<FileText> read_file(const std::filesystem::path& file);
 
 // Writes text to file atomically. When the file exists, its previous content goes to
-// file + kBackupSuffix (also written atomically) and its permission bits are kept. A symbolic
+// file + kBackupSuffix (also written atomically) unless that backup already exists: the first
+// backup holds the user's own file and is never overwritten. Permission bits are kept. A symbolic
 // link is followed, so the link stays in place. Missing parent folders are created.
 fw::Result<void> replace_file(const std::filesystem::path& file, const std::string& text);
 

@@ -64,6 +64,15 @@ TEST_F(ClientConfig, ConnectKeepsEveryOtherServerAndKey) {
   EXPECT_TRUE(record("claude-code")["connected"]);
 }
 
+TEST_F(ClientConfig, FirstBackupOfTheUsersFileIsKept) {
+  const std::string mine = R"({"mcpServers": {"github": {"command": "gh-mcp"}}})";
+  write(file("cursor"), mine);
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, true));
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  EXPECT_EQ(read(file("cursor").string() + kBackupSuffix), mine);
+}
+
 TEST_F(ClientConfig, SecondConnectChangesNothing) {
   ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
   const std::string first = read(file("cursor"));
