@@ -85,6 +85,8 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
   if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
     if (id->is_string())
       m.id = trim(id->get<std::string>());
+    else if (id->is_number_unsigned())  // above the signed range: read as unsigned, not wrapped
+      m.id = std::to_string(id->get<uint64_t>());
     else if (id->is_number_integer())
       m.id = std::to_string(id->get<int64_t>());
     else

@@ -187,6 +187,16 @@ TEST_F(MemoryApi, ExportImportRoundTrip) {
   EXPECT_EQ(engine_->call("GET", "/api/memory/stats").body["total"], 2);
 }
 
+TEST_F(MemoryApi, NumericIdsKeepTheirDecimalText) {
+  auto data = json::parse(R"([{"id": 12345678901234567890, "content": "grand"},
+                              {"id": -42, "content": "négatif"}])");
+  EXPECT_EQ(import(data, false)["imported"], 2);
+  std::set<std::string> got;
+  const auto exported = engine_->call("GET", "/api/memory/export").body;
+  for (const auto& m : exported["memories"]) got.insert(m["id"].get<std::string>());
+  EXPECT_EQ(got, (std::set<std::string>{"12345678901234567890", "-42"}));
+}
+
 TEST_F(MemoryApi, PastedImportCountsDuplicatesAndErrors) {
   std::string longer(10050, 'a');
   auto counts =
