@@ -9,7 +9,4 @@ namespace vorlo::core {
 // replaced, so that no line can stop the shell's log copy.
 void log_line(std::string_view text);
 
-// text with every invalid UTF-8 sequence replaced by "?".
-std::string valid_utf8(std::string_view text);
-
 }  // namespace vorlo::core

@@ -1,4 +1,5 @@
 // /memory/* (list, search, smart-store, delete, stats) and /projects.
+#include "base/utf8.h"
 #include "http/handler_util.h"
 #include "http/route_modules.h"
 #include "memory/classify.h"
@@ -106,7 +107,7 @@ void register_memory_routes(Router& router, EngineServices& services) {
 
     memory::SortInput in{memory::trim(*content), type->value_or(""), *tags, *project, {}};
     if (in.content.empty()) return bad_request("Le souvenir est vide.");
-    if (memory::utf16_length(in.content) > memory::kMaxContentChars) {
+    if (utf8::length(in.content) > memory::kMaxContentChars) {
       return bad_request("Le souvenir dépasse " + std::to_string(memory::kMaxContentChars) +
                          " caractères.");
     }

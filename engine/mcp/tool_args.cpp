@@ -1,5 +1,7 @@
 #include "mcp/tool_args.h"
 
+#include "base/utf8.h"
+
 namespace vorlo::mcp::args {
 namespace {
 
@@ -9,11 +11,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 }  // namespace
 
-std::size_t length(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
+std::size_t length(std::string_view text) { return utf8::length(text); }
 
 fw::Result<std::string> optional_text(const json& args, const char* key) {
   auto it = args.find(key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utf8.h"
 #include "memory/text.h"
 
 namespace vorlo::memory {
@@ -175,7 +176,7 @@ std::string named_project(const std::string& content) {
 std::string pick_project(const SortInput& in, const std::string& text) {
   if (in.force_project) {
     std::string forced = trim(*in.force_project);
-    if (!forced.empty()) return truncate_utf16(forced, kMaxProjectChars);
+    if (!forced.empty()) return truncate(forced, kMaxProjectChars);
   }
   for (const auto& p : in.known_projects) {  // the largest projects first
     std::string key = padded(words(p));
@@ -183,7 +184,7 @@ std::string pick_project(const SortInput& in, const std::string& text) {
   }
   std::string found = leading_project(in.content);
   if (found.empty()) found = named_project(in.content);
-  return truncate_utf16(found, kMaxProjectChars);
+  return truncate(found, kMaxProjectChars);
 }
 
 std::vector<std::string> pick_tags(const SortInput& in, const std::vector<std::string>& words) {
@@ -213,7 +214,7 @@ int pick_importance(const std::string& type, const std::string& content, const s
       type == "preference")
     score += 1;
   if (content.find("!!") != std::string::npos) score += 1;
-  if (utf16_length(content) < kShort) score -= 1;
+  if (utf8::length(content) < kShort) score -= 1;
   return std::clamp(score, 1, 10);
 }
 

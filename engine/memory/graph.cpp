@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/utf8.h"
 #include "memory/text.h"
 
 namespace vorlo::memory {
@@ -28,8 +29,8 @@ uint64_t pair_key(size_t a, size_t b) {
 std::string label_of(const std::string& content) {
   std::string all = trim(content);
   std::string first = trim(all.substr(0, all.find('\n')));
-  if (utf16_length(first) <= kLabelChars) return first;
-  return trim(truncate_utf16(first, kLabelChars - 1)) + "…";
+  if (utf8::length(first) <= kLabelChars) return first;
+  return trim(truncate(first, kLabelChars - 1)) + "…";
 }
 
 std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {

@@ -2,16 +2,10 @@
 
 #include <cctype>
 
+#include "base/utf8.h"
+
 namespace vorlo::memory {
 namespace {
-
-size_t seq_len(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c >> 5) == 0x6) return 2;
-  if ((c >> 4) == 0xE) return 3;
-  if ((c >> 3) == 0x1E) return 4;
-  return 1;
-}
 
 // Folds the two-byte Latin-1 letters (U+00C0..U+00FF) and œ/Œ; other characters unchanged.
 std::string fold_latin(unsigned char b1, unsigned char b2) {
@@ -38,34 +32,14 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-size_t utf16_length(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    size_t len = seq_len(static_cast<unsigned char>(s[i]));
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return n;
-}
-
-std::string truncate_utf16(std::string_view s, size_t max) {
-  size_t n = 0, i = 0;
-  while (i < s.size()) {
-    size_t len = seq_len(static_cast<unsigned char>(s[i]));
-    size_t units = len == 4 ? 2 : 1;
-    if (n + units > max) break;
-    n += units;
-    i += len;
-  }
-  return std::string(s.substr(0, std::min(i, s.size())));
-}
+std::string truncate(std::string_view s, size_t max) { return std::string(utf8::truncate(s, max)); }
 
 std::string fold(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    size_t len = seq_len(c);
+    size_t len = utf8::decode_at(s, i).length;
     if (len == 1) {
       out.push_back(static_cast<char>(std::tolower(c)));
     } else if (len == 2 && i + 1 < s.size()) {

@@ -6,14 +6,12 @@
 
 namespace vorlo::memory {
 
-inline constexpr size_t kMaxContentChars = 10000;  // UTF-16 units, as the page counts
+inline constexpr size_t kMaxContentChars = 10000;  // code points
 inline constexpr size_t kMaxProjectChars = 80;
 
 std::string trim(std::string_view s);
-// Length in UTF-16 code units.
-size_t utf16_length(std::string_view s);
-// The first max UTF-16 units of s, never splitting a character.
-std::string truncate_utf16(std::string_view s, size_t max);
+// The first max code points of s.
+std::string truncate(std::string_view s, size_t max);
 // Lower case with the Latin accents removed ("Élève" -> "eleve", "œ" -> "oe").
 std::string fold(std::string_view s);
 // The folded words of s (letters and digits; other characters separate words).

@@ -79,7 +79,7 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
   store::Memory m;
   auto content = item.find("content");
   if (content == item.end() || !content->is_string()) return fw::fail("« content » manquant");
-  m.content = truncate_utf16(trim(content->get<std::string>()), kMaxContentChars);
+  m.content = truncate(trim(content->get<std::string>()), kMaxContentChars);
   if (m.content.empty()) return fw::fail("« content » vide");
 
   if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
@@ -100,7 +100,7 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
     return true;
   };
   if (!text_field("project", m.project)) return fw::fail("« project » invalide");
-  m.project = truncate_utf16(m.project, kMaxProjectChars);
+  m.project = truncate(m.project, kMaxProjectChars);
   if (!text_field("type", m.type)) return fw::fail("« type » invalide");
   if (m.type.empty()) m.type = "note";
   if (!text_field("created_at", m.created_at)) return fw::fail("« created_at » invalide");

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "main/data_dir.h"
 #include "platform/desktop_entry.h"
 #include "platform/files.h"
-#include "platform/utf8_text.h"
 
 namespace vorlo::shell {
 namespace {
@@ -56,11 +56,11 @@ std::filesystem::path autostart_entry_path() {
 fw::Result<std::string> autostart_program_path() {
   if (const char* appimage = std::getenv("APPIMAGE");
       appimage && platform::is_regular_file(appimage)) {
-    return platform::lossy_utf8(appimage);
+    return utf8::make_valid(appimage);
   }
   auto exe = platform::executable_path();
   if (!exe) return fw::fail("chemin de l'application illisible : " + exe.error());
-  return platform::lossy_utf8(exe->string());
+  return utf8::make_valid(exe->string());
 }
 
 std::string autostart_entry(const std::string& program_path) {

@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "main/data_dir.h"
 #include "platform/files.h"
 #include "platform/user_dirs.h"
-#include "platform/utf8_text.h"
-#include "sidecar/text_rules.h"
 
 namespace vorlo::shell {
 namespace {
@@ -32,7 +31,7 @@ std::filesystem::path download_dir() {
 }
 
 fw::Result<std::string> checked_file_name(std::string_view name) {
-  const std::string_view trimmed = sidecar::trim_unicode_space(name);
+  const std::string_view trimmed = utf8::trim_space(name);
   const bool refused = trimmed.empty() || trimmed.size() > kMaxNameBytes ||
                        trimmed.find_first_of(std::string_view("\0/\\:", 4)) != std::string::npos ||
                        trimmed.starts_with('.') || trimmed.find("..") != std::string::npos;
@@ -63,7 +62,7 @@ fw::Result<std::string> save_download(std::string_view name, std::string_view co
     auto written = platform::create_file_exclusive(candidate, content, taken);
     if (taken) continue;
     if (!written) return fw::fail("écriture impossible : " + written.error());
-    return platform::lossy_utf8(candidate.string());
+    return utf8::make_valid(candidate.string());
   }
   return fw::fail("trop de fichiers du même nom");
 }

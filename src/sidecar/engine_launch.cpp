@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/os_error.h"
 #include "sidecar/line_reader.h"
 #include "sidecar/log_pump.h"
-#include "sidecar/text_rules.h"
 
 namespace vorlo::sidecar {
 namespace {
@@ -26,7 +26,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  if (in.bad() || !utf8::is_valid(text)) return std::nullopt;
   return text;
 }
 
@@ -53,7 +53,7 @@ std::filesystem::path engine_log_path(const std::filesystem::path& data_dir) {
 }
 
 std::optional<std::uint16_t> parse_port_text(std::string_view content) {
-  std::string_view text = trim_unicode_space(content);
+  std::string_view text = utf8::trim_space(content);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
@@ -67,7 +67,7 @@ std::optional<std::uint16_t> parse_port_text(std::string_view content) {
 }
 
 std::string last_lines_report(std::string_view output) {
-  if (!is_valid_utf8(output)) return {};
+  if (!utf8::is_valid(output)) return {};
   std::vector<std::string_view> lines;
   while (!output.empty()) {
     const auto lf = output.find('\n');
@@ -148,7 +148,7 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   }
 
   const auto token_text = read_utf8_file(data_dir / "token");
-  const std::string_view token = token_text ? trim_unicode_space(*token_text) : std::string_view();
+  const std::string_view token = token_text ? utf8::trim_space(*token_text) : std::string_view();
   if (token.empty()) {
     (void)stop_engine(child, timings);
     return fw::fail("le moteur n'a pas écrit son jeton local");

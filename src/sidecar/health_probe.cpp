@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "sidecar/line_reader.h"
-#include "sidecar/text_rules.h"
 
 namespace vorlo::sidecar {
 namespace {
@@ -91,7 +91,7 @@ bool check_engine_health(std::uint16_t port, const HealthProbeTimings& timings) 
   LineReader reader(socket.fd());
   std::string line;
   if (reader.read_line(line) == LineReader::Status::Error) return false;
-  return is_valid_utf8(line) && line.find(" 200") != std::string::npos;
+  return utf8::is_valid(line) && line.find(" 200") != std::string::npos;
 }
 
 }  // namespace vorlo::sidecar

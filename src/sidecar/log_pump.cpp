@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "sidecar/line_reader.h"
-#include "sidecar/text_rules.h"
 
 namespace vorlo::sidecar {
 namespace {
@@ -56,7 +56,7 @@ void engine_log_pump_thread(int pipe_fd, std::filesystem::path log_file) {
   std::string line;
   while (reader.read_line(line) == LineReader::Status::Line) {
     strip_line_end(line);
-    if (!is_valid_utf8(line)) break;
+    if (!utf8::is_valid(line)) break;
     if (written >= LOG_SIZE_LIMIT) {
       // Emptied, not created: a log removed meanwhile stays removed until the next start.
       const int emptied = ::open(log_file.c_str(), O_WRONLY | O_APPEND | O_TRUNC | O_CLOEXEC);

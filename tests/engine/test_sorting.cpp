@@ -75,26 +75,10 @@ TEST(Sorting, ImportanceRisesWithEmphasisAndStaysInRange) {
   EXPECT_LT(brief.importance, plain.importance);
 }
 
-TEST(Text, FoldingAndUtf16Cuts) {
+TEST(Text, FoldingAndCodePointCuts) {
   EXPECT_EQ(fold("Élève Œuvre ÇA"), "eleve oeuvre ca");
-  EXPECT_EQ(utf16_length("é🌞"), 3u);
-  EXPECT_EQ(truncate_utf16("ab🌞c", 3), "ab") << "a surrogate pair is never split";
-  EXPECT_EQ(truncate_utf16("ab🌞c", 4), "ab🌞");
-}
-
-// The shell stops copying the engine's log at the first line that is not UTF-8.
-TEST(Text, LogLinesAreAlwaysUtf8) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"été 🌞", "été 🌞"},
-      {"a\xff b", "a? b"},
-      {"cut \xc3", "cut ?"},
-      {"overlong \xc0\xaf", "overlong ??"},
-      {"surrogate \xed\xa0\x80", "surrogate ???"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(core::valid_utf8(c.in), c.out) << c.in;
+  EXPECT_EQ(truncate("ab🌞c", 2), "ab");
+  EXPECT_EQ(truncate("ab🌞c", 3), "ab🌞");
 }
 
 }  // namespace

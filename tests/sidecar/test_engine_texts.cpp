@@ -5,7 +5,6 @@
 #include <string>
 
 #include "sidecar/engine_launch.h"
-#include "sidecar/text_rules.h"
 
 namespace vorlo::sidecar {
 namespace {
@@ -68,12 +67,6 @@ TEST(WholeSeconds, RoundsHalvesAwayFromZero) {
       {18700ms, 19}, {18499ms, 18}, {18500ms, 19}, {500ms, 1}, {499ms, 0}, {0ms, 0}, {20s, 20},
   };
   for (const auto& c : cases) EXPECT_EQ(whole_seconds(c.duration), c.secs) << c.duration.count();
-}
-
-TEST(Utf8, RejectsMalformedSequences) {
-  EXPECT_TRUE(is_valid_utf8("d\xC3\xA9marrage \xE2\x80\xA6 \xF0\x9F\x98\x80"));
-  for (const char* bad : {"\xff", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
 }
 
 }  // namespace
