@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/private_files.h"
+
 namespace vorlo::core {
 
 std::filesystem::path data_dir() {
@@ -14,9 +16,7 @@ std::filesystem::path data_dir() {
 }
 
 fw::Result<void> ensure_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
+  if (const std::error_code ec = base::make_private_dir(dir)) {
     return fw::fail("dossier « " + dir.string() + " » impossible à créer : " + ec.message() +
                     " (os error " + std::to_string(ec.value()) + ")");
   }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/private_files.h"
+
 namespace vorlo::store {
 namespace {
 
@@ -109,8 +111,12 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";
   if (auto r = db.exec(pragmas); !r) return fw::fail(r.error());
-  if (!read_only)
+  if (!read_only) {
+    // The journal files take the store's mode when SQLite creates them.
+    base::make_private_file(file);
     if (auto r = enter_wal(db); !r) return fw::fail(r.error());
+    for (const char* suffix : {"-wal", "-shm"}) base::make_private_file(file.string() + suffix);
+  }
   return db;
 }
 

@@ -2,13 +2,14 @@
 
 #include <system_error>
 
+#include "base/private_files.h"
 #include "platform/os_error.h"
 
 namespace vorlo::shell {
 
 fw::Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir) {
   std::error_code ec;
-  if (!data_dir.empty()) std::filesystem::create_directories(data_dir, ec);
+  if (!data_dir.empty()) ec = base::make_private_dir(data_dir);
   if (ec) {
     return fw::fail("dossier de données inaccessible (" + data_dir.string() +
                     ") : " + platform::os_error_text(ec));

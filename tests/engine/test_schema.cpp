@@ -1,6 +1,8 @@
 // Schema steps: applied once each, in order, and a failed step leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine_fixture.h"
 #include "store/migrations.h"
 #include "store/store.h"
@@ -44,6 +46,24 @@ TEST(Schema, EngineStoreHasForeignKeysAndWal) {
   ASSERT_TRUE(mode && mode->step());
   EXPECT_EQ(mode->text(0), "wal");
   EXPECT_TRUE(schema_state(*db, schema_registry())->pending.empty());
+}
+
+TEST(Schema, StoreFilesAreOnlyTheOwners) {
+  vorlo::testing::TempDir home;
+  std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+  {
+    std::ofstream(home.path() / "vorlo.db") << "";  // a store left readable by an older version
+    std::filesystem::permissions(home.path() / "vorlo.db", std::filesystem::perms(0644));
+  }
+  auto store = Store::open(home.path());
+  ASSERT_TRUE(store) << store.error();
+  auto db = (*store)->acquire().value();
+  ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS probe(x); INSERT INTO probe VALUES (1)"));
+  for (const char* name : {"vorlo.db", "vorlo.db-wal", "vorlo.db-shm"}) {
+    SCOPED_TRACE(name);
+    const auto perms = std::filesystem::status(home.path() / name).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms(0600));
+  }
 }
 
 }  // namespace
