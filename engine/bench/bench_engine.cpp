@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/serve_process.h"
+
 namespace vorlo::bench {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -42,24 +44,9 @@ double since_ms(Clock::time_point t0) {
 }  // namespace
 
 EngineProcess::EngineProcess(const fs::path& exe, const fs::path& home) {
-  fs::remove(home / "port");
-  std::string env = "VORLO_HOME=" + home.string();
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("serve"),
-                             const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
-  std::vector<char*> envp = {env.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
+  pid_ = bench::spawn_serve(exe, home);
   // The engine writes its port file once it listens.
-  for (int i = 0; i < 3000 && port_ == 0; ++i) {
-    auto t = slurp(home / "port");
-    if (!t.empty())
-      port_ = std::stoi(t);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  port_ = bench::wait_for_port(home, 3000);
   token_ = slurp(home / "token");
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_keep_alive(true);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/serve_process.h"
 #include "tests/support/raw_http.h"
 
 namespace {
@@ -51,23 +52,8 @@ struct Engine {
   fs::path home;
   Engine(const fs::path& exe, fs::path dir) : home(std::move(dir)) {
     fs::create_directories(home);
-    fs::remove(home / "port");
-    std::string env = "VORLO_HOME=" + home.string();
-    std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("serve"),
-                               const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
-    std::vector<char*> envp = {env.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 1000 && port == 0; ++i) {
-      auto t = slurp(home / "port");
-      if (!t.empty())
-        port = std::stoi(t);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pid = vorlo::bench::spawn_serve(exe, home);
+    port = vorlo::bench::wait_for_port(home, 1000);
     token = slurp(home / "token");
   }
   ~Engine() {

@@ -202,11 +202,11 @@ void add_shown_window(json& seen) {
   g_list_free(windows);
 }
 
-// A window of the shell's own spec, shown at once with the page that paints nothing.
-fw::WindowSpec blank_page(fw::WindowSpec spec) {
-  spec.page = "blank.html";
-  spec.visible = true;
-  return spec;
+// One of the shell's windows, shown at once with the page that paints nothing.
+fw::WindowSpec blank_page(fw::WindowSpec window) {
+  window.page = "blank.html";
+  window.visible = true;
+  return window;
 }
 
 std::string layout_driver() {
