@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utf8.h"
 #include "plans/sensitive_content.h"
 
 namespace vorlo::plans {
 namespace {
-
-std::size_t utf8_length(std::string_view s) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
@@ -264,7 +260,7 @@ PlanResult<Decision> parse_decision(const json& body) {
 }
 
 PlanResult<void> check_comment(std::string_view comment) {
-  if (utf8_length(comment) > kMaxCommentChars) return refuse(Fault::TooLong);
+  if (utf8::length(comment) > kMaxCommentChars) return refuse(Fault::TooLong);
   if (holds_sensitive_content(comment)) return refuse(Fault::SensitiveContent);
   return {};
 }
