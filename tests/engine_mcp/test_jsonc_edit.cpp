@@ -12,6 +12,9 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 const ojson kEntry = ojson::parse(R"({"command": "v", "args": ["mcp"]})");
+// The parent object holding kEntry, as written one level inside a two-space root.
+const std::string kServers =
+    "{\n    \"vorlo\": {\n      \"command\": \"v\",\n      \"args\": [\"mcp\"]\n    }\n  }";
 
 std::string edit(Dialect dialect, const char* parent, const std::string& text) {
   auto doc = JsoncDocument::read(text, dialect);
@@ -29,20 +32,16 @@ TEST(JsoncEdit, WritesOnlyTheMemberInTheFilesOwnLayout) {
     const char* parent;
     std::string before, after;
   } cases[] = {
-      {"empty file", Dialect::Json, "mcpServers", "",
-       "{\n  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+      {"empty file", Dialect::Json, "mcpServers", "", "{\n  \"mcpServers\": " + kServers + "\n}\n"},
       {"white space only", Dialect::Json, "mcpServers", "\n  \n",
-       "{\n  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "{\n  \"mcpServers\": " + kServers + "\n}\n"},
       {"empty object", Dialect::Json, "mcpServers", "{}",
-       "{\n  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}"},
+       "{\n  \"mcpServers\": " + kServers + "\n}"},
       {"missing parent after big numbers and repeated keys", Dialect::Json, "mcpServers",
        "{\n  \"n\": 12345678901234567890123,\n  \"f\": 1.50e+3,\n  \"a\": 1,\n  \"a\": 2\n}\n",
        "{\n  \"n\": 12345678901234567890123,\n  \"f\": 1.50e+3,\n  \"a\": 1,\n  \"a\": 2,\n"
-       "  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "  \"mcpServers\": " +
+           kServers + "\n}\n"},
       {"existing entry replaced, its neighbours kept", Dialect::Json, "mcpServers",
        "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"gh\"},\n"
        "    \"vorlo\": {\"command\": \"old\"},\n    \"z\": {}\n  }\n}\n",
@@ -56,9 +55,7 @@ TEST(JsoncEdit, WritesOnlyTheMemberInTheFilesOwnLayout) {
        "    \"github\": {\"command\": \"gh\"}, // trailing\n"
        "    \"vorlo\": {\n      \"command\": \"v\",\n      \"args\": [\"mcp\"]\n    },\n  },\n}\n"},
       {"a comment after the last member stays on its line", Dialect::Jsonc, "mcpServers",
-       "{\n  \"a\": 1 // one\n}",
-       "{\n  \"a\": 1, // one\n  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}"},
+       "{\n  \"a\": 1 // one\n}", "{\n  \"a\": 1, // one\n  \"mcpServers\": " + kServers + "\n}"},
       {"CRLF and tabs", Dialect::Json, "mcpServers",
        "{\r\n\t\"mcpServers\": {\r\n\t\t\"a\": {}\r\n\t}\r\n}\r\n",
        "{\r\n\t\"mcpServers\": {\r\n\t\t\"a\": {},\r\n\t\t\"vorlo\": {\r\n\t\t\t\"command\": "
@@ -68,8 +65,7 @@ TEST(JsoncEdit, WritesOnlyTheMemberInTheFilesOwnLayout) {
        "{\n    \"x\": true,\n    \"mcpServers\": {\n        \"vorlo\": {\n"
        "            \"command\": \"v\",\n            \"args\": [\"mcp\"]\n        }\n    }\n}\n"},
       {"byte-order mark", Dialect::Json, "mcpServers", "\xEF\xBB\xBF{\n  \"x\": true\n}\n",
-       "\xEF\xBB\xBF{\n  \"x\": true,\n  \"mcpServers\": {\n    \"vorlo\": {\n"
-       "      \"command\": \"v\",\n      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "\xEF\xBB\xBF{\n  \"x\": true,\n  \"mcpServers\": " + kServers + "\n}\n"},
       {"one-line file stays on one line", Dialect::Json, "mcpServers",
        R"({"mcpServers": {"github": {"command": "gh"}}})",
        R"({"mcpServers": {"github": {"command": "gh"}, "vorlo": {"command": "v", "args": ["mcp"]}}})"},
@@ -83,19 +79,15 @@ TEST(JsoncEdit, WritesOnlyTheMemberInTheFilesOwnLayout) {
        "{\"mcpServers\":{\"vorlo\":{\"args\":[\"mcp\"],\"command\":\"v\"}}}",
        "{\"mcpServers\":{\"vorlo\":{\"args\":[\"mcp\"],\"command\":\"v\"}}}"},
       {"null parent becomes the object", Dialect::Json, "mcpServers",
-       "{\n  \"mcpServers\": null\n}\n",
-       "{\n  \"mcpServers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "{\n  \"mcpServers\": null\n}\n", "{\n  \"mcpServers\": " + kServers + "\n}\n"},
       {"repeated parent: the last one, which readers keep", Dialect::Json, "mcpServers",
        "{\n  \"mcpServers\": {\"a\": 1},\n  \"mcpServers\": {\n  }\n}\n",
-       "{\n  \"mcpServers\": {\"a\": 1},\n  \"mcpServers\": {\n    \"vorlo\": {\n"
-       "      \"command\": \"v\",\n      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "{\n  \"mcpServers\": {\"a\": 1},\n  \"mcpServers\": " + kServers + "\n}\n"},
       {"escaped key names the entry", Dialect::Json, "mcpServers",
        R"({"mcpServers": {"\u0076orlo": {}}})",
        R"({"mcpServers": {"\u0076orlo": {"command": "v", "args": ["mcp"]}}})"},
       {"comments only", Dialect::Jsonc, "servers", "// nothing yet",
-       "// nothing yet\n{\n  \"servers\": {\n    \"vorlo\": {\n      \"command\": \"v\",\n"
-       "      \"args\": [\"mcp\"]\n    }\n  }\n}\n"},
+       "// nothing yet\n{\n  \"servers\": " + kServers + "\n}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
