@@ -18,6 +18,7 @@ using http::Request;
 
 constexpr const char* kCloudMcpVariable = "VORLO_CLOUD_MCP_URL";
 constexpr std::size_t kPasswdBufferSize = 4096;  // when the system gives no size
+constexpr std::size_t kPasswdBufferMax = 1 << 20;
 
 fs::path home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -25,7 +26,8 @@ fs::path home_folder() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : kPasswdBufferSize);
   passwd entry{};
   passwd* found = nullptr;
-  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < kPasswdBufferMax)
     buffer.resize(buffer.size() * 2);
   if (found && found->pw_dir && *found->pw_dir) return found->pw_dir;
   return fs::temp_directory_path();
