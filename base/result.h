@@ -27,6 +27,18 @@ inline std::unexpected<std::string> fail(std::string text) {
   return std::unexpected<std::string>(std::move(text));
 }
 
+// An error callers branch on: its kind, and the text the system reports.
+template <class Kind>
+struct Error {
+  Kind kind;
+  std::string text;
+};
+
+template <class Kind>
+std::unexpected<Error<Kind>> fail(Kind kind, std::string text) {
+  return std::unexpected(Error<Kind>{kind, std::move(text)});
+}
+
 namespace detail {
 template <class T, class E>
 T take_value(std::expected<T, E>&& result) {

@@ -1,52 +1,59 @@
 #include "clients/client_config.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "clients/atomic_file.h"
+#include "clients/jsonc_edit.h"
 
 namespace vorlo::clients {
 namespace fs = std::filesystem;
 namespace {
 
-struct Parsed {
+// A missing file reads as an empty one.
+struct Config {
   bool exists = false;
-  bool valid = false;
-  ojson root = ojson::object();
+  JsoncDocument doc;
 };
 
-// Comments are accepted, as VS Code and Cursor write them; an empty file counts as empty.
-Parsed parse_config(const fs::path& file) {
-  Parsed p;
-  auto text = read_file(file);
-  if (!text) return p;
-  p.exists = text->exists;
-  if (!text->exists || text->text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    p.valid = true;
-    return p;
-  }
-  ojson root = ojson::parse(text->text, nullptr, false, true);
-  if (root.is_discarded() || !root.is_object()) return p;
-  p.valid = true;
-  p.root = std::move(root);
-  return p;
-}
-
-const ojson* vorlo_entry(const Parsed& p, const ClientSpec& assistant) {
-  auto servers = p.root.find(assistant.servers_key);
-  if (servers == p.root.end() || !servers->is_object()) return nullptr;
-  auto entry = servers->find(kServerName);
-  return entry != servers->end() && entry->is_object() ? &*entry : nullptr;
-}
-
-bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSetup& setup) {
-  ojson want = local_entry(assistant, setup);
-  return entry.value("command", "") == want["command"] &&
-         entry.value("args", ojson()) == want["args"] && entry.contains("env") &&
-         entry["env"].is_object() &&
-         entry["env"].value("VORLO_HOME", "") == want["env"]["VORLO_HOME"];
-}
-
 std::string shown_path(const fs::path& p) { return p.string(); }
+
+Result<Config, std::string> read_config(const ClientSpec& assistant, const fs::path& file) {
+  auto text = read_file(file);
+  if (!text)
+    return fail("le fichier " + shown_path(file) + " n'a pas pu être lu (" + text.error() +
+                ") : il n'a pas été modifié.");
+  auto doc = JsoncDocument::read(std::move(text->text), assistant.dialect);
+  if (!doc)
+    return fail("le fichier " + shown_path(file) + " n'est pas du JSON lisible (ligne " +
+                std::to_string(doc.error().line) + ", colonne " +
+                std::to_string(doc.error().column) + " : " + doc.error().reason +
+                ") : il n'a pas été modifié. Corrigez-le ou ajoutez l'entrée « vorlo » à la main.");
+  return Config{text->exists, std::move(*doc)};
+}
+
+// The entry as a reader of the file sees it: the last of repeated keys wins.
+std::optional<ojson> vorlo_entry(const JsoncDocument& doc, const ClientSpec& assistant) {
+  if (!doc.has_value() || doc.root().kind != Node::Kind::Object) return std::nullopt;
+  const Member* servers = doc.root().find(assistant.servers_key);
+  if (!servers || servers->value.kind != Node::Kind::Object) return std::nullopt;
+  const Member* entry = servers->value.find(kServerName);
+  if (!entry || entry->value.kind != Node::Kind::Object) return std::nullopt;
+  return doc.to_json(entry->value);
+}
+
+ojson field(const ojson& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? ojson() : *it;
+}
+
+// Compared as values, so an entry of another shape reads as not connected.
+bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSetup& setup) {
+  const ojson want = local_entry(assistant, setup);
+  const ojson env = field(entry, "env");
+  return field(entry, "command") == want["command"] && field(entry, "args") == want["args"] &&
+         env.is_object() && field(env, "VORLO_HOME") == want["env"]["VORLO_HOME"];
+}
 
 }  // namespace
 
@@ -56,6 +63,7 @@ const std::vector<ClientSpec>& client_specs() {
        "Claude Desktop",
        ".config/Claude/claude_desktop_config.json",
        "mcpServers",
+       Dialect::Json,
        false,
        false,
        {".config/Claude"}},
@@ -63,11 +71,26 @@ const std::vector<ClientSpec>& client_specs() {
        "Claude Code",
        ".claude.json",
        "mcpServers",
+       Dialect::Json,
        false,
        true,
        {".claude.json", ".claude"}},
-      {"cursor", "Cursor", ".cursor/mcp.json", "mcpServers", false, true, {".cursor"}},
-      {"vscode", "VS Code", ".config/Code/User/mcp.json", "servers", true, true, {".config/Code"}},
+      {"cursor",
+       "Cursor",
+       ".cursor/mcp.json",
+       "mcpServers",
+       Dialect::Jsonc,
+       false,
+       true,
+       {".cursor"}},
+      {"vscode",
+       "VS Code",
+       ".config/Code/User/mcp.json",
+       "servers",
+       Dialect::Jsonc,
+       true,
+       true,
+       {".config/Code"}},
   };
   return specs;
 }
@@ -95,11 +118,11 @@ ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup) {
 
 nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud) {
   const fs::path file = setup.home / assistant.config;
-  const Parsed parsed = parse_config(file);
-  const ojson* entry = parsed.valid ? vorlo_entry(parsed, assistant) : nullptr;
+  const auto config = read_config(assistant, file);
+  const std::optional<ojson> entry = config ? vorlo_entry(config->doc, assistant) : std::nullopt;
   std::error_code ec;
   const bool present =
-      parsed.exists || std::ranges::any_of(assistant.installed, [&](const auto& rel) {
+      (config && config->exists) || std::ranges::any_of(assistant.installed, [&](const auto& rel) {
         return fs::exists(setup.home / rel, ec);
       });
   const bool use_cloud = cloud && assistant.cloud && !setup.cloud_mcp_url.empty();
@@ -110,7 +133,7 @@ nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& set
                            {"label", assistant.label},
                            {"config_path", shown_path(file)},
                            {"present", present},
-                           {"connected", entry != nullptr && points_here(*entry, assistant, setup)},
+                           {"connected", entry && points_here(*entry, assistant, setup)},
                            {"snippet", snippet.dump(2)}};
   if (cloud && entry) {
     if (entry->contains("url"))
@@ -121,33 +144,27 @@ nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& set
   return record;
 }
 
-std::expected<void, ConnectError> connect_client(const ClientSpec& assistant,
-                                                 const ClientSetup& setup, bool cloud) {
+Result<void, ConnectError> connect_client(const ClientSpec& assistant, const ClientSetup& setup,
+                                          bool cloud) {
   if (cloud && !assistant.cloud)
-    return std::unexpected(
-        ConnectError{ConnectError::NotSupported, assistant.label +
-                                                     " se branche sur le compte depuis ses propres "
-                                                     "réglages (connecteur personnalisé)."});
+    return fail(ConnectFault::NotSupported, assistant.label +
+                                                " se branche sur le compte depuis ses propres "
+                                                "réglages (connecteur personnalisé).");
   if (cloud && setup.cloud_mcp_url.empty())
-    return std::unexpected(ConnectError{
-        ConnectError::NotSupported, "aucun serveur Vorlo Cloud n'est configuré (VORLO_CLOUD_URL)"});
+    return fail(ConnectFault::NotSupported,
+                "aucun serveur Vorlo Cloud n'est configuré (VORLO_CLOUD_URL)");
   const fs::path file = setup.home / assistant.config;
-  Parsed parsed = parse_config(file);
-  if (!parsed.valid)
-    return std::unexpected(ConnectError{
-        ConnectError::Unparsable, "le fichier " + shown_path(file) +
-                                      " n'est pas du JSON lisible : il n'a pas été modifié. "
-                                      "Corrigez-le ou ajoutez l'entrée « vorlo » à la main."});
-  ojson& servers = parsed.root[assistant.servers_key];
-  if (servers.is_null()) servers = ojson::object();
-  if (!servers.is_object())
-    return std::unexpected(ConnectError{
-        ConnectError::Unparsable, "dans " + shown_path(file) + ", « " + assistant.servers_key +
-                                      " » n'est pas un objet : le fichier n'a pas été modifié."});
-  servers[kServerName] = cloud ? cloud_entry(assistant, setup) : local_entry(assistant, setup);
-  if (auto ok = replace_file(file, parsed.root.dump(2) + "\n"); !ok)
-    return std::unexpected(
-        ConnectError{ConnectError::WriteFailed, "configuration non écrite : " + ok.error()});
+  auto config = read_config(assistant, file);
+  if (!config) return fail(ConnectFault::Unparsable, config.error());
+  auto edited = set_member(config->doc, assistant.servers_key, kServerName,
+                           cloud ? cloud_entry(assistant, setup) : local_entry(assistant, setup));
+  if (!edited)
+    return fail(ConnectFault::Unparsable,
+                "dans " + shown_path(file) + ", ligne " + std::to_string(edited.error().line) +
+                    " : " + edited.error().reason + " : le fichier n'a pas été modifié.");
+  if (config->exists && *edited == config->doc.text()) return {};
+  if (auto written = replace_file(file, *edited); !written)
+    return fail(ConnectFault::WriteFailed, "configuration non écrite : " + written.error());
   return {};
 }
 

@@ -3,7 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "account/cloud_client.h"
 
@@ -15,10 +17,19 @@ using http::Outcome;
 using http::Request;
 
 constexpr const char* kCloudMcpVariable = "VORLO_CLOUD_MCP_URL";
+constexpr std::size_t kPasswdBufferSize = 4096;  // when the system gives no size
+constexpr std::size_t kPasswdBufferMax = 1 << 20;
 
 fs::path home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : kPasswdBufferSize);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < kPasswdBufferMax)
+    buffer.resize(buffer.size() * 2);
+  if (found && found->pw_dir && *found->pw_dir) return found->pw_dir;
   return fs::temp_directory_path();
 }
 
@@ -48,20 +59,17 @@ void register_client_routes(http::Router& router, http::EngineServices& services
   router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {
     const ClientSpec* assistant = find_client(req.params.at(0));
     if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto target = http::fields::optional_string(*body, "target");
-    if (!target) return std::unexpected(target.error());
-    const bool cloud = target->value_or("") == "cloud";
+    const auto body = TRY(req.object_body());
+    const bool cloud = TRY(http::fields::optional_string(body, "target")).value_or("") == "cloud";
     const ClientSetup setup = current_setup(services.data_dir);
     auto written = connect_client(*assistant, setup, cloud);
     if (!written) {
       switch (written.error().kind) {
-        case ConnectError::Unparsable:
+        case ConnectFault::Unparsable:
           return http::failure(422, written.error().text);
-        case ConnectError::NotSupported:
+        case ConnectFault::NotSupported:
           return http::bad_request(written.error().text);
-        case ConnectError::WriteFailed:
+        case ConnectFault::WriteFailed:
           return http::failure(500, written.error().text);
       }
     }

@@ -16,21 +16,27 @@ constexpr const char* kVia = "mcp";
 
 plans::Origin origin_of(const Caller& caller) { return {caller.actor(), kVia, core::now_iso()}; }
 
-// A rule's code becomes a sentence the assistant can act on.
-std::unexpected<std::string> refused(const std::string& code) {
-  return fail(plans::error_text(code));
+// A rule's refusal becomes a sentence the assistant can act on.
+std::unexpected<std::string> refused(const plans::PlanError& error) {
+  return fail(plans::error_text(error));
+}
+
+// Hands a plan refusal back to the assistant as text.
+template <class T>
+fw::Result<T> explained(plans::PlanResult<T> result) {
+  if (!result) return refused(result.error());
+  if constexpr (std::is_void_v<T>)
+    return {};
+  else
+    return std::move(*result);
 }
 
 fw::Result<plans::StepDraft> step_draft(const json& j) {
   auto title = args::text(j, "title");
   if (!title) return fail("Every step needs a `title`.");
-  auto instruction = args::optional_text(j, "instruction");
-  if (!instruction) return fail(instruction.error());
-  auto checklist = args::texts(j, "checklist");
-  if (!checklist) return fail(checklist.error());
-  auto deliverable = args::optional_text(j, "deliverable");
-  if (!deliverable) return fail(deliverable.error());
-  return plans::StepDraft{*title, *instruction, *checklist, *deliverable};
+  return plans::StepDraft{*title, TRY(args::optional_text(j, "instruction")),
+                          TRY(args::texts(j, "checklist")),
+                          TRY(args::optional_text(j, "deliverable"))};
 }
 
 plans::Step as_step(const plans::StepDraft& d) {
@@ -67,64 +73,51 @@ std::string plan_text(const Plan& plan) {
 }
 
 fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& caller) {
-  auto goal = args::text(a, "goal");
-  if (!goal) return fail(goal.error());
-  auto project = args::optional_text(a, "project");
-  if (!project) return fail(project.error());
-  if (args::length(*project) > kMaxProjectChars)
+  const auto goal = TRY(args::text(a, "goal"));
+  const auto project = TRY(args::optional_text(a, "project"));
+  if (args::length(project) > kMaxProjectChars)
     return fail("`project` is a short name (80 characters at most).");
-  auto phases_in = args::objects(a, "phases");
-  if (!phases_in) return fail(phases_in.error());
   std::vector<plans::PhaseDraft> phases;
-  for (const auto& p : *phases_in) {
+  for (const auto& p : TRY(args::objects(a, "phases"))) {
     auto title = args::text(p, "title");
     if (!title) return fail("Every phase needs a `title`.");
     auto steps_in = args::objects(p, "steps");
     if (!steps_in) return fail("Phase \"" + *title + "\": " + steps_in.error());
     plans::PhaseDraft phase{*title, {}};
-    for (const auto& s : *steps_in) {
-      auto step = step_draft(s);
-      if (!step) return fail(step.error());
-      phase.steps.push_back(std::move(*step));
-    }
+    for (const auto& s : *steps_in) phase.steps.push_back(TRY(step_draft(s)));
     phases.push_back(std::move(phase));
   }
   auto plan_id = plans::new_plan_id();
   if (!plan_id) return fail("The plan could not be created: " + plan_id.error());
-  auto plan = plans::create_plan(*plan_id, *goal, *project, phases, origin_of(caller));
-  if (!plan) return refused(plan.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
-  if (auto ok = plans::insert_plan(*db, *plan); !ok)
+  const auto plan =
+      TRY(explained(plans::create_plan(*plan_id, goal, project, phases, origin_of(caller))));
+  auto db = TRY(lazy.connection());
+  if (auto ok = plans::insert_plan(*db, plan); !ok)
     return fail("The plan could not be saved: " + ok.error());
-  return "Created the draft plan " + plan->plan_id +
+  return "Created the draft plan " + plan.plan_id +
          ". The user reviews it in the Vorlo dashboard (Plans); do not start before they approve "
          "it: plan_next_step tells you when a step is ready.\n" +
-         plan_text(*plan);
+         plan_text(plan);
 }
 
 fw::Result<std::string> list(LazyStore& lazy, const json& a) {
-  auto project = args::optional_text(a, "project");
-  if (!project) return fail(project.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
+  const auto project = TRY(args::optional_text(a, "project"));
+  auto db = TRY(lazy.connection());
   auto plans = plans::list_plans(*db);
   if (!plans) return fail("The plans could not be read: " + plans.error());
   json out = json::array();
   for (const auto& plan : *plans)
-    if (project->empty() || plan.project == *project) out.push_back(plans::summary_json(plan));
+    if (project.empty() || plan.project == project) out.push_back(plans::summary_json(plan));
   if (out.empty()) return std::string("No plan yet.");
   return out.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 fw::Result<std::string> get(LazyStore& lazy, const json& a) {
-  auto id = args::text(a, "plan_id");
-  if (!id) return fail(id.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
-  auto plan = plans::find_plan(*db, *id);
+  const auto id = TRY(args::text(a, "plan_id"));
+  auto db = TRY(lazy.connection());
+  auto plan = plans::find_plan(*db, id);
   if (!plan) return fail("The plan could not be read: " + plan.error());
-  if (!*plan) return refused("not_found");
+  if (!*plan) return refused(plans::refuse(plans::Fault::NotFound).error());
   return plan_text(**plan);
 }
 
@@ -149,86 +142,53 @@ std::string next_text(const plans::NextStep& next) {
 }
 
 fw::Result<std::string> next(LazyStore& lazy, const json& a) {
-  auto id = args::text(a, "plan_id");
-  if (!id) return fail(id.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
+  const auto id = TRY(args::text(a, "plan_id"));
+  auto db = TRY(lazy.connection());
   plans::NextStep next;
-  auto updated = plans::update_plan(*db, *id, [&](Plan& plan) -> fw::Result<void> {
+  TRY(explained(plans::update_plan(*db, id, [&](Plan& plan) -> plans::PlanResult<void> {
     next = plans::next_step(plan);
     return {};
-  });
-  if (!updated) return refused(updated.error());
+  })));
   return next_text(next);
 }
 
 fw::Result<std::string> close(LazyStore& lazy, const json& a, const Caller& caller) {
-  auto id = args::text(a, "plan_id");
-  if (!id) return fail(id.error());
-  auto step_id = args::text(a, "step_id");
-  if (!step_id) return fail(step_id.error());
-  auto deliverable = args::text(a, "deliverable");
-  if (!deliverable) return fail(deliverable.error());
-  auto proofs = args::texts(a, "proofs");
-  if (!proofs) return fail(proofs.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
-  auto updated = plans::update_plan(*db, *id, [&](Plan& plan) {
-    return plans::close_step(plan, *step_id, *deliverable, *proofs, std::nullopt,
-                             origin_of(caller));
-  });
-  if (!updated) return refused(updated.error());
-  auto following = plans::next_step(*updated);  // read only: the change is not stored
-  return "Closed " + *step_id + ". " +
+  const auto id = TRY(args::text(a, "plan_id"));
+  const auto step_id = TRY(args::text(a, "step_id"));
+  const auto deliverable = TRY(args::text(a, "deliverable"));
+  const auto proofs = TRY(args::texts(a, "proofs"));
+  auto db = TRY(lazy.connection());
+  auto updated = TRY(explained(plans::update_plan(*db, id, [&](Plan& plan) {
+    return plans::close_step(plan, step_id, deliverable, proofs, std::nullopt, origin_of(caller));
+  })));
+  auto following = plans::next_step(updated);  // read only: the change is not stored
+  return "Closed " + step_id + ". " +
          (following.state == "step" ? "Call plan_next_step for the next step."
                                     : next_text(following));
 }
 
 fw::Result<plans::Operation> operation(const json& j) {
   plans::Operation op;
-  auto kind = args::text(j, "op");
-  if (!kind) return fail(kind.error());
-  op.op = *kind;
-  auto step_id = args::optional_text(j, "step_id");
-  if (!step_id) return fail(step_id.error());
-  op.step_id = *step_id;
-  if (auto s = j.find("step"); s != j.end() && s->is_object()) {
-    auto step = step_draft(*s);
-    if (!step) return fail(step.error());
-    op.step = as_step(*step);
-  }
-  auto phase = args::integer(j, "phase", 1, 1000);
-  if (!phase) return fail(phase.error());
-  op.phase = phase->value_or(0);
-  auto position = args::integer(j, "position", 1, 1000);
-  if (!position) return fail(position.error());
-  op.position = *position;
+  op.op = TRY(args::text(j, "op"));
+  op.step_id = TRY(args::optional_text(j, "step_id"));
+  if (auto s = j.find("step"); s != j.end() && s->is_object())
+    op.step = as_step(TRY(step_draft(*s)));
+  op.phase = TRY(args::integer(j, "phase", 1, 1000)).value_or(0);
+  op.position = TRY(args::integer(j, "position", 1, 1000));
   return op;
 }
 
 fw::Result<std::string> amend(LazyStore& lazy, const json& a, const Caller& caller) {
-  auto id = args::text(a, "plan_id");
-  if (!id) return fail(id.error());
-  auto justification = args::text(a, "justification");
-  if (!justification) return fail(justification.error());
-  auto ops_in = args::objects(a, "operations");
-  if (!ops_in) return fail(ops_in.error());
+  const auto id = TRY(args::text(a, "plan_id"));
+  const auto justification = TRY(args::text(a, "justification"));
   std::vector<plans::Operation> ops;
-  for (const auto& o : *ops_in) {
-    auto op = operation(o);
-    if (!op) return fail(op.error());
-    ops.push_back(std::move(*op));
-  }
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
+  for (const auto& o : TRY(args::objects(a, "operations"))) ops.push_back(TRY(operation(o)));
+  auto db = TRY(lazy.connection());
   std::string amendment_id;
-  auto updated = plans::update_plan(*db, *id, [&](Plan& plan) -> fw::Result<void> {
-    auto made = plans::propose_amendment(plan, *justification, ops, origin_of(caller));
-    if (!made) return fail(made.error());
-    amendment_id = *made;
+  TRY(explained(plans::update_plan(*db, id, [&](Plan& plan) -> plans::PlanResult<void> {
+    amendment_id = TRY(plans::propose_amendment(plan, justification, ops, origin_of(caller)));
     return {};
-  });
-  if (!updated) return refused(updated.error());
+  })));
   return "Proposed the amendment " + amendment_id +
          ". The user accepts or refuses it in the Vorlo dashboard; the plan changes only once they "
          "accept it.";

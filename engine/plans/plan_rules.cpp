@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utf8.h"
 #include "plans/sensitive_content.h"
 
 namespace vorlo::plans {
 namespace {
-
-using fw::fail;
-
-std::size_t utf8_length(std::string_view s) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
@@ -25,10 +19,10 @@ void record(Plan& plan, Event event, const Origin& origin) {
   plan.updated_at = origin.now;
 }
 
-fw::Result<void> require_active(const Plan& plan) {
+PlanResult<void> require_active(const Plan& plan) {
   if (plan.status == "active") return {};
-  if (plan.status == "draft") return fail("plan_not_active");
-  return fail("plan_closed");
+  if (plan.status == "draft") return refuse(Fault::PlanNotActive);
+  return refuse(Fault::PlanClosed);
 }
 
 Phase* current_phase(Plan& plan) {
@@ -89,8 +83,8 @@ void refresh_phases(Plan& plan, const Origin& origin) {
   }
 }
 
-fw::Result<void> check_step_draft(const Step& step) {
-  if (blank(step.title)) return fail("step_title_required");
+PlanResult<void> check_step_draft(const Step& step) {
+  if (blank(step.title)) return refuse(Fault::StepTitleRequired);
   return {};
 }
 
@@ -110,24 +104,24 @@ void insert_at(Phase& phase, Step step, std::optional<int> position) {
 
 // Checks the operations against the plan as it is now and applies them to it. Used on a copy to
 // validate a proposal, and on the plan itself when the user accepts.
-fw::Result<void> apply_operations(Plan& plan, const std::vector<Operation>& operations) {
+PlanResult<void> apply_operations(Plan& plan, const std::vector<Operation>& operations) {
   std::set<std::string> targets;
   for (const auto& op : operations) {
     const bool targets_step = op.op != "add";
     Found found;
     if (targets_step) {
-      if (op.step_id.empty()) return fail("unknown_step");
-      if (!targets.insert(op.step_id).second) return fail("duplicate_target");
+      if (op.step_id.empty()) return refuse(Fault::UnknownStep);
+      if (!targets.insert(op.step_id).second) return refuse(Fault::DuplicateTarget);
       found = find_step(plan, op.step_id);
-      if (!found.phase) return fail("unknown_step");
-      if (found.phase->steps[found.index].status == "closed") return fail("step_closed");
-      if (found.phase->status == "validated") return fail("phase_validated");
+      if (!found.phase) return refuse(Fault::UnknownStep);
+      if (found.phase->steps[found.index].status == "closed") return refuse(Fault::StepClosed);
+      if (found.phase->status == "validated") return refuse(Fault::PhaseValidated);
     }
     Phase* receiving = nullptr;
     if (op.op == "add" || op.op == "move") {
       receiving = phase_numbered(plan, op.phase);
-      if (!receiving) return fail("invalid_phase");
-      if (receiving->status == "validated") return fail("phase_validated");
+      if (!receiving) return refuse(Fault::InvalidPhase);
+      if (receiving->status == "validated") return refuse(Fault::PhaseValidated);
     }
     if (op.op == "add") {
       insert_at(*receiving, make_step(plan, *op.step), op.position);
@@ -149,14 +143,15 @@ fw::Result<void> apply_operations(Plan& plan, const std::vector<Operation>& oper
     }
   }
   for (const auto& phase : plan.phases) {
-    if (phase.steps.empty()) return fail("empty_phase");
-    if (phase.steps.size() > kMaxStepsPerPhase) return fail("too_many_steps");
+    if (phase.steps.empty()) return refuse(Fault::EmptyPhase);
+    if (phase.steps.size() > kMaxStepsPerPhase) return refuse(Fault::TooManySteps);
   }
   return {};
 }
 
-fw::Result<void> decide_plan(Plan& plan, const Decision& d, const Origin& origin) {
-  if (plan.status != "draft") return fail(plan.status == "active" ? "not_draft" : "plan_closed");
+PlanResult<void> decide_plan(Plan& plan, const Decision& d, const Origin& origin) {
+  if (plan.status != "draft")
+    return refuse(plan.status == "active" ? Fault::NotDraft : Fault::PlanClosed);
   if (d.decision == "reject") {
     plan.status = "abandoned";
     record(plan, {.kind = "plan_abandoned", .comment = d.comment}, origin);
@@ -169,11 +164,11 @@ fw::Result<void> decide_plan(Plan& plan, const Decision& d, const Origin& origin
   return {};
 }
 
-fw::Result<void> decide_phase(Plan& plan, const Decision& d, const Origin& origin) {
-  if (auto ok = require_active(plan); !ok) return ok;
+PlanResult<void> decide_phase(Plan& plan, const Decision& d, const Origin& origin) {
+  TRY(require_active(plan));
   Phase* current = current_phase(plan);
-  if (!current || current->number != d.phase) return fail("wrong_phase");
-  if (current->status != "awaiting_validation") return fail("phase_not_complete");
+  if (!current || current->number != d.phase) return refuse(Fault::WrongPhase);
+  if (current->status != "awaiting_validation") return refuse(Fault::PhaseNotComplete);
   if (d.decision == "reject") {
     // The phase stays awaiting approval: the assistant corrects it through an amendment.
     record(plan, {.kind = "phase_rejected", .comment = d.comment, .phase = current->number},
@@ -186,18 +181,18 @@ fw::Result<void> decide_phase(Plan& plan, const Decision& d, const Origin& origi
   return {};
 }
 
-fw::Result<void> decide_amendment(Plan& plan, const Decision& d, const Origin& origin) {
+PlanResult<void> decide_amendment(Plan& plan, const Decision& d, const Origin& origin) {
   auto it = std::ranges::find(plan.amendments, d.amendment_id, &Amendment::amendment_id);
-  if (it == plan.amendments.end()) return fail("unknown_amendment");
-  if (auto ok = require_active(plan); !ok) return ok;
-  if (it->status != "pending") return fail("amendment_decided");
+  if (it == plan.amendments.end()) return refuse(Fault::UnknownAmendment);
+  TRY(require_active(plan));
+  if (it->status != "pending") return refuse(Fault::AmendmentDecided);
   if (d.decision == "reject") {
     it->status = "rejected";
     record(plan, {.kind = "amendment_rejected", .comment = d.comment}, origin);
     return {};
   }
   Plan changed = plan;
-  if (auto ok = apply_operations(changed, it->operations); !ok) return ok;
+  TRY(apply_operations(changed, it->operations));
   const Amendment accepted = *it;
   plan = std::move(changed);
   auto& mine = *std::ranges::find(plan.amendments, accepted.amendment_id, &Amendment::amendment_id);
@@ -213,11 +208,11 @@ fw::Result<void> decide_amendment(Plan& plan, const Decision& d, const Origin& o
 
 }  // namespace
 
-fw::Result<Plan> create_plan(std::string plan_id, std::string goal, std::string project,
+PlanResult<Plan> create_plan(std::string plan_id, std::string goal, std::string project,
                              const std::vector<PhaseDraft>& phases, const Origin& origin) {
-  if (blank(goal)) return fail("goal_required");
-  if (phases.empty()) return fail("no_phases");
-  if (phases.size() > kMaxPhases) return fail("too_many_phases");
+  if (blank(goal)) return refuse(Fault::GoalRequired);
+  if (phases.empty()) return refuse(Fault::NoPhases);
+  if (phases.size() > kMaxPhases) return refuse(Fault::TooManyPhases);
   Plan plan;
   plan.plan_id = std::move(plan_id);
   plan.goal = std::move(goal);
@@ -225,12 +220,12 @@ fw::Result<Plan> create_plan(std::string plan_id, std::string goal, std::string 
   plan.created_at = origin.now;
   int number = 0;
   for (const auto& draft : phases) {
-    if (draft.steps.empty()) return fail("empty_phase");
-    if (draft.steps.size() > kMaxStepsPerPhase) return fail("too_many_steps");
+    if (draft.steps.empty()) return refuse(Fault::EmptyPhase);
+    if (draft.steps.size() > kMaxStepsPerPhase) return refuse(Fault::TooManySteps);
     Phase phase{++number, draft.title, "pending", {}};
     for (const auto& s : draft.steps) {
       Step step{"", s.title, "todo", s.instruction, s.checklist, s.deliverable, std::nullopt};
-      if (auto ok = check_step_draft(step); !ok) return fail(ok.error());
+      TRY(check_step_draft(step));
       phase.steps.push_back(make_step(plan, std::move(step)));
     }
     plan.phases.push_back(std::move(phase));
@@ -239,40 +234,39 @@ fw::Result<Plan> create_plan(std::string plan_id, std::string goal, std::string 
   return plan;
 }
 
-fw::Result<Decision> parse_decision(const json& body) {
-  if (!body.is_object()) return fail("invalid_decision");
+PlanResult<Decision> parse_decision(const json& body) {
+  if (!body.is_object()) return refuse(Fault::InvalidDecision);
   Decision d;
   d.target = body.value("target", "");
   d.decision = body.value("decision", "");
-  if (d.decision != "accept" && d.decision != "reject") return fail("invalid_decision");
+  if (d.decision != "accept" && d.decision != "reject") return refuse(Fault::InvalidDecision);
   if (d.target == "phase") {
     if (!body.contains("phase") || !body["phase"].is_number_integer())
-      return fail("invalid_decision");
+      return refuse(Fault::InvalidDecision);
     d.phase = body["phase"].get<int>();
   } else if (d.target == "amendment") {
     if (!body.contains("amendment_id") || !body["amendment_id"].is_string())
-      return fail("invalid_decision");
+      return refuse(Fault::InvalidDecision);
     d.amendment_id = body["amendment_id"].get<std::string>();
   } else if (d.target != "plan") {
-    return fail("invalid_decision");
+    return refuse(Fault::InvalidDecision);
   }
   if (body.contains("comment") && !body["comment"].is_null()) {
-    if (!body["comment"].is_string()) return fail("invalid_decision");
+    if (!body["comment"].is_string()) return refuse(Fault::InvalidDecision);
     std::string comment = body["comment"].get<std::string>();
     if (!blank(comment)) d.comment = std::move(comment);
   }
   return d;
 }
 
-fw::Result<void> check_comment(std::string_view comment) {
-  if (utf8_length(comment) > kMaxCommentChars) return fail("too_long");
-  if (holds_sensitive_content(comment)) return fail("sensitive_content");
+PlanResult<void> check_comment(std::string_view comment) {
+  if (utf8::length(comment) > kMaxCommentChars) return refuse(Fault::TooLong);
+  if (holds_sensitive_content(comment)) return refuse(Fault::SensitiveContent);
   return {};
 }
 
-fw::Result<void> apply_decision(Plan& plan, const Decision& d, const Origin& origin) {
-  if (d.comment)
-    if (auto ok = check_comment(*d.comment); !ok) return ok;
+PlanResult<void> apply_decision(Plan& plan, const Decision& d, const Origin& origin) {
+  if (d.comment) TRY(check_comment(*d.comment));
   if (d.target == "plan") return decide_plan(plan, d, origin);
   if (d.target == "phase") return decide_phase(plan, d, origin);
   return decide_amendment(plan, d, origin);
@@ -299,18 +293,19 @@ NextStep next_step(Plan& plan) {
   return next;
 }
 
-fw::Result<void> close_step(Plan& plan, const std::string& step_id, std::string deliverable,
+PlanResult<void> close_step(Plan& plan, const std::string& step_id, std::string deliverable,
                             std::vector<std::string> proofs, std::optional<Verdict> verdict,
                             const Origin& origin) {
-  if (auto ok = require_active(plan); !ok) return ok;
+  TRY(require_active(plan));
   Found found = find_step(plan, step_id);
-  if (!found.phase) return fail("unknown_step");
+  if (!found.phase) return refuse(Fault::UnknownStep);
   Step& step = found.phase->steps[found.index];
-  if (step.status == "closed") return fail("step_closed");
-  if (found.phase->status != "open") return fail("wrong_phase");
-  if (blank(deliverable)) return fail("deliverable_required");
-  if (proofs.size() != step.checklist.size()) return fail("proofs_mismatch");
-  if (verdict && verdict->criteria.size() != step.checklist.size()) return fail("verdict_mismatch");
+  if (step.status == "closed") return refuse(Fault::StepClosed);
+  if (found.phase->status != "open") return refuse(Fault::WrongPhase);
+  if (blank(deliverable)) return refuse(Fault::DeliverableRequired);
+  if (proofs.size() != step.checklist.size()) return refuse(Fault::ProofsMismatch);
+  if (verdict && verdict->criteria.size() != step.checklist.size())
+    return refuse(Fault::VerdictMismatch);
   step.status = "closed";
   step.closure = Closure{origin.actor, origin.now, std::move(deliverable), std::move(proofs),
                          std::move(verdict)};
@@ -319,21 +314,21 @@ fw::Result<void> close_step(Plan& plan, const std::string& step_id, std::string 
   return {};
 }
 
-fw::Result<std::string> propose_amendment(Plan& plan, std::string justification,
+PlanResult<std::string> propose_amendment(Plan& plan, std::string justification,
                                           std::vector<Operation> operations, const Origin& origin) {
-  if (auto ok = require_active(plan); !ok) return fail(ok.error());
-  if (blank(justification)) return fail("justification_required");
-  if (operations.empty()) return fail("no_operations");
+  TRY(require_active(plan));
+  if (blank(justification)) return refuse(Fault::JustificationRequired);
+  if (operations.empty()) return refuse(Fault::NoOperations);
   for (const auto& op : operations) {
     if (op.op != "add" && op.op != "remove" && op.op != "modify" && op.op != "move")
-      return fail("unknown_operation");
+      return refuse(Fault::UnknownOperation);
     if (op.op == "add" || op.op == "modify") {
-      if (!op.step) return fail("step_title_required");
-      if (auto ok = check_step_draft(*op.step); !ok) return fail(ok.error());
+      if (!op.step) return refuse(Fault::StepTitleRequired);
+      TRY(check_step_draft(*op.step));
     }
   }
   Plan trial = plan;
-  if (auto ok = apply_operations(trial, operations); !ok) return fail(ok.error());
+  TRY(apply_operations(trial, operations));
   Amendment amendment{"amend-" + std::to_string(plan.next_amendment++),
                       origin.actor,
                       origin.now,
@@ -346,34 +341,34 @@ fw::Result<std::string> propose_amendment(Plan& plan, std::string justification,
   return id;
 }
 
-std::string error_text(const std::string& code) {
-  static const std::vector<std::pair<std::string, std::string>> texts = {
-      {"not_found", "No plan has this id."},
-      {"plan_not_active",
+std::string error_text(const PlanError& error) {
+  static const std::vector<std::pair<Fault, std::string>> texts = {
+      {Fault::NotFound, "No plan has this id."},
+      {Fault::PlanNotActive,
        "The plan is a draft the user has not approved yet; wait for the approval."},
-      {"plan_closed", "The plan is already done or abandoned."},
-      {"wrong_phase", "That step is not in the open phase; ask for the next step."},
-      {"unknown_step", "No step of the plan has this step_id."},
-      {"step_closed", "That step is already closed."},
-      {"duplicate_target", "Two operations target the same step."},
-      {"invalid_phase", "No phase of the plan has this number."},
-      {"phase_validated", "That phase is already approved and can no longer change."},
-      {"empty_phase", "Every phase needs at least one step."},
-      {"too_many_steps", "A phase holds at most 50 steps."},
-      {"too_many_phases", "A plan holds at most 20 phases."},
-      {"goal_required", "The plan needs a goal."},
-      {"no_phases", "The plan needs at least one phase."},
-      {"step_title_required", "Every step needs a title."},
-      {"deliverable_required", "Closing a step needs the deliverable."},
-      {"proofs_mismatch", "Give one proof per checklist entry, in checklist order."},
-      {"verdict_mismatch", "The verdict needs one criterion per checklist entry."},
-      {"justification_required", "An amendment needs a justification."},
-      {"no_operations", "An amendment needs at least one operation."},
-      {"unknown_operation", "An operation is add, remove, modify or move."},
+      {Fault::PlanClosed, "The plan is already done or abandoned."},
+      {Fault::WrongPhase, "That step is not in the open phase; ask for the next step."},
+      {Fault::UnknownStep, "No step of the plan has this step_id."},
+      {Fault::StepClosed, "That step is already closed."},
+      {Fault::DuplicateTarget, "Two operations target the same step."},
+      {Fault::InvalidPhase, "No phase of the plan has this number."},
+      {Fault::PhaseValidated, "That phase is already approved and can no longer change."},
+      {Fault::EmptyPhase, "Every phase needs at least one step."},
+      {Fault::TooManySteps, "A phase holds at most 50 steps."},
+      {Fault::TooManyPhases, "A plan holds at most 20 phases."},
+      {Fault::GoalRequired, "The plan needs a goal."},
+      {Fault::NoPhases, "The plan needs at least one phase."},
+      {Fault::StepTitleRequired, "Every step needs a title."},
+      {Fault::DeliverableRequired, "Closing a step needs the deliverable."},
+      {Fault::ProofsMismatch, "Give one proof per checklist entry, in checklist order."},
+      {Fault::VerdictMismatch, "The verdict needs one criterion per checklist entry."},
+      {Fault::JustificationRequired, "An amendment needs a justification."},
+      {Fault::NoOperations, "An amendment needs at least one operation."},
+      {Fault::UnknownOperation, "An operation is add, remove, modify or move."},
   };
-  for (const auto& [c, text] : texts)
-    if (c == code) return text + " (" + code + ")";
-  return code;
+  for (const auto& [kind, text] : texts)
+    if (kind == error.kind) return text + " (" + error.text + ")";
+  return error.text;
 }
 
 }  // namespace vorlo::plans

@@ -1,14 +1,15 @@
 #pragma once
 // The rules of a plan's life: a draft approved or abandoned, phases closed step by step and
 // approved by the user, amendments accepted into a new version or refused. Plain functions on a
-// Plan; errors are the codes the dashboard knows (or, for the assistant's own calls, codes that
-// error_text explains).
+// Plan; errors carry a Fault whose code the dashboard knows (or, for the assistant's own calls,
+// that error_text explains).
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "plans/plan.h"
+#include "plans/plan_fault.h"
 
 namespace vorlo::plans {
 
@@ -35,7 +36,7 @@ struct PhaseDraft {
   std::vector<StepDraft> steps;
 };
 
-fw::Result<Plan> create_plan(std::string plan_id, std::string goal, std::string project,
+PlanResult<Plan> create_plan(std::string plan_id, std::string goal, std::string project,
                              const std::vector<PhaseDraft>& phases, const Origin& origin);
 
 // A user's decision as the dashboard sends it.
@@ -47,11 +48,11 @@ struct Decision {
   std::string amendment_id;
 };
 
-fw::Result<Decision> parse_decision(const json& body);
-fw::Result<void> apply_decision(Plan& plan, const Decision& decision, const Origin& origin);
+PlanResult<Decision> parse_decision(const json& body);
+PlanResult<void> apply_decision(Plan& plan, const Decision& decision, const Origin& origin);
 
 // too_long over 1,000 characters, sensitive_content for a card, a key or a password.
-fw::Result<void> check_comment(std::string_view comment);
+PlanResult<void> check_comment(std::string_view comment);
 
 // What the assistant may do now. A step is handed out only from the open phase, and marked
 // in progress when it is.
@@ -64,15 +65,15 @@ struct NextStep {
 };
 NextStep next_step(Plan& plan);
 
-fw::Result<void> close_step(Plan& plan, const std::string& step_id, std::string deliverable,
+PlanResult<void> close_step(Plan& plan, const std::string& step_id, std::string deliverable,
                             std::vector<std::string> proofs, std::optional<Verdict> verdict,
                             const Origin& origin);
 
 // Returns the new amendment's id.
-fw::Result<std::string> propose_amendment(Plan& plan, std::string justification,
+PlanResult<std::string> propose_amendment(Plan& plan, std::string justification,
                                           std::vector<Operation> operations, const Origin& origin);
 
-// An English explanation of a code for the assistant.
-std::string error_text(const std::string& code);
+// An English explanation of a refusal for the assistant, with its code; a store failure's text.
+std::string error_text(const PlanError& error);
 
 }  // namespace vorlo::plans

@@ -14,18 +14,17 @@ fw::Result<Plan> parse_row(const std::string& doc) {
 }
 
 fw::Result<void> write_row(store::Db& db, const Plan& plan, bool insert) {
-  auto stmt = db.prepare(insert ? "INSERT INTO plans (project, status, created_at, updated_at, "
-                                  "doc, plan_id) VALUES (?, ?, ?, ?, ?, ?)"
-                                : "UPDATE plans SET project = ?, status = ?, created_at = ?, "
-                                  "updated_at = ?, doc = ? WHERE plan_id = ?");
-  if (!stmt) return fw::fail(stmt.error());
-  stmt->bind(1, plan.project)
+  auto stmt = TRY(db.prepare(insert ? "INSERT INTO plans (project, status, created_at, updated_at, "
+                                      "doc, plan_id) VALUES (?, ?, ?, ?, ?, ?)"
+                                    : "UPDATE plans SET project = ?, status = ?, created_at = ?, "
+                                      "updated_at = ?, doc = ? WHERE plan_id = ?"));
+  stmt.bind(1, plan.project)
       .bind(2, plan.status)
       .bind(3, plan.created_at)
       .bind(4, plan.updated_at)
       .bind(5, to_document(plan).dump(-1, ' ', false, json::error_handler_t::replace))
       .bind(6, plan.plan_id);
-  return stmt->run();
+  return stmt.run();
 }
 
 }  // namespace
@@ -44,51 +43,46 @@ CREATE INDEX plans_by_update ON plans(updated_at DESC);
 )sql"}});
 }
 
-fw::Result<std::string> new_plan_id() {
-  auto hex = core::random_hex(kIdBytes);
-  if (!hex) return fw::fail(hex.error());
-  return "plan-" + *hex;
-}
+fw::Result<std::string> new_plan_id() { return "plan-" + TRY(core::random_hex(kIdBytes)); }
 
 fw::Result<void> insert_plan(store::Db& db, const Plan& plan) { return write_row(db, plan, true); }
 
 fw::Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id) {
-  auto stmt = db.prepare("SELECT doc FROM plans WHERE plan_id = ?");
-  if (!stmt) return fw::fail(stmt.error());
-  stmt->bind(1, plan_id);
-  if (!stmt->step()) {
-    if (!stmt->error().empty()) return fw::fail(stmt->error());
+  auto stmt = TRY(db.prepare("SELECT doc FROM plans WHERE plan_id = ?"));
+  stmt.bind(1, plan_id);
+  if (!stmt.step()) {
+    if (!stmt.error().empty()) return fw::fail(stmt.error());
     return std::optional<Plan>();
   }
-  auto plan = parse_row(stmt->text(0));
-  if (!plan) return fw::fail(plan.error());
-  return std::optional<Plan>(std::move(*plan));
+  return std::optional<Plan>(TRY(parse_row(stmt.text(0))));
 }
 
 fw::Result<std::vector<Plan>> list_plans(store::Db& db) {
-  auto stmt = db.prepare("SELECT doc FROM plans ORDER BY updated_at DESC, rowid DESC");
-  if (!stmt) return fw::fail(stmt.error());
+  auto stmt = TRY(db.prepare("SELECT doc FROM plans ORDER BY updated_at DESC, rowid DESC"));
   std::vector<Plan> plans;
-  while (stmt->step())
-    if (auto plan = parse_row(stmt->text(0))) plans.push_back(std::move(*plan));
-  if (!stmt->error().empty()) return fw::fail(stmt->error());
+  while (stmt.step())
+    if (auto plan = parse_row(stmt.text(0))) plans.push_back(std::move(*plan));
+  if (!stmt.error().empty()) return fw::fail(stmt.error());
   return plans;
 }
 
-fw::Result<Plan> update_plan(store::Db& db, const std::string& plan_id,
-                             const std::function<fw::Result<void>(Plan&)>& change) {
+PlanResult<Plan> update_plan(store::Db& db, const std::string& plan_id,
+                             const std::function<PlanResult<void>(Plan&)>& change) {
   Plan result;
+  std::optional<PlanError> refused;  // the rule's own fault, carried out of the rolled-back write
   auto written = db.write([&]() -> fw::Result<void> {
-    auto found = find_plan(db, plan_id);
-    if (!found) return fw::fail(found.error());
-    if (!*found) return fw::fail("not_found");
-    Plan plan = std::move(**found);
-    if (auto ok = change(plan); !ok) return ok;
-    if (auto ok = write_row(db, plan, false); !ok) return ok;
-    result = std::move(plan);
+    auto found = TRY(find_plan(db, plan_id));
+    auto changed = found ? change(*found) : PlanResult<void>(refuse(Fault::NotFound));
+    if (!changed) {
+      refused = std::move(changed).error();
+      return fw::fail(refused->text);
+    }
+    TRY(write_row(db, *found, false));
+    result = std::move(*found);
     return {};
   });
-  if (!written) return fw::fail(written.error());
+  if (refused) return std::unexpected(std::move(*refused));
+  TRY(from_store(std::move(written)));
   return result;
 }
 

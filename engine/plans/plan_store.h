@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plans/plan.h"
+#include "plans/plan_fault.h"
 #include "store/db.h"
 #include "store/migrations.h"
 
@@ -19,10 +20,10 @@ fw::Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan
 // Most recently changed first.
 fw::Result<std::vector<Plan>> list_plans(store::Db& db);
 
-// Runs change on the stored plan and writes it back when change succeeds. Errors: "not_found",
-// the change's own code, or a store error text.
-fw::Result<Plan> update_plan(store::Db& db, const std::string& plan_id,
-                             const std::function<fw::Result<void>(Plan&)>& change);
+// Runs change on the stored plan and writes it back when change succeeds. Errors: NotFound, the
+// change's own fault, or Store.
+PlanResult<Plan> update_plan(store::Db& db, const std::string& plan_id,
+                             const std::function<PlanResult<void>(Plan&)>& change);
 
 fw::Result<std::string> new_plan_id();
 

@@ -34,5 +34,39 @@ TEST(Try, HandsBackTheFirstErrorOrYieldsTheValue) {
   }
 }
 
+enum class Why { Missing, Refused };
+
+Result<int, Error<Why>> lookup(int key) {
+  if (key < 0) return fail(Why::Refused, "negative key");
+  if (key > 9) return fail(Why::Missing, "no such key");
+  return key * 2;
+}
+
+Result<int, Error<Why>> twice(int key) { return TRY(lookup(key)) + TRY(lookup(key + 1)); }
+
+TEST(Try, HandsBackAnErrorWithItsKind) {
+  const struct {
+    int key;
+    bool ok;
+    Why kind;
+    std::string text;
+  } cases[] = {
+      {1, true, {}, ""},
+      {-1, false, Why::Refused, "negative key"},
+      {9, false, Why::Missing, "no such key"},  // the second lookup fails
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto r = twice(c.key);
+    ASSERT_EQ(r.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(*r, 6);
+    } else {
+      EXPECT_EQ(r.error().kind, c.kind);
+      EXPECT_EQ(r.error().text, c.text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlo

@@ -84,17 +84,86 @@ TEST_F(ClientConfig, UnparsableFileIsLeftUntouched) {
   write(file("claude-desktop"), "{\"mcpServers\": {,}");
   auto outcome = connect_client(*find_client("claude-desktop"), setup, false);
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind, ConnectError::Unparsable);
+  EXPECT_EQ(outcome.error().kind, ConnectFault::Unparsable);
   EXPECT_NE(outcome.error().text.find("claude_desktop_config.json"), std::string::npos);
   EXPECT_EQ(read(file("claude-desktop")), "{\"mcpServers\": {,}");
   EXPECT_FALSE(fs::exists(file("claude-desktop").string() + kBackupSuffix));
+}
+
+TEST_F(ClientConfig, FilesThatCannotTakeTheEntryStayUntouched) {
+  const struct {
+    const char* client;
+    std::string text;
+    const char* says;  // part of the error
+  } cases[] = {
+      {"claude-code", "{\n  \"a\": 1,\n  \"b\": [1 2]\n}", "ligne 3"},
+      {"claude-desktop", "{\n  // mine\n}", "ligne 2"},
+      {"claude-code", "{\"numStartups\": 1,}", "virgule en trop"},
+      {"cursor", "{\n  /* never closed\n}", "ligne 2"},
+      {"vscode", "[\"servers\"]", "le document n'est pas un objet"},
+      {"cursor", "{\n\n  \"mcpServers\": \"none\"\n}",
+       "ligne 3 : « mcpServers » n'est pas un objet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(file(c.client), c.text);
+    auto outcome = connect_client(*find_client(c.client), setup, false);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ConnectFault::Unparsable);
+    EXPECT_NE(outcome.error().text.find(c.says), std::string::npos) << outcome.error().text;
+    EXPECT_NE(outcome.error().text.find(file(c.client).string()), std::string::npos);
+    EXPECT_EQ(read(file(c.client)), c.text);
+    EXPECT_FALSE(fs::exists(file(c.client).string() + kBackupSuffix));
+    EXPECT_FALSE(record(c.client)["connected"]);
+  }
+}
+
+TEST_F(ClientConfig, KeepsTheUsersTextAroundTheEntry) {
+  const std::string before =
+      "{\n  \"userID\": 12345678901234567890123,\n  \"tipsShown\": 1,\n  \"tipsShown\": 2,\n"
+      "  \"mcpServers\": {}\n}\n";
+  write(file("claude-code"), before);
+  ASSERT_TRUE(connect_client(*find_client("claude-code"), setup, false));
+  EXPECT_EQ(
+      read(file("claude-code")),
+      "{\n  \"userID\": 12345678901234567890123,\n  \"tipsShown\": 1,\n"
+      "  \"tipsShown\": 2,\n  \"mcpServers\": {\n    \"vorlo\": {\n"
+      "      \"command\": \"/opt/vorlo/vorlo-core\",\n      \"args\": [\"mcp\"],\n"
+      "      \"env\": {\n        \"VORLO_HOME\": \"/home/u/.vorlo\"\n      }\n    }\n  }\n}\n");
+  EXPECT_EQ(read(file("claude-code").string() + kBackupSuffix), before);
+}
+
+TEST_F(ClientConfig, AnEntryAlreadyInPlaceIsNotWrittenAgain) {
+  // Written by hand, in another order and layout, with a comment.
+  const std::string mine =
+      "{\"servers\": {\"vorlo\": { // mine\n\"env\": {\"VORLO_HOME\": \"/home/u/.vorlo\"}, "
+      "\"args\": [\"mcp\"], \"command\": \"/opt/vorlo/vorlo-core\", \"type\": \"stdio\"}}}";
+  write(file("vscode"), mine);
+  EXPECT_TRUE(record("vscode")["connected"]);
+  ASSERT_TRUE(connect_client(*find_client("vscode"), setup, false));
+  EXPECT_EQ(read(file("vscode")), mine);
+  EXPECT_FALSE(fs::exists(file("vscode").string() + kBackupSuffix)) << "nothing was written";
+}
+
+TEST_F(ClientConfig, AnEntryOfAnotherShapeReadsAsNotConnected) {
+  for (const char* entry : {R"({"command": 5, "env": []})", R"({"env": {"VORLO_HOME": 1}})",
+                            R"({"command": "/opt/vorlo/vorlo-core", "args": "mcp"})"}) {
+    SCOPED_TRACE(entry);
+    write(file("cursor"), std::string(R"({"mcpServers": {"vorlo": )") + entry + "}}");
+    EXPECT_FALSE(record("cursor")["connected"]);
+  }
+  ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
+  EXPECT_TRUE(record("cursor")["connected"]);
 }
 
 TEST_F(ClientConfig, VsCodeUsesServersWithStdioTypeAndAcceptsComments) {
   write(file("vscode"),
         "// mine\n{\"servers\": {\"other\": {\"type\": \"http\", \"url\": \"u\"}}}");
   ASSERT_TRUE(connect_client(*find_client("vscode"), setup, false));
-  auto after = nlohmann::json::parse(read(file("vscode")));
+  EXPECT_TRUE(record("vscode")["connected"]) << "read through the same comment-aware reader";
+  const std::string text = read(file("vscode"));
+  ASSERT_TRUE(text.starts_with("// mine\n"));
+  auto after = nlohmann::json::parse(text, nullptr, true, true);
   EXPECT_EQ(after["servers"]["vorlo"]["type"], "stdio");
   EXPECT_EQ(after["servers"]["other"]["url"], "u");
   EXPECT_FALSE(after.contains("mcpServers"));
@@ -118,7 +187,7 @@ TEST_F(ClientConfig, ReportsPresenceConnectionAndCloudTarget) {
   // Claude Desktop takes the account through its own connector settings.
   auto desktop = connect_client(*find_client("claude-desktop"), setup, true);
   ASSERT_FALSE(desktop);
-  EXPECT_EQ(desktop.error().kind, ConnectError::NotSupported);
+  EXPECT_EQ(desktop.error().kind, ConnectFault::NotSupported);
 }
 
 TEST_F(ClientConfig, SnippetIsTheEntryToPaste) {

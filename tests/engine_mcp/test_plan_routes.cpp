@@ -67,5 +67,40 @@ TEST_F(PlanRoutes, RefusalsCarryTheCodeAsTheWholeDetail) {
   EXPECT_EQ(call("GET", "/plans/nope").body["detail"], "not_found");
 }
 
+TEST_F(PlanRoutes, AChangeKeepsItsFaultAndLeavesTheStoredPlanAsItWas) {
+  auto db = services.store->acquire().value();
+  const struct {
+    const char* name;
+    const char* plan_id;
+    Fault refused;  // what the change answers
+    Fault expected;
+  } cases[] = {
+      {"unknown plan", "nope", Fault::WrongPhase, Fault::NotFound},
+      {"the rule's refusal", "plan a/b", Fault::WrongPhase, Fault::WrongPhase},
+      {"another refusal", "plan a/b", Fault::TooLong, Fault::TooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = update_plan(*db, c.plan_id, [&](Plan& plan) -> PlanResult<void> {
+      plan.goal = "changed";
+      return refuse(c.refused);
+    });
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind, c.expected);
+    EXPECT_EQ(out.error().text, code(c.expected));
+    EXPECT_EQ(find_plan(*db, "plan a/b").value()->goal, "Ship");
+  }
+
+  ASSERT_TRUE(db->exec("UPDATE plans SET doc = 'not a plan'"));
+  auto unreadable = update_plan(*db, "plan a/b", [](Plan&) -> PlanResult<void> { return {}; });
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind, Fault::Store);
+  { auto released = std::move(db); }
+  EXPECT_EQ(
+      call("POST", "/plans/plan%20a%2Fb/decision", {{"target", "plan"}, {"decision", "accept"}})
+          .status,
+      500);
+}
+
 }  // namespace
 }  // namespace vorlo::plans

@@ -20,20 +20,26 @@ Plan draft() {
                              {"Test", "run tests", {}, "a report"}}},
                            {"Publish", {{"Upload", "upload it", {}, "a link"}}}},
                           kAi);
-  EXPECT_TRUE(plan) << plan.error();
+  EXPECT_TRUE(plan) << plan.error().text;
   return *plan;
 }
 
 Decision decision(json body) { return *parse_decision(body); }
 
+// The code a refusal carries, taken from its kind; its text is that same code.
+std::string refusal(const PlanError& error) {
+  EXPECT_EQ(error.text, code(error.kind));
+  return std::string(code(error.kind));
+}
+
 void decide(Plan& plan, json body) {
   auto ok = apply_decision(plan, decision(body), kUser);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text;
 }
 
 void close(Plan& plan, const std::string& step_id, std::vector<std::string> proofs = {}) {
   auto ok = close_step(plan, step_id, "done", std::move(proofs), std::nullopt, kAi);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text;
 }
 
 Plan active() {
@@ -52,7 +58,7 @@ Plan phase1_done() {
 Plan with_amendment(std::vector<Operation> ops) {
   Plan plan = active();
   auto id = propose_amendment(plan, "better order", std::move(ops), kAi);
-  EXPECT_TRUE(id) << id.error();
+  EXPECT_TRUE(id) << id.error().text;
   return plan;
 }
 
@@ -98,13 +104,13 @@ TEST_P(PlanDecision, AnswersWithItsCode) {
   Plan plan = c.state();
   const Plan before = plan;
   auto parsed = parse_decision(c.body);
-  fw::Result<void> outcome =
-      parsed ? apply_decision(plan, *parsed, kUser) : fw::Result<void>(fw::fail(parsed.error()));
+  PlanResult<void> outcome = parsed ? apply_decision(plan, *parsed, kUser)
+                                    : PlanResult<void>(std::unexpected(parsed.error()));
   if (std::string(c.code).empty()) {
-    EXPECT_TRUE(outcome) << outcome.error();
+    EXPECT_TRUE(outcome) << outcome.error().text;
   } else {
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(), c.code);
+    EXPECT_EQ(refusal(outcome.error()), c.code);
     EXPECT_EQ(to_document(plan), to_document(before)) << "a refused decision changes nothing";
   }
 }
@@ -189,7 +195,7 @@ TEST(PlanLife, RunsFromDraftToDone) {
   EXPECT_EQ(plan.phases[0].status, "awaiting_validation");
   // No step of phase 2 until the user approves phase 1.
   EXPECT_EQ(next_step(plan).state, "awaiting_phase_approval");
-  EXPECT_EQ(close_step(plan, "step-3", "x", {}, std::nullopt, kAi).error(), "wrong_phase");
+  EXPECT_EQ(refusal(close_step(plan, "step-3", "x", {}, std::nullopt, kAi).error()), "wrong_phase");
 
   decide(plan, phase("accept", 1));
   EXPECT_EQ(plan.phases[1].status, "open");
@@ -223,11 +229,12 @@ TEST(PlanLife, BlankCommentIsDropped) {
 
 TEST(PlanLife, ClosingNeedsOneProofPerChecklistEntry) {
   Plan plan = active();
-  EXPECT_EQ(close_step(plan, "step-1", "bin", {"only one"}, std::nullopt, kAi).error(),
+  EXPECT_EQ(refusal(close_step(plan, "step-1", "bin", {"only one"}, std::nullopt, kAi).error()),
             "proofs_mismatch");
-  EXPECT_EQ(close_step(plan, "step-9", "bin", {}, std::nullopt, kAi).error(), "unknown_step");
+  EXPECT_EQ(refusal(close_step(plan, "step-9", "bin", {}, std::nullopt, kAi).error()),
+            "unknown_step");
   close(plan, "step-1", {"a", "b"});
-  EXPECT_EQ(close_step(plan, "step-1", "bin", {"a", "b"}, std::nullopt, kAi).error(),
+  EXPECT_EQ(refusal(close_step(plan, "step-1", "bin", {"a", "b"}, std::nullopt, kAi).error()),
             "step_closed");
 }
 
@@ -237,7 +244,7 @@ TEST(PlanLife, AcceptedAmendmentMakesANewVersionAndReopensARefusedPhase) {
   auto id = propose_amendment(
       plan, "add a fix",
       {{.op = "add", .step = Step{.title = "Fix flaky test"}, .phase = 1, .position = 1}}, kAi);
-  ASSERT_TRUE(id) << id.error();
+  ASSERT_TRUE(id) << id.error().text;
   EXPECT_EQ(detail_json(plan)["pending_amendments"].size(), 1u);
   EXPECT_EQ(summary_json(plan)["pending_amendments"], 1);
 
@@ -270,11 +277,13 @@ TEST(PlanLife, ProposalsThatCannotApplyAreRefused) {
     Plan plan = active();
     auto id = propose_amendment(plan, "why", c.ops, kAi);
     ASSERT_FALSE(id) << c.name;
-    EXPECT_EQ(id.error(), c.code) << c.name;
+    EXPECT_EQ(refusal(id.error()), c.code) << c.name;
   }
   Plan plan = done();
-  EXPECT_EQ(propose_amendment(plan, "late", {{.op = "remove", .step_id = "step-1"}}, kAi).error(),
-            "plan_closed");
+  EXPECT_EQ(
+      refusal(
+          propose_amendment(plan, "late", {{.op = "remove", .step_id = "step-1"}}, kAi).error()),
+      "plan_closed");
 }
 
 TEST(PlanLife, AmendmentOnAnApprovedPhaseGoesStale) {
@@ -289,18 +298,20 @@ TEST(PlanLife, AmendmentOnAnApprovedPhaseGoesStale) {
   ASSERT_TRUE(id2);
   decide(plan, phase("accept", 1));
   auto stale = apply_decision(plan, decision(amendment("accept", id2->c_str())), kUser);
-  EXPECT_EQ(stale.error(), "phase_validated");
+  EXPECT_EQ(refusal(stale.error()), "phase_validated");
   decide(plan, amendment("accept", id->c_str()));
   EXPECT_EQ(plan.phases[1].steps[0].title, "Upload twice");
 }
 
 TEST(PlanCreation, RefusesMalformedPlans) {
-  EXPECT_EQ(create_plan("p", " ", "x", {{"a", {{"s"}}}}, kAi).error(), "goal_required");
-  EXPECT_EQ(create_plan("p", "g", "x", {}, kAi).error(), "no_phases");
-  EXPECT_EQ(create_plan("p", "g", "x", {{"a", {}}}, kAi).error(), "empty_phase");
-  EXPECT_EQ(create_plan("p", "g", "x", {{"a", {{""}}}}, kAi).error(), "step_title_required");
-  EXPECT_EQ(create_plan("p", "g", "x", {{"a", std::vector<StepDraft>(51, {"s"})}}, kAi).error(),
-            "too_many_steps");
+  EXPECT_EQ(refusal(create_plan("p", " ", "x", {{"a", {{"s"}}}}, kAi).error()), "goal_required");
+  EXPECT_EQ(refusal(create_plan("p", "g", "x", {}, kAi).error()), "no_phases");
+  EXPECT_EQ(refusal(create_plan("p", "g", "x", {{"a", {}}}, kAi).error()), "empty_phase");
+  EXPECT_EQ(refusal(create_plan("p", "g", "x", {{"a", {{""}}}}, kAi).error()),
+            "step_title_required");
+  EXPECT_EQ(
+      refusal(create_plan("p", "g", "x", {{"a", std::vector<StepDraft>(51, {"s"})}}, kAi).error()),
+      "too_many_steps");
 }
 
 TEST(PlanDocument, SurvivesARoundTrip) {
