@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::testing {
 
