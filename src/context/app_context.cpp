@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "context/asset_table.h"
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::ctx {
 
@@ -31,12 +32,12 @@ Identity vorlo_identity() {
 // Straight-alpha RGBA pixels of an embedded PNG; none when it is missing or cannot be decoded.
 std::optional<fw::RgbaImage> decode_icon(std::span<const unsigned char> png) {
   if (png.empty()) return std::nullopt;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  fw::gtk::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return std::nullopt;
   std::optional<fw::RgbaImage> image;
-  bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
   if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
       gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
     const int width = gdk_pixbuf_get_width(pixbuf);
@@ -54,7 +55,6 @@ std::optional<fw::RgbaImage> decode_icon(std::span<const unsigned char> png) {
     }
     image = std::move(out);
   }
-  g_object_unref(loader);
   return image;
 }
 

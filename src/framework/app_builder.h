@@ -17,18 +17,18 @@ class RunEvent {
   RunEvent(RunEventKind kind, int code) : kind_(kind), code_(code) {}
   RunEventKind kind() const { return kind_; }
   int code() const { return code_; }
-  void prevent_exit() { exit_prevented_ = true; }
-  bool exit_prevented() const { return exit_prevented_; }
 
  private:
   RunEventKind kind_;
   int code_;
-  bool exit_prevented_ = false;
 };
 
 using SetupFn = std::function<Result<>(const AppHandle&)>;
 using WindowEventFn = std::function<void(const AppHandle&, std::string_view label, WindowEvent&)>;
 using RunEventFn = std::function<void(const AppHandle&, RunEvent&)>;
+// A web address (http or https) that a page link asked to open in a new window; the page itself
+// stays where it is.
+using ExternalLinkFn = std::function<void(const AppHandle&, const std::string& url)>;
 
 class App {
  public:
@@ -57,6 +57,11 @@ class AppBuilder {
     on_window_event_ = std::move(handler);
     return *this;
   }
+  // Without a handler, such links open nothing.
+  AppBuilder& on_external_link(ExternalLinkFn handler) {
+    on_external_link_ = std::move(handler);
+    return *this;
+  }
 
   // Builds the application on the user-interface thread (the caller's).
   Result<std::unique_ptr<App>> build(std::shared_ptr<const AppContext> context);
@@ -66,6 +71,7 @@ class AppBuilder {
   InvokeHandler invoke_handler_;
   SetupFn setup_;
   WindowEventFn on_window_event_;
+  ExternalLinkFn on_external_link_;
 };
 
 }  // namespace vorlo::fw

@@ -12,6 +12,10 @@
 
 namespace vorlo::fw {
 
+// The page global through which the bridge is reached: `window.__VORLO_BRIDGE__.invoke(name,
+// args)` returns a promise of the call's answer.
+inline constexpr std::string_view kBridgeGlobal = "__VORLO_BRIDGE__";
+
 // The page receives a value (the promise resolves) or a text (the promise rejects with it).
 using Reply = std::expected<nlohmann::json, std::string>;
 using Responder = std::function<void(Reply)>;

@@ -1,12 +1,11 @@
 #pragma once
 // Managed states keyed by their type. Registered once while the application is assembled; a
 // lookup of a type never registered is a broken invariant and ends the program.
-#include <any>
 #include <memory>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 
-#include "base/result.h"
 #include "framework/fatal.h"
 
 namespace vorlo::fw {
@@ -24,11 +23,6 @@ class ManagedStates {
     if (it == states_.end())
       fatal(std::string("managed state not registered: ") + typeid(T).name());
     return *static_cast<T*>(it->second.get());
-  }
-
-  template <class T>
-  bool has() const {
-    return states_.contains(std::type_index(typeid(T)));
   }
 
  private:

@@ -36,14 +36,12 @@ class MenuItem {
   virtual Result<> set_text(const std::string& text) = 0;
 };
 
-enum class MouseButton { Left, Right, Middle };
-enum class ButtonState { Pressed, Released };
+enum class MouseButton { Left, Middle };
 
+// A click on the icon. The host reports whole gestures only (a left click as Activate, a middle
+// one as SecondaryActivate) and opens the menu itself on the context gesture.
 struct TrayIconEvent {
-  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
-  Kind kind = Kind::Click;
   MouseButton button = MouseButton::Left;
-  ButtonState state = ButtonState::Released;
 };
 
 struct MenuEvent {

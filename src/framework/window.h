@@ -33,7 +33,7 @@ struct WindowSpec {
   std::optional<Color> background;
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Other };
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused };
 
 // Handed to the window-event handler; a close request may be prevented.
 class WindowEvent {

@@ -76,7 +76,11 @@ int main() {
       .setup([](const fw::AppHandle& app) {
         return shell::setup_app(app, shell::spawn_engine_startup_thread);
       })
-      .on_window_event(shell::on_window_event);
+      .on_window_event(shell::on_window_event)
+      // A page link that asks for a new window opens in the browser, checked as open_external is.
+      .on_external_link([services](const fw::AppHandle&, const std::string& url) {
+        (void)shell::open_external(url, services.open_url);
+      });
 
   auto app = builder.build(context_on_own_thread());
   if (!app) fw::fatal("erreur au démarrage de Vorlo: " + app.error());

@@ -2,11 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/command.h"
+
 namespace vorlo::shell {
 namespace {
-
-// The framework's page global through which the web view's command bridge is reached.
-constexpr std::string_view kBridgeGlobal = "__VORLO_BRIDGE__";
 
 std::string api_assignment(std::uint16_t port) {
   return "window.__VORLO_API__ = \"http://127.0.0.1:" + std::to_string(port) + "\";";
@@ -21,7 +20,7 @@ std::string json_string_literal(std::string_view text) {
 }
 
 std::string init_script(std::uint16_t port, std::string_view token) {
-  const std::string bridge(kBridgeGlobal);
+  const std::string bridge(fw::kBridgeGlobal);
   return api_assignment(port) + "\n" +                                       //
          "window.__VORLO_TOKEN__ = " + json_string_literal(token) + ";\n" +  //
          "window.__VORLO_OPEN__ = function (url) {\n" +                      //

@@ -5,9 +5,7 @@
 namespace vorlo::shell {
 
 void on_tray_icon_click(const fw::AppHandle& app, const fw::TrayIconEvent& event) {
-  if (event.kind == fw::TrayIconEvent::Kind::Click && event.button == fw::MouseButton::Left) {
-    show_main_window(app);
-  }
+  if (event.button == fw::MouseButton::Left) show_main_window(app);
 }
 
 void on_tray_menu_event(const fw::AppHandle& app, const fw::MenuEvent& event) {

@@ -11,7 +11,7 @@ inline constexpr const char* kStateItem = "state";
 inline constexpr const char* kQuitItem = "quit";
 inline constexpr const char* kStartingText = "Moteur : démarrage…";
 
-// A left click, pressed or released, shows the main window (or the start-up window).
+// A left click shows the main window (or the start-up window).
 void on_tray_icon_click(const fw::AppHandle& app, const fw::TrayIconEvent& event);
 // `open` shows the main window; `quit` asks the application to exit with code 0.
 void on_tray_menu_event(const fw::AppHandle& app, const fw::MenuEvent& event);

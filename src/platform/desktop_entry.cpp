@@ -2,22 +2,17 @@
 
 #include <gio/gdesktopappinfo.h>
 
-#include <memory>
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::platform {
 namespace {
 
 constexpr const char* kGnomeEnabledKey = "X-GNOME-Autostart-enabled";
 
-struct Unref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using DesktopAppInfoPtr = std::unique_ptr<GDesktopAppInfo, Unref>;
-
 }  // namespace
 
 bool autostart_entry_enabled(const std::filesystem::path& entry) {
-  DesktopAppInfoPtr info(g_desktop_app_info_new_from_filename(entry.c_str()));
+  fw::gtk::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.c_str()));
   if (!info) return false;
   if (g_desktop_app_info_get_is_hidden(info.get())) return false;
   if (!g_desktop_app_info_get_show_in(info.get(), nullptr)) return false;

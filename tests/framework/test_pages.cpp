@@ -116,8 +116,8 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"loneLowSurrogate", {{"error", fw::lone_surrogate_text("needs_text")}}},
   };
   for (const auto& c : cases) EXPECT_EQ(field(calls, c.call), c.expected) << c.call;
-  EXPECT_EQ(field(calls, "opened"),
-            nlohmann::json::array({{{"url", "https://example.invalid/docs?x=1"}}}));
+  // A link that asks for a new window hands its address to the external-link handler once.
+  EXPECT_EQ(field(calls, "opened"), nlohmann::json::array({"https://example.invalid/docs?x=1"}));
   // A message that does not carry the run's secret never reaches the handler.
   ASSERT_TRUE(field(calls, "withoutSecret").contains("error")) << calls;
 }

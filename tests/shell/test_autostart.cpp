@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "framework/gtk/glib_owners.h"
 #include "main/autostart.h"
 #include "platform/files.h"
 #include "shell_fixtures.h"
@@ -89,20 +90,16 @@ INSTANTIATE_TEST_SUITE_P(Shell, AutostartProgram,
 // Starts the entry as a desktop session does (GLib's loader and launcher) and returns the path
 // the program was started under, which the test program writes to $VORLO_TEST_MARK.
 std::string started_as(const std::filesystem::path& entry, const std::filesystem::path& mark) {
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+  fw::gtk::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.c_str()));
   if (!info) return "(refused by the loader)";
   GPid pid = 0;
-  GError* error = nullptr;
+  fw::gtk::GErrorSlot error;
   const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
-      info, nullptr, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-      nullptr, [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; },
-      &pid, &error);
-  g_object_unref(info);
-  if (!launched) {
-    std::string text = error->message;
-    g_error_free(error);
-    return "(not started: " + text + ")";
-  }
+      info.get(), nullptr, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+      nullptr, nullptr,
+      [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; }, &pid,
+      error.out());
+  if (!launched) return "(not started: " + error.text() + ")";
   int status = 0;
   waitpid(pid, &status, 0);
   return read_file(mark);

@@ -86,30 +86,19 @@ class TrayHandlers : public Setup {
   void menu_event(const std::string& id) { backend.tray->on_menu_event(app.handle, {id}); }
 };
 
-TEST_F(TrayHandlers, LeftClickPressedOrReleasedShowsTheWindow) {
-  using K = fw::TrayIconEvent::Kind;
-  icon_event({K::Click, fw::MouseButton::Left, fw::ButtonState::Pressed});
-  icon_event({K::Click, fw::MouseButton::Left, fw::ButtonState::Released});
-  EXPECT_EQ(backend.calls(), (Calls{"show splash", "focus splash", "show splash", "focus splash"}));
+TEST_F(TrayHandlers, LeftClickShowsTheWindow) {
+  icon_event({fw::MouseButton::Left});
+  EXPECT_EQ(backend.calls(), (Calls{"show splash", "focus splash"}));
 
   open_main_window(app.handle, "init();");
   ASSERT_TRUE(backend.hide_window("main"));
   backend.clear_calls();
-  icon_event({K::Click, fw::MouseButton::Left, fw::ButtonState::Released});
+  icon_event({fw::MouseButton::Left});
   EXPECT_EQ(backend.calls(), (Calls{"show main", "focus main"}));
 }
 
-TEST_F(TrayHandlers, OtherIconEventsDoNothing) {
-  using K = fw::TrayIconEvent::Kind;
-  for (const fw::TrayIconEvent& event : std::vector<fw::TrayIconEvent>{
-           {K::Click, fw::MouseButton::Right, fw::ButtonState::Released},
-           {K::Click, fw::MouseButton::Middle, fw::ButtonState::Pressed},
-           {K::DoubleClick, fw::MouseButton::Left, fw::ButtonState::Released},
-           {K::Enter, fw::MouseButton::Left, fw::ButtonState::Released},
-           {K::Move, fw::MouseButton::Left, fw::ButtonState::Released},
-           {K::Leave, fw::MouseButton::Left, fw::ButtonState::Released}}) {
-    icon_event(event);
-  }
+TEST_F(TrayHandlers, MiddleClickDoesNothing) {
+  icon_event({fw::MouseButton::Middle});
   EXPECT_EQ(backend.calls(), Calls{});
 }
 

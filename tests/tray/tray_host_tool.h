@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::testing {
 
+using fw::gtk::GCharPtr;
 using fw::gtk::GErrorSlot;
 using fw::gtk::GObjectPtr;
 
@@ -71,15 +72,15 @@ inline fw::Result<std::string> run_host_tool(const std::vector<std::string>& arg
         gchar* out = nullptr;
         gchar* err = nullptr;
         GErrorSlot error;
-        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, &err,
-                                                 error.out())) {
+        const bool read = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out,
+                                                               &err, error.out());
+        const GCharPtr out_text(out), err_text(err);
+        if (read) {
           outcome->out = out ? out : "";
           outcome->err = err ? err : "";
         } else {
           outcome->err = error.text();
         }
-        g_free(out);
-        g_free(err);
         outcome->done = true;
       },
       &outcome);
@@ -153,14 +154,13 @@ class WatcherProcess {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* self = static_cast<WatcherProcess*>(data);
           gsize length = 0;
-          gchar* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
-                                                             &length, nullptr);
+          const GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
+                                                                   result, &length, nullptr));
           if (!line) {
             self->reading_ = false;  // end of output, or the pipe failed
             return;
           }
-          self->lines_.emplace_back(line, length);
-          g_free(line);
+          self->lines_.emplace_back(line.get(), length);
           self->read_next_line();
         },
         this);
@@ -177,17 +177,16 @@ class WatcherProcess {
 class PrivateSessionBus {
  public:
   void up() {
-    bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(bus_);
+    bus_.reset(g_test_dbus_new(G_TEST_DBUS_NONE));
+    g_test_dbus_up(bus_.get());
   }
   void down() {
-    g_test_dbus_stop(bus_);
-    g_object_unref(bus_);
-    bus_ = nullptr;
+    g_test_dbus_stop(bus_.get());
+    bus_.reset();
   }
 
  private:
-  GTestDBus* bus_ = nullptr;
+  GObjectPtr<GTestDBus> bus_;
 };
 
 }  // namespace vorlo::testing

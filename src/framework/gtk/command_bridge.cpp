@@ -3,12 +3,16 @@
 #include <memory>
 #include <string_view>
 
+#include "framework/gtk/glib_owners.h"
 #include "framework/gtk/ui_thread.h"
 
 namespace vorlo::fw::gtk {
 namespace {
 
 constexpr char kHandlerName[] = "vorlo";
+
+using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
 
 // The postMessage of the handler is taken at document start, before any page script runs, so a
 // page cannot slip itself between the bridge and the shell.
@@ -95,21 +99,16 @@ std::string without_lone_surrogates(std::string_view json, bool& found) {
 
 // Holds the pending reply and the script context its value is built in.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  }
+  ReplyPtr reply;
+  GObjectPtr<JSCContext> js;
   void send(const Reply& answer) {
     if (!answer) {
-      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+      webkit_script_message_reply_return_error_message(reply.get(), answer.error().c_str());
       return;
     }
     std::string json = answer->dump();
-    JSCValue* value = jsc_value_new_from_json(js, json.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    GObjectPtr<JSCValue> value(jsc_value_new_from_json(js.get(), json.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
@@ -121,14 +120,12 @@ struct HandlerData {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer user_data) {
   auto* data = static_cast<HandlerData*>(user_data);
-  auto pending =
-      std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
-                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
-  char* text = jsc_value_to_json(message, 0);
+  auto pending = std::make_shared<PendingReply>(ReplyPtr(webkit_script_message_reply_ref(reply)),
+                                                ref_object(jsc_value_get_context(message)));
+  GCharPtr text(jsc_value_to_json(message, 0));
   bool lone_surrogate = false;
   nlohmann::json call = nlohmann::json::parse(
-      without_lone_surrogates(text ? text : "", lone_surrogate), nullptr, false);
-  g_free(text);
+      without_lone_surrogates(text ? text.get() : "", lone_surrogate), nullptr, false);
   if (!call.is_object() || !call.contains("secret") || !call["secret"].is_string() ||
       !same_secret(call["secret"].get<std::string>(), data->bridge->secret()) ||
       !call.contains("cmd") || !call["cmd"].is_string()) {
@@ -156,12 +153,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 CommandBridge::CommandBridge(std::string secret, InvokeHandler handler)
     : secret_(std::move(secret)), script_(bridge_script(secret_)), handler_(std::move(handler)) {}
 
+void add_start_script(WebKitUserContentManager* content, const std::string& source) {
+  UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
+}
+
 void CommandBridge::install(WebKitUserContentManager* content, AppHandle app) {
-  WebKitUserScript* script =
-      webkit_user_script_new(script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  add_start_script(content, script_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
   g_signal_connect_data(

@@ -11,7 +11,8 @@
 
 namespace vorlo::fw::gtk {
 
-inline constexpr char kBridgeGlobal[] = "__VORLO_BRIDGE__";
+// Adds a script that runs at document start of every top-frame load, before the page's own.
+void add_start_script(WebKitUserContentManager* content, const std::string& source);
 
 class CommandBridge {
  public:

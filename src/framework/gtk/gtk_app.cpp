@@ -11,6 +11,7 @@
 #include "framework/app_builder.h"
 #include "framework/fatal.h"
 #include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/glib_owners.h"
 #include "framework/gtk/gtk_backend.h"
 #include "framework/gtk/ui_thread.h"
 
@@ -19,41 +20,39 @@ namespace {
 
 // The web view's data (the pages' local storage among it) and its cache, each in a folder named
 // after the application's identifier.
-WebKitWebContext* new_web_context(const Identity& identity) {
+gtk::GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   std::string data_dir = std::string(g_get_user_data_dir()) + "/" + identity.identifier;
   std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + identity.identifier;
   g_mkdir_with_parents(data_dir.c_str(), 0700);
   g_mkdir_with_parents(cache_dir.c_str(), 0700);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  gtk::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  gtk::GObjectPtr<WebKitWebContext> web_context(
+      webkit_web_context_new_with_website_data_manager(data.get()));
   // Every page comes from the embedded table: no memory cache is worth keeping.
-  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return web_context;
 }
 
 void set_default_icon(const std::optional<RgbaImage>& icon) {
   if (!icon || icon->width <= 0 || icon->height <= 0) return;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height);
+  gtk::GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height));
   if (!pixbuf) return;
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
   for (int y = 0; y < icon->height; ++y) {
     std::copy_n(icon->rgba.data() + static_cast<size_t>(y) * icon->width * 4, icon->width * 4,
                 pixels + static_cast<size_t>(y) * stride);
   }
-  gtk_window_set_default_icon(pixbuf);
-  g_object_unref(pixbuf);
+  gtk_window_set_default_icon(pixbuf.get());
 }
 
 // Replies still queued for the session bus (a tray host's last menu click among them) go out
 // before the process ends; the host would otherwise see the program vanish without an answer.
 void flush_session_bus() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return;
-  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
+  gtk::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (bus) g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
 }
 
 class GtkApp final : public App {
@@ -103,7 +102,6 @@ class GtkApp final : public App {
     if (quitting_) return;
     RunEvent event(RunEventKind::ExitRequested, code);
     emit(event);
-    if (event.exit_prevented()) return;
     quitting_ = true;
     exit_code_ = code;
     gtk_main_quit();
@@ -124,12 +122,13 @@ Result<std::unique_ptr<App>> AppBuilder::build(std::shared_ptr<const AppContext>
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
   gtk::adopt_ui_thread();
 
-  WebKitWebContext* web_context = new_web_context(context->identity());
-  gtk::register_asset_scheme(web_context, context);
+  auto web_context = new_web_context(context->identity());
+  gtk::register_asset_scheme(web_context.get(), context);
   set_default_icon(context->default_window_icon());
 
-  auto backend = std::make_shared<gtk::GtkBackend>(context, web_context, std::move(invoke_handler_),
-                                                   std::move(on_window_event_));
+  auto backend =
+      std::make_shared<gtk::GtkBackend>(context, std::move(web_context), std::move(invoke_handler_),
+                                        std::move(on_window_event_), std::move(on_external_link_));
   auto shared = std::make_shared<AppShared>();
   shared->backend = backend;
   shared->states = std::move(states_);

@@ -39,8 +39,8 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   return FALSE;
 }
 
-// Pages stay on the own origin; a link that asks for a new window goes to the shell as an
-// open_external call (the default browser), through the same checks as the page's own calls.
+// Pages stay on the own origin; the web address of a link that asks for a new window goes to the
+// application's external-link handler.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -52,11 +52,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   std::string_view target = uri ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    if (is_web_link(target) && window->alive) {
-      Invoke call(window->backend->handle(), "open_external", {{"url", std::string(target)}},
-                  [](Reply) {});
-      window->backend->bridge().dispatch(call);
-    }
+    if (is_web_link(target)) window->backend->external_link(*window, std::string(target));
     return TRUE;
   }
   if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
@@ -89,24 +85,26 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 void paint_background(GtkWindow* window, WebKitWebView* view, Color color) {
   const GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &rgba);
-  GtkCssProvider* css = gtk_css_provider_new();
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
   char rule[64];
   std::snprintf(rule, sizeof rule, "window { background-color: #%02x%02x%02x; }", color.red,
                 color.green, color.blue);
-  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+  gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::shared_ptr<const AppContext> context, WebKitWebContext* web_context,
-                       InvokeHandler invoke_handler, WindowEventFn on_window_event)
+GtkBackend::GtkBackend(std::shared_ptr<const AppContext> context,
+                       GObjectPtr<WebKitWebContext> web_context, InvokeHandler invoke_handler,
+                       WindowEventFn on_window_event, ExternalLinkFn on_external_link)
     : context_(std::move(context)),
-      web_context_(web_context),
+      web_context_(std::move(web_context)),
       bridge_(random_nonce(), std::move(invoke_handler)),
-      on_window_event_(std::move(on_window_event)) {}
+      on_window_event_(std::move(on_window_event)),
+      on_external_link_(std::move(on_external_link)) {}
 
 AppHandle GtkBackend::handle() const {
   auto app = app_.lock();
@@ -117,26 +115,19 @@ AppHandle GtkBackend::handle() const {
 Result<> GtkBackend::build_window(const WindowSpec& config) {
   if (on_ui_thread()) return build_window_on_ui(config);
   Result<> built = fail("the event loop has ended");
-  auto ran = run_on_ui_and_wait([&] { built = build_window_on_ui(config); });
-  return ran ? built : ran;
+  TRY(run_on_ui_and_wait([&] { built = build_window_on_ui(config); }));
+  return built;
 }
 
 Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
   if (windows_.contains(config.label)) {
     return fail("a window labelled " + config.label + " already exists");
   }
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  bridge_.install(content, handle());
-  if (config.init_script) {
-    WebKitUserScript* script =
-        webkit_user_script_new(config.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  }
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", content, nullptr));
-  g_object_unref(content);  // the view holds it
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  bridge_.install(content.get(), handle());
+  if (config.init_script) add_start_script(content.get(), *config.init_script);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                            "user-content-manager", content.get(), nullptr));
   if (!view) return fail("the web view could not be created");
 
   Window& record = records_.emplace_back(Window{this, config.label});
@@ -194,6 +185,10 @@ void GtkBackend::window_destroyed(Window& window) {
   WindowEvent event(WindowEventKind::Destroyed);
   if (on_window_event_) on_window_event_(handle(), window.label, event);
   if (windows_.empty()) request_exit(0);  // the last window closed
+}
+
+void GtkBackend::external_link(Window& window, const std::string& url) {
+  if (window.alive && on_external_link_) on_external_link_(handle(), url);
 }
 
 GtkBackend::Window* GtkBackend::find(std::string_view label) {
@@ -268,9 +263,7 @@ Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpe
 }
 
 Result<> GtkBackend::build_tray(TraySpec config) {
-  auto tray = StatusNotifierTray::build(std::move(config), handle());
-  if (!tray) return fail(tray.error());
-  tray_ = std::move(*tray);
+  tray_ = TRY(StatusNotifierTray::build(std::move(config), handle()));
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "framework/app_context.h"
 #include "framework/backend.h"
 #include "framework/gtk/command_bridge.h"
+#include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/status_notifier_tray.h"
 #include "framework/gtk/tray/tray_host_watch.h"
 
@@ -22,8 +23,9 @@ namespace vorlo::fw::gtk {
 
 class GtkBackend final : public Backend {
  public:
-  GtkBackend(std::shared_ptr<const AppContext> context, WebKitWebContext* web_context,
-             InvokeHandler invoke_handler, WindowEventFn on_window_event);
+  GtkBackend(std::shared_ptr<const AppContext> context, GObjectPtr<WebKitWebContext> web_context,
+             InvokeHandler invoke_handler, WindowEventFn on_window_event,
+             ExternalLinkFn on_external_link);
 
   // Called once the application handle exists, before any window is built.
   void attach(std::weak_ptr<AppShared> app) { app_ = std::move(app); }
@@ -59,7 +61,7 @@ class GtkBackend final : public Backend {
   AppHandle handle() const;
   void window_event(Window& window, WindowEvent& event);
   void window_destroyed(Window& window);
-  const CommandBridge& bridge() const { return bridge_; }
+  void external_link(Window& window, const std::string& url);
 
  private:
   Result<> build_window_on_ui(const WindowSpec& config);
@@ -68,9 +70,10 @@ class GtkBackend final : public Backend {
   Window* find(std::string_view label);
 
   std::shared_ptr<const AppContext> context_;
-  WebKitWebContext* web_context_;
+  GObjectPtr<WebKitWebContext> web_context_;
   CommandBridge bridge_;
   WindowEventFn on_window_event_;
+  ExternalLinkFn on_external_link_;
   std::weak_ptr<AppShared> app_;
   std::function<void(int)> exit_handler_;
 

@@ -53,13 +53,12 @@ Result<> run_on_ui_and_wait(std::function<void()> task) {
     bool finished = false;
   };
   auto done = std::make_shared<Done>();
-  auto posted = post_to_ui([task = std::move(task), done] {
+  TRY(post_to_ui([task = std::move(task), done] {
     task();
     std::lock_guard lock(g_mutex);
     done->finished = true;
     g_changed.notify_all();
-  });
-  if (!posted) return posted;
+  }));
   std::unique_lock lock(g_mutex);
   g_changed.wait(lock, [&] { return done->finished || g_loop_ended; });
   if (!done->finished) return fail("the event loop has ended");

@@ -21,6 +21,7 @@
 #include "context/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/fatal.h"
+#include "framework/gtk/glib_owners.h"
 #include "tests/support/forwarding_context.h"
 
 extern char** environ;
@@ -41,16 +42,13 @@ double now_ms() {
 }
 
 std::string sha256_base64(const std::string& text) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()), text.size());
+  const fw::gtk::Owned<GChecksum, g_checksum_free> sum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(text.data()), text.size());
   guint8 digest[32];
   gsize size = sizeof digest;
-  g_checksum_get_digest(sum, digest, &size);
-  g_checksum_free(sum);
-  gchar* b64 = g_base64_encode(digest, size);
-  std::string out = std::string("sha256-") + b64;
-  g_free(b64);
-  return out;
+  g_checksum_get_digest(sum.get(), digest, &size);
+  const fw::gtk::GCharPtr b64(g_base64_encode(digest, size));
+  return std::string("sha256-") + b64.get();
 }
 
 class FirstScriptContext final : public testing::ForwardingContext {

@@ -46,16 +46,18 @@ class TamperedContext final : public testing::ForwardingContext {
 // What a scenario does with a page's "report" call; pages never end the run themselves.
 using ReportSink = std::function<void(const fw::AppHandle&, const nlohmann::json&)>;
 
+// The web addresses that page links asked to open in a new window, in order.
+nlohmann::json opened = nlohmann::json::array();
+
+void external_link(const fw::AppHandle& app, const std::string& url) {
+  opened.push_back(url);
+  // Tells the page, which waits for this before it asks what was opened.
+  (void)app.backend().eval_script("probe", "window.dispatchEvent(new Event('vorlo-probe-opened'))");
+}
+
 bool handle_command(fw::Invoke& call, const ReportSink& on_report) {
-  static nlohmann::json opened = nlohmann::json::array();
   const std::string& name = call.command();
-  if (name == "open_external") {
-    opened.push_back(call.args());
-    call.resolve(nullptr);
-    // Tells the page, which waits for this before it asks what was opened.
-    (void)call.app().backend().eval_script("probe",
-                                           "window.dispatchEvent(new Event('vorlo-probe-opened'))");
-  } else if (name == "click") {
+  if (name == "click") {
     std::string id = call.args().value("id", "");
     std::string script = "document.getElementById(" + nlohmann::json(id).dump() + ").click()";
     if (auto queued = call.app().backend().eval_script("probe", script)) {
@@ -116,7 +118,7 @@ struct WindowScenario {
   }
 
   void on_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event) {
-    const char* kinds[] = {"close_requested", "destroyed", "focused", "unfocused", "other"};
+    const char* kinds[] = {"close_requested", "destroyed", "focused", "unfocused"};
     auto kind = kinds[static_cast<int>(event.kind())];
     if (event.kind() == fw::WindowEventKind::Focused ||
         event.kind() == fw::WindowEventKind::Unfocused) {
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
       .on_window_event([&](const fw::AppHandle& app, std::string_view label, fw::WindowEvent& e) {
         windows.on_event(app, label, e);
       })
+      .on_external_link(external_link)
       .setup([&](const fw::AppHandle& app) -> fw::Result<> {
         g_timeout_add_seconds(
             kProbeBudgetSeconds,

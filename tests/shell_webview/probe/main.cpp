@@ -25,6 +25,7 @@
 #include "context/app_context.h"
 #include "context/asset_table.h"
 #include "framework/app_builder.h"
+#include "framework/gtk/glib_owners.h"
 #include "main/commands.h"
 #include "main/engine_state.h"
 #include "main/page_scripts.h"
@@ -175,31 +176,31 @@ void repeat_driver(const fw::AppHandle& app, std::string driver) {
 // What the one shown top-level window shows at its centre (read back from the display), and its
 // own background colour, under its inner size.
 void add_shown_window(json& seen) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item; item = item->next) {
+  const fw::gtk::Owned<GList, g_list_free> windows(gtk_window_list_toplevels());
+  for (GList* item = windows.get(); item; item = item->next) {
     GtkWidget* widget = GTK_WIDGET(item->data);
     GdkWindow* surface = gtk_widget_get_window(widget);
     if (!gtk_widget_get_visible(widget) || !surface) continue;
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     json window;
-    if (GdkPixbuf* pixel = gdk_pixbuf_get_from_window(surface, width / 2, height / 2, 1, 1)) {
-      const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+    const fw::gtk::GObjectPtr<GdkPixbuf> pixel(
+        gdk_pixbuf_get_from_window(surface, width / 2, height / 2, 1, 1));
+    if (pixel) {
+      const guchar* rgb = gdk_pixbuf_get_pixels(pixel.get());
       window["shown"] = json::array({rgb[0], rgb[1], rgb[2]});
-      g_object_unref(pixel);
     }
-    GdkRGBA* own = nullptr;
+    GdkRGBA* color = nullptr;
     gtk_style_context_get(gtk_widget_get_style_context(widget), GTK_STATE_FLAG_NORMAL,
-                          "background-color", &own, nullptr);
+                          "background-color", &color, nullptr);
+    const fw::gtk::Owned<GdkRGBA, gdk_rgba_free> own(color);
     if (own) {
       window["own"] = json::array({static_cast<int>(own->red * 255 + 0.5),
                                    static_cast<int>(own->green * 255 + 0.5),
                                    static_cast<int>(own->blue * 255 + 0.5)});
-      gdk_rgba_free(own);
     }
     seen[std::to_string(width) + "x" + std::to_string(height)] = window;
   }
-  g_list_free(windows);
 }
 
 // One of the shell's windows, shown at once with the page that paints nothing.

@@ -1,7 +1,7 @@
 #pragma once
 // The tray icon as a StatusNotifierItem pixmap list: a(iiay), ARGB32 in network byte order.
 #include "base/result.h"
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 #include "framework/tray.h"
 
 namespace vorlo::fw::gtk {

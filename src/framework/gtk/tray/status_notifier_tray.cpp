@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/icon_pixmap.h"
 #include "framework/gtk/tray/tray_menu_item.h"
 #include "status_notifier_item_dbus.h"
@@ -97,13 +97,9 @@ Result<> Tray::start() {
     if (!item) return fail("a tray menu item was not made for this tray");
     items.push_back(item);
   }
-  auto pixmaps = icon_pixmaps(spec_.icon);
-  if (!pixmaps) return fail(pixmaps.error());
-  auto bus = session_bus();
-  if (!bus) return fail(bus.error());
-  bus_ = std::move(*bus);
-
-  if (auto exported = export_item(std::move(*pixmaps)); !exported) return exported;
+  GVariantPtr pixmaps = TRY(icon_pixmaps(spec_.icon));
+  bus_ = TRY(session_bus());
+  TRY(export_item(std::move(pixmaps)));
 
   root_.reset(dbusmenu_menuitem_new());
   for (TrayMenuItem* item : items) {
@@ -183,11 +179,8 @@ void Tray::register_with_watcher() {
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
-// A host reports a whole gesture: one click, given as the button's release.
 void Tray::emit_click(MouseButton button) {
-  if (!spec_.on_icon_event) return;
-  spec_.on_icon_event(app_,
-                      TrayIconEvent{TrayIconEvent::Kind::Click, button, ButtonState::Released});
+  if (spec_.on_icon_event) spec_.on_icon_event(app_, TrayIconEvent{button});
 }
 
 gboolean Tray::on_activate(SnStatusNotifierItem* item, GDBusMethodInvocation* call, gint, gint,
@@ -229,7 +222,7 @@ void Tray::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
 Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TraySpec config,
                                                                       AppHandle app) {
   auto tray = std::make_unique<Tray>(std::move(config), std::move(app));
-  if (auto started = tray->start(); !started) return fail(started.error());
+  TRY(tray->start());
   return std::unique_ptr<StatusNotifierTray>(std::move(tray));
 }
 

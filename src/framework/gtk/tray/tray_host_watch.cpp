@@ -12,12 +12,11 @@ GVariant* host_property_args() { return g_variant_new("(ss)", kWatcherName, kHos
 
 // The property's value from a Get reply.
 bool host_registered_in(GVariant* reply) {
-  GVariant* boxed = nullptr;
-  g_variant_get(reply, "(v)", &boxed);
-  const bool registered =
-      g_variant_is_of_type(boxed, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(boxed);
-  g_variant_unref(boxed);
-  return registered;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  GVariantPtr boxed(value);
+  return g_variant_is_of_type(boxed.get(), G_VARIANT_TYPE_BOOLEAN) &&
+         g_variant_get_boolean(boxed.get());
 }
 
 }  // namespace
@@ -91,7 +90,7 @@ void TrayHostWatch::on_reply(GObject* bus, GAsyncResult* result, gpointer self) 
   GErrorSlot error;
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
   // A cancelled call belongs to a watch that moved on, or is gone: nothing of it may be touched.
-  if (!reply && g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  if (!reply && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* watch = static_cast<TrayHostWatch*>(self);
   watch->pending_.reset();
   // A watcher that cannot tell has no host to offer.

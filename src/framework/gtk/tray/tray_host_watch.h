@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::fw::gtk {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/gtk/tray/glib_owners.h"
+#include "framework/gtk/glib_owners.h"
 #include "framework/tray.h"
 
 namespace vorlo::fw::gtk {

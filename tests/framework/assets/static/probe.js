@@ -18,7 +18,7 @@ async function servedNonce() {
   return { nonce: match ? match[1] : null, csp: response.headers.get("Content-Security-Policy") };
 }
 
-// A link that asks for a new window reaches the shell as an open_external call. The probe
+// A link that asks for a new window reaches the external-link handler. The probe
 // clicks it from the shell side, as a user gesture (a page's own click opens no window), and
 // tells the page once the call has arrived.
 async function openedThroughLink() {
