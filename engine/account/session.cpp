@@ -35,15 +35,11 @@ nlohmann::json account_json(const std::optional<Session>& s, const std::string& 
 }
 
 fw::Result<std::optional<Session>> load_session(store::Db& db) {
-  auto stmt = db.prepare(
-      "SELECT token, username, plan, expires_at, lapsed FROM account_session WHERE id = 1");
-  if (!stmt) return fw::fail(stmt.error());
-  if (!stmt->step()) {
-    if (!stmt->error().empty()) return fw::fail(stmt->error());
-    return std::optional<Session>();
-  }
+  auto stmt = TRY(db.prepare(
+      "SELECT token, username, plan, expires_at, lapsed FROM account_session WHERE id = 1"));
+  if (!TRY(stmt.next())) return std::optional<Session>();
   return std::optional<Session>(
-      Session{stmt->text(0), stmt->text(1), stmt->text(2), stmt->text(3), stmt->integer(4) != 0});
+      Session{stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.integer(4) != 0});
 }
 
 fw::Result<void> save_session(store::Db& db, const Session& s) {

@@ -56,7 +56,7 @@ struct Integrity {
 
 Integrity integrity(store::Db& db) {
   auto st = db.prepare("PRAGMA integrity_check");
-  if (st && st->step()) return {true, st->text(0), 0};
+  if (st && st->next().value_or(false)) return {true, st->text(0), 0};
   return {false, db.last_error(), db.last_error_code()};
 }
 

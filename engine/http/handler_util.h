@@ -23,9 +23,6 @@ inline Outcome<store::Store::Lease> connection(EngineServices& services) {
   return std::move(*lease);
 }
 
-// The language the engine's own texts use: "en" when the setting says so, else French.
-inline bool english_ui(store::Db& db) {
-  return store::settings::get_or(db, store::settings::kUiLang, "auto") == "en";
-}
+using store::settings::english_ui;
 
 }  // namespace vorlo::http

@@ -3,6 +3,7 @@
 
 #include "mcp/tool_args.h"
 #include "mcp/tools.h"
+#include "memory/new_memory.h"
 #include "plans/plan_store.h"
 #include "store/activity.h"
 #include "store/memories.h"
@@ -46,7 +47,8 @@ json type_schema() {
            "technical_decision: a choice made and why; preference: how the user likes things; "
            "intention: a goal or plan of the user; context: facts about the user, their work or "
            "setting; note: anything else worth keeping; todo: something to do later; bug: a "
-           "problem met and its fix; architecture: how a system is built."}};
+           "problem met and its fix; architecture: how a system is built. When not given, or "
+           "note, Vorlo sorts the memory from its text."}};
 }
 
 std::string plan_line(const plans::Plan& plan) {
@@ -64,14 +66,12 @@ std::string plan_line(const plans::Plan& plan) {
 }
 
 fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
-  auto project = args::optional_text(a, "project");
-  if (!project) return fail(project.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
+  const auto project = TRY(args::optional_text(a, "project"));
+  auto db = TRY(lazy.connection());
 
-  auto recent = store::memories::list(*db, {.limit = kRecentCount, .project = *project});
+  auto recent = store::memories::list(*db, {.limit = kRecentCount, .project = project});
   if (!recent) return fail("The memory could not be read: " + recent.error());
-  auto pool = store::memories::list(*db, {.limit = kImportantPool, .project = *project});
+  auto pool = store::memories::list(*db, {.limit = kImportantPool, .project = project});
   if (!pool) return fail("The memory could not be read: " + pool.error());
   std::vector<Memory> important;
   for (auto& m : *pool)
@@ -99,7 +99,7 @@ fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
     std::string open;
     for (const auto& plan : *plans)
       if ((plan.status == "draft" || plan.status == "active") &&
-          (project->empty() || plan.project == *project))
+          (project.empty() || plan.project == project))
         open += plan_line(plan);
     if (!open.empty()) out += "\nOpen plans:\n" + open;
   }
@@ -110,21 +110,17 @@ fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
 }
 
 fw::Result<std::string> search(LazyStore& lazy, const json& a) {
-  auto query = args::text(a, "query");
-  if (!query) return fail(query.error());
-  auto project = args::optional_text(a, "project");
-  if (!project) return fail(project.error());
-  auto limit = args::integer(a, "limit", 1, kMaxSearchLimit);
-  if (!limit) return fail(limit.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
+  const auto query = TRY(args::text(a, "query"));
+  const auto project = TRY(args::optional_text(a, "project"));
+  const auto limit = TRY(args::integer(a, "limit", 1, kMaxSearchLimit));
+  auto db = TRY(lazy.connection());
 
   const auto& level = store::settings::current_recall_level(*db);
-  const int wanted = std::min(limit->value_or(level.max_results), level.max_results);
-  auto found = store::memories::search(*db, {.text = *query, .project = *project, .limit = wanted});
+  const int wanted = std::min(limit.value_or(level.max_results), level.max_results);
+  auto found = store::memories::search(*db, {.text = query, .project = project, .limit = wanted});
   if (!found) return fail("The search failed: " + found.error());
   auto kept = store::settings::bound_to_level(std::move(*found), level);
-  if (kept.empty()) return std::string("No memory matches \"" + *query + "\".");
+  if (kept.empty()) return std::string("No memory matches \"" + query + "\".");
   (void)store::activity::record(*db, store::activity::kRecall, ids_of(kept));
   std::string out = std::to_string(kept.size()) + " memor" + (kept.size() == 1 ? "y" : "ies") +
                     ", best match first:\n";
@@ -133,35 +129,10 @@ fw::Result<std::string> search(LazyStore& lazy, const json& a) {
 }
 
 fw::Result<std::string> store_memory(LazyStore& lazy, const json& a) {
-  auto content = args::text(a, "content");
-  if (!content) return fail(content.error());
-  if (args::length(*content) > kMaxMemoryChars)
-    return fail("`content` is over 10,000 characters: keep one fact per memory.");
-  auto type = args::text(a, "type");
-  if (!type) return fail(type.error());
-  if (std::ranges::find(kMemoryTypes, *type) == kMemoryTypes.end())
-    return fail(
-        "`type` must be one of: technical_decision, preference, intention, context, note, "
-        "todo, bug, architecture.");
-  auto project = args::optional_text(a, "project");
-  if (!project) return fail(project.error());
-  if (args::length(*project) > kMaxProjectChars)
-    return fail("`project` is a short name (80 characters at most).");
-  auto importance = args::integer(a, "importance", store::kMinImportance, store::kMaxImportance);
-  if (!importance) return fail(importance.error());
-  auto tags = args::texts(a, "tags");
-  if (!tags) return fail(tags.error());
-  auto db = lazy.connection();
-  if (!db) return fail(db.error());
-
-  Memory m{.content = *content,
-           .project = *project,
-           .type = *type,
-           .importance = importance->value_or(5),
-           .tags = *tags};
-  auto saved = store::memories::insert(*db, std::move(m));
-  if (!saved) return fail("The memory could not be saved: " + saved.error());
-  (void)store::activity::record(*db, store::activity::kStore, {saved->id});
+  auto db = TRY(lazy.connection());
+  auto saved = memory::save_new_memory(*db, a, memory::kMemoryStoreFields);
+  if (!saved && saved.error().refused) return fail(saved.error().text);
+  if (!saved) return fail("The memory could not be saved: " + saved.error().text);
   return "Saved memory " + saved->id + " (" + saved->type +
          (saved->project.empty() ? "" : " · " + saved->project) + ").";
 }
@@ -202,14 +173,17 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
           {"project",
            {{"type", "string"},
             {"maxLength", kMaxProjectChars},
-            {"description", "A short project name, e.g. \"vorlo\"; empty for general facts."}}},
+            {"description",
+             "A short project name, e.g. \"vorlo\"; when not given, Vorlo picks one from the "
+             "text or leaves it empty for general facts."}}},
           {"importance",
-           {{"type", "integer"},
+           {{"type", "number"},
             {"minimum", store::kMinImportance},
             {"maximum", store::kMaxImportance},
-            {"description", "1 (trivia) to 10 (essential); 5 when not given."}}},
+            {"description",
+             "1 (trivia) to 10 (essential), rounded; when not given, judged from the text."}}},
           {"tags", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
-        {"required", {"content", "type"}}},
+        {"required", {"content"}}},
        [&lazy](const json& a, const Caller&) { return store_memory(lazy, a); }},
   };
 }
@@ -229,10 +203,6 @@ fw::Result<store::Store*> LazyStore::get() {
   return store_.get();
 }
 
-fw::Result<store::Store::Lease> LazyStore::connection() {
-  auto store = get();
-  if (!store) return fail(store.error());
-  return (*store)->acquire();
-}
+fw::Result<store::Store::Lease> LazyStore::connection() { return TRY(get())->acquire(); }
 
 }  // namespace vorlo::mcp

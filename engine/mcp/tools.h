@@ -27,7 +27,6 @@ inline const std::vector<std::string> kMemoryTypes = {
     "technical_decision", "preference", "intention", "context", "note", "todo", "bug",
     "architecture"};
 inline constexpr std::size_t kMaxProjectChars = 80;
-inline constexpr std::size_t kMaxMemoryChars = 10000;
 
 std::vector<Tool> memory_tools(LazyStore& store);
 std::vector<Tool> plan_tools(LazyStore& store);

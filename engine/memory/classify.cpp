@@ -1,6 +1,7 @@
 #include "memory/classify.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "base/utf8.h"
@@ -225,6 +226,14 @@ const std::vector<std::string>& memory_types() {
       "technical_decision", "preference", "intention", "context", "note", "todo", "bug",
       "architecture"};
   return types;
+}
+
+std::optional<std::string> known_type(std::string_view text) {
+  std::string lower = trim(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& t : memory_types())
+    if (t == lower) return t;
+  return std::nullopt;
 }
 
 Sorted sort_memory(const SortInput& in) {

@@ -3,6 +3,7 @@
 // and importance, read from the text.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlo::memory {
@@ -28,5 +29,7 @@ Sorted sort_memory(const SortInput& in);
 
 // The memory types the dashboard knows, in its order.
 const std::vector<std::string>& memory_types();
+// The known type a text names, whatever its case and surrounding white space ("TODO" -> "todo").
+std::optional<std::string> known_type(std::string_view text);
 
 }  // namespace vorlo::memory

@@ -25,12 +25,7 @@ std::string fold_latin(unsigned char b1, unsigned char b2) {
 
 }  // namespace
 
-std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\v\f");
-  return std::string(s.substr(b, e - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(utf8::trim_space(s)); }
 
 std::string truncate(std::string_view s, size_t max) { return std::string(utf8::truncate(s, max)); }
 

@@ -9,6 +9,7 @@ namespace vorlo::memory {
 inline constexpr size_t kMaxContentChars = 10000;  // code points
 inline constexpr size_t kMaxProjectChars = 80;
 
+// s without Unicode white space at either end.
 std::string trim(std::string_view s);
 // The first max code points of s.
 std::string truncate(std::string_view s, size_t max);

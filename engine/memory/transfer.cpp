@@ -1,9 +1,12 @@
 #include "memory/transfer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
 #include "core/ids.h"
+#include "memory/classify.h"
 #include "memory/text.h"
 
 namespace vorlo::memory {
@@ -14,19 +17,16 @@ fw::Result<int64_t> export_count(store::Db& db, const ExportQuery& q) {
   std::string sql = "SELECT count(*) FROM memories WHERE 1";
   if (!q.include_archived) sql += " AND archived = 0";
   if (!q.project.empty()) sql += " AND project = ?1";
-  auto st = db.prepare(sql);
-  if (!st) return fw::fail(st.error());
-  if (!q.project.empty()) st->bind(1, q.project);
-  int64_t n = st->step() ? st->integer(0) : 0;
-  if (!st->error().empty()) return fw::fail(st->error());
-  return n;
+  auto st = TRY(db.prepare(sql));
+  if (!q.project.empty()) st.bind(1, q.project);
+  return TRY(st.next()) ? st.integer(0) : 0;
 }
 
 }  // namespace
 
 fw::Result<std::unique_ptr<ExportCursor>> ExportCursor::open(store::Db& db, const ExportQuery& q) {
   // The count and the records come from one snapshot.
-  if (auto r = db.exec("BEGIN"); !r) return fw::fail(r.error());
+  TRY(db.exec("BEGIN"));
   auto count = export_count(db, q);
   if (!count) {
     (void)db.exec("ROLLBACK");
@@ -58,8 +58,7 @@ fw::Result<bool> ExportCursor::next(std::string& out) {
   head_.clear();
   size_t start = out.size();
   while (out.size() - start < kExportPart) {
-    if (!rows_.step()) {
-      if (!rows_.error().empty()) return fw::fail(rows_.error());
+    if (!TRY(rows_.next())) {
       out += "],\"version\":" + std::to_string(kExportVersion) + "}";
       done_ = true;
       return false;
@@ -74,9 +73,10 @@ fw::Result<bool> ExportCursor::next(std::string& out) {
   return true;
 }
 
-fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
+fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now) {
   if (!item.is_object()) return fw::fail("élément qui n'est pas un objet");
-  store::Memory m;
+  ImportItem out;
+  store::Memory& m = out.memory;
   auto content = item.find("content");
   if (content == item.end() || !content->is_string()) return fw::fail("« content » manquant");
   m.content = truncate(trim(content->get<std::string>()), kMaxContentChars);
@@ -102,11 +102,27 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
   if (!text_field("project", m.project)) return fw::fail("« project » invalide");
   m.project = truncate(m.project, kMaxProjectChars);
   if (!text_field("type", m.type)) return fw::fail("« type » invalide");
-  if (m.type.empty()) m.type = "note";
+  if (m.type.empty()) {
+    m.type = "note";
+  } else {
+    const std::string given = m.type;
+    m.type = known_type(given).value_or("note");
+    out.normalized |= m.type != given;
+  }
   if (!text_field("created_at", m.created_at)) return fw::fail("« created_at » invalide");
+  if (m.created_at.empty()) {
+    m.created_at = now;
+  } else {
+    const std::string given = m.created_at;
+    m.created_at = core::utc_iso(given).value_or(now);
+    out.normalized |= m.created_at != given;
+  }
   if (auto imp = item.find("importance"); imp != item.end() && !imp->is_null()) {
     if (!imp->is_number()) return fw::fail("« importance » invalide");
-    m.importance = static_cast<int>(std::clamp(imp->get<double>(), 1.0, 10.0));
+    const double given = imp->get<double>();
+    m.importance = static_cast<int>(std::lround(
+        std::clamp(given, double{store::kMinImportance}, double{store::kMaxImportance})));
+    out.normalized |= m.importance != given;
   }
   if (auto tags = item.find("tags"); tags != item.end() && !tags->is_null()) {
     if (!tags->is_array()) return fw::fail("« tags » invalide");
@@ -115,45 +131,42 @@ fw::Result<store::Memory> memory_from_item(const nlohmann::json& item) {
   }
   if (auto a = item.find("archived"); a != item.end() && a->is_boolean())
     m.archived = a->get<bool>();
-  return m;
+  return out;
 }
 
 fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
                                          bool overwrite) {
   ImportCounts counts;
   std::set<std::string> batch_ids, batch_texts;
-  auto r = db.write([&]() -> fw::Result<void> {
+  const std::string now = core::now_iso();
+  TRY(db.write([&]() -> fw::Result<void> {
     for (const auto& item : items) {
-      auto m = memory_from_item(item);
-      if (!m) {
+      auto read = memory_from_item(item, now);
+      if (!read) {
         ++counts.errors;
         continue;
       }
-      if (!m->id.empty()) {
-        auto exists = store::memories::exists(db, m->id);
-        if (!exists) return fw::fail(exists.error());
-        if (!batch_ids.insert(m->id).second || (*exists && !overwrite)) {
+      store::Memory& m = read->memory;
+      if (!m.id.empty()) {
+        const bool exists = TRY(store::memories::exists(db, m.id));
+        if (!batch_ids.insert(m.id).second || (exists && !overwrite)) {
           ++counts.skipped;
           continue;
         }
-        auto saved = store::memories::upsert(db, std::move(*m));
-        if (!saved) return fw::fail(saved.error());
+        TRY(store::memories::upsert(db, std::move(m)));
       } else {
-        std::string key = m->project + '\0' + m->content;
-        auto exists = store::memories::same_text_exists(db, m->project, m->content);
-        if (!exists) return fw::fail(exists.error());
-        if (*exists || !batch_texts.insert(key).second) {
+        const bool exists = TRY(store::memories::same_text_exists(db, m.project, m.content));
+        if (exists || !batch_texts.insert(m.project + '\0' + m.content).second) {
           ++counts.skipped;
           continue;
         }
-        auto saved = store::memories::insert(db, std::move(*m));
-        if (!saved) return fw::fail(saved.error());
+        TRY(store::memories::insert(db, std::move(m)));
       }
       ++counts.imported;
+      counts.normalized += read->normalized;
     }
     return {};
-  });
-  if (!r) return fw::fail(r.error());
+  }));
   return counts;
 }
 

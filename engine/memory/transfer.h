@@ -43,13 +43,21 @@ class ExportCursor {
 
 struct ImportCounts {
   int imported = 0;
-  int skipped = 0;  // already present: same id (without overwrite), or same text and project
-  int errors = 0;   // not a memory object
+  int skipped = 0;     // already present: same id (without overwrite), or same text and project
+  int errors = 0;      // not a memory object, or a field of the wrong kind
+  int normalized = 0;  // imported with a value made readable (a date, a type, an importance)
 };
 
-// One item as a record: content cut to 10,000 characters, project to 80, id as text. An error
-// text when the item is not a usable memory.
-fw::Result<store::Memory> memory_from_item(const nlohmann::json& item);
+struct ImportItem {
+  store::Memory memory;
+  bool normalized = false;  // a value was changed to be read (not merely filled in)
+};
+
+// One item as a record: content cut to 10,000 characters, project to 80, id as text; the date
+// in the engine's UTC form (an unreadable one becomes `now`, as does a missing one), a type of
+// another case as the known type and an unknown one as "note", the importance rounded into
+// 1..10. An error text when the item is not a usable memory.
+fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now);
 
 // Imports every item in one transaction. Items with an id keep it; overwrite replaces the
 // record holding that id. Items without an id are skipped when a record (or an earlier item)

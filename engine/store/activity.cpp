@@ -7,12 +7,10 @@ namespace vorlo::store::activity {
 
 Result<void> record(Db& db, const std::string& kind, const std::vector<std::string>& ids) {
   return db.write([&]() -> Result<void> {
-    auto ins = db.cached("INSERT INTO activity(kind, ids) VALUES (?1, ?2)");
-    if (!ins) return fw::fail(ins.error());
-    if (auto r = (*ins)->bind(1, kind).bind(2, nlohmann::json(ids).dump()).run(); !r) return r;
-    auto prune = db.cached("DELETE FROM activity WHERE seq <= ?1");
-    if (!prune) return fw::fail(prune.error());
-    return (*prune)->bind(1, db.last_insert_rowid() - kKeepEvents).run();
+    auto ins = TRY(db.cached("INSERT INTO activity(kind, ids) VALUES (?1, ?2)"));
+    TRY(ins->bind(1, kind).bind(2, nlohmann::json(ids).dump()).run());
+    auto prune = TRY(db.cached("DELETE FROM activity WHERE seq <= ?1"));
+    return prune->bind(1, db.last_insert_rowid() - kKeepEvents).run();
   });
 }
 
@@ -30,34 +28,32 @@ std::optional<int64_t> parse_cursor(const std::optional<std::string>& cursor) {
 
 Result<Page> after(Db& db, const std::optional<std::string>& cursor) {
   // The highest number ever handed out (kept even when its row is pruned or deleted).
-  auto top = query_int(db,
-                       "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE"
-                       " name = 'activity'), 0), coalesce((SELECT max(seq) FROM activity), 0))");
-  if (!top) return fw::fail(top.error());
+  const int64_t top =
+      TRY(query_int(db,
+                    "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE"
+                    " name = 'activity'), 0), coalesce((SELECT max(seq) FROM activity), 0))"));
   Page page;
   auto from = parse_cursor(cursor);
   // A cursor beyond the top comes from a store that was replaced: start again from the top.
-  if (!from || *from > *top) {
-    page.last = std::to_string(*top);
+  if (!from || *from > top) {
+    page.last = std::to_string(top);
     return page;
   }
-  auto st = db.prepare(
-      "SELECT seq, kind, ids FROM activity WHERE seq > ?1 AND seq <= ?2 ORDER BY seq LIMIT ?3");
-  if (!st) return fw::fail(st.error());
-  st->bind(1, *from).bind(2, *top).bind(3, kKeepEvents);
+  auto st = TRY(db.prepare(
+      "SELECT seq, kind, ids FROM activity WHERE seq > ?1 AND seq <= ?2 ORDER BY seq LIMIT ?3"));
+  st.bind(1, *from).bind(2, top).bind(3, kKeepEvents);
   int64_t last = *from;
-  while (st->step()) {
-    last = st->integer(0);
-    Event e{st->text(1), {}};
-    auto ids = nlohmann::json::parse(st->text(2), nullptr, false);
+  while (TRY(st.next())) {
+    last = st.integer(0);
+    Event e{st.text(1), {}};
+    auto ids = nlohmann::json::parse(st.text(2), nullptr, false);
     if (ids.is_array())
       for (const auto& id : ids)
         if (id.is_string()) e.ids.push_back(id.get<std::string>());
     page.events.push_back(std::move(e));
   }
-  if (!st->error().empty()) return fw::fail(st->error());
   // Nothing more below the top: the cursor moves to it (skips pruned gaps).
-  if (static_cast<int>(page.events.size()) < kKeepEvents) last = *top;
+  if (static_cast<int>(page.events.size()) < kKeepEvents) last = top;
   page.last = std::to_string(last);
   return page;
 }

@@ -58,17 +58,22 @@ Stmt& Stmt::bind_null(int pos) {
   return *this;
 }
 
-bool Stmt::step() {
+Result<bool> Stmt::next() {
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) error_ = sqlite3_errmsg(sqlite3_db_handle(stmt_.get()));
-  return false;
+  if (rc == SQLITE_DONE) return false;
+  return fw::fail(sqlite3_errmsg(sqlite3_db_handle(stmt_.get())));
+}
+
+bool Stmt::step() {
+  auto row = next();
+  if (!row) error_ = row.error();
+  return row.value_or(false);
 }
 
 Result<void> Stmt::run() {
-  while (step()) {
+  while (TRY(next())) {
   }
-  if (!error_.empty()) return fw::fail(error_);
   return {};
 }
 
@@ -110,11 +115,11 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
   std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";
-  if (auto r = db.exec(pragmas); !r) return fw::fail(r.error());
+  TRY(db.exec(pragmas));
   if (!read_only) {
     // The journal files take the store's mode when SQLite creates them.
     base::make_private_file(file);
-    if (auto r = enter_wal(db); !r) return fw::fail(r.error());
+    TRY(enter_wal(db));
     for (const char* suffix : {"-wal", "-shm"}) base::make_private_file(file.string() + suffix);
   }
   return db;
@@ -143,9 +148,8 @@ Result<Stmt> Db::prepare(std::string_view sql) {
 Result<StmtLoan> Db::cached(std::string_view sql) {
   auto it = cache_.find(std::string(sql));
   if (it == cache_.end()) {
-    auto st = prepare(sql);
-    if (!st) return fw::fail(st.error());
-    it = cache_.emplace(std::string(sql), std::make_unique<Stmt>(std::move(*st))).first;
+    auto st = TRY(prepare(sql));
+    it = cache_.emplace(std::string(sql), std::make_unique<Stmt>(std::move(st))).first;
   }
   return StmtLoan(it->second.get());
 }
@@ -173,11 +177,8 @@ std::string Db::last_error() const { return sqlite3_errmsg(db_.get()); }
 int Db::last_error_code() const { return sqlite3_extended_errcode(db_.get()); }
 
 Result<int64_t> query_int(Db& db, std::string_view sql) {
-  auto st = db.prepare(sql);
-  if (!st) return fw::fail(st.error());
-  if (st->step()) return st->integer(0);
-  if (!st->error().empty()) return fw::fail(st->error());
-  return 0;
+  auto st = TRY(db.prepare(sql));
+  return TRY(st.next()) ? st.integer(0) : 0;
 }
 
 }  // namespace vorlo::store

@@ -18,7 +18,8 @@ namespace vorlo::store {
 
 using fw::Result;
 
-// A prepared statement. Bind with 1-based positions, step, read columns of the current row.
+// A prepared statement. Bind with 1-based positions, step with next(), read columns of the
+// current row.
 class Stmt {
  public:
   Stmt() = default;
@@ -30,7 +31,10 @@ class Stmt {
   Stmt& bind(int pos, double value);
   Stmt& bind_null(int pos);
 
-  // True while there is a row; false at the end. An error is kept and reported by error().
+  // Steps to the next row: true on a row, false at the end, or the error.
+  Result<bool> next();
+  // The older form, for callers not yet moved to next(): true on a row; an error is kept and
+  // reported by error().
   bool step();
   Result<void> run();  // steps to the end
   void reset();

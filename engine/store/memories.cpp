@@ -58,20 +58,15 @@ Memory read_row(const Stmt& st) {
 
 Result<std::vector<Memory>> collect(Stmt& st, std::vector<int64_t>* seqs = nullptr) {
   std::vector<Memory> out;
-  while (st.step()) {
+  while (TRY(st.next())) {
     out.push_back(read_row(st));
     if (seqs) seqs->push_back(st.integer(0));
   }
-  if (!st.error().empty()) return fw::fail(st.error());
   return out;
 }
 
 Result<void> normalise(Memory& m) {
-  if (m.id.empty()) {
-    auto id = core::new_id();
-    if (!id) return fw::fail(id.error());
-    m.id = std::move(*id);
-  }
+  if (m.id.empty()) m.id = TRY(core::new_id());
   if (m.created_at.empty()) m.created_at = core::now_iso();
   if (m.type.empty()) m.type = "note";
   m.importance = std::clamp(m.importance, kMinImportance, kMaxImportance);
@@ -84,47 +79,39 @@ Result<void> normalise(Memory& m) {
 }
 
 Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tags) {
-  auto del = db.cached("DELETE FROM memory_tags WHERE seq = ?1");
-  if (!del) return fw::fail(del.error());
-  if (auto r = (*del)->bind(1, seq).run(); !r) return r;
-  auto ins = db.cached("INSERT OR IGNORE INTO memory_tags(seq, tag) VALUES (?1, ?2)");
-  if (!ins) return fw::fail(ins.error());
+  auto del = TRY(db.cached("DELETE FROM memory_tags WHERE seq = ?1"));
+  TRY(del->bind(1, seq).run());
+  auto ins = TRY(db.cached("INSERT OR IGNORE INTO memory_tags(seq, tag) VALUES (?1, ?2)"));
   for (const auto& t : tags) {
-    (*ins)->reset();
-    if (auto r = (*ins)->bind(1, seq).bind(2, t).run(); !r) return r;
+    ins->reset();
+    TRY(ins->bind(1, seq).bind(2, t).run());
   }
   return {};
 }
 
 Result<void> insert_row(Db& db, const Memory& m) {
-  auto st = db.cached(
+  const std::string tags = nlohmann::json(m.tags).dump();
+  auto st = TRY(db.cached(
       "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived,"
-      " text_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  if (!st) return fw::fail(st.error());
-  (*st)->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
-  (*st)->bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
-  (*st)->bind(9, text_key(m.project, m.content));
-  if (auto r = (*st)->run(); !r) return r;
+      " text_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  st->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
+  st->bind(6, tags).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
+  st->bind(9, text_key(m.project, m.content));
+  TRY(st->run());
   int64_t seq = db.last_insert_rowid();
-  std::string tags = nlohmann::json(m.tags).dump();
-  auto fts =
-      db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)");
-  if (!fts) return fw::fail(fts.error());
-  (*fts)->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project);
-  if (auto r = (*fts)->run(); !r) return r;
+  auto fts = TRY(
+      db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)"));
+  TRY(fts->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project).run());
   return write_tags(db, seq, m.tags);
 }
 
 // How many records hold a phrase, counted up to kMaxCountedMatches: enough to tell a rare word
 // from a common one without reading every match.
 Result<int64_t> bounded_matches(Db& db, const std::string& phrase) {
-  auto st = db.prepare(
-      "SELECT count(*) FROM (SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT ?2)");
-  if (!st) return fw::fail(st.error());
-  st->bind(1, phrase).bind(2, kMaxCountedMatches);
-  int64_t n = st->step() ? st->integer(0) : 0;
-  if (!st->error().empty()) return fw::fail(st->error());
-  return n;
+  auto st = TRY(db.prepare(
+      "SELECT count(*) FROM (SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT ?2)"));
+  st.bind(1, phrase).bind(2, kMaxCountedMatches);
+  return TRY(st.next()) ? st.integer(0) : 0;
 }
 
 // The newest kSearchCandidates matches of the stage, ranked by vorlo_rank.
@@ -151,71 +138,58 @@ Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) 
 }  // namespace
 
 Result<Memory> insert(Db& db, Memory m) {
-  if (auto ok = normalise(m); !ok) return fw::fail(ok.error());
-  auto r = db.write([&] { return insert_row(db, m); });
-  if (!r) return fw::fail(r.error());
+  TRY(normalise(m));
+  TRY(db.write([&] { return insert_row(db, m); }));
   return m;
 }
 
 Result<Memory> upsert(Db& db, Memory m) {
-  if (auto ok = normalise(m); !ok) return fw::fail(ok.error());
-  auto r = db.write([&]() -> Result<void> {
-    auto find = db.cached("SELECT seq FROM memories WHERE id = ?1");
-    if (!find) return fw::fail(find.error());
-    if (!(*find)->bind(1, m.id).step()) return insert_row(db, m);
-    int64_t seq = (*find)->integer(0);
-    auto st = db.cached(
-        "UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
-        " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1");
-    if (!st) return fw::fail(st.error());
-    (*st)->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
-    (*st)->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
-    (*st)->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
-    if (auto e = (*st)->run(); !e) return e;
+  TRY(normalise(m));
+  TRY(db.write([&]() -> Result<void> {
+    auto find = TRY(db.cached("SELECT seq FROM memories WHERE id = ?1"));
+    if (!TRY(find->bind(1, m.id).next())) return insert_row(db, m);
+    int64_t seq = find->integer(0);
+    auto st =
+        TRY(db.cached("UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
+                      " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1"));
+    st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
+    st->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
+    st->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
+    TRY(st->run());
     return write_tags(db, seq, m.tags);
-  });
-  if (!r) return fw::fail(r.error());
+  }));
   return m;
 }
 
 Result<std::optional<Memory>> get(Db& db, const std::string& id) {
-  auto st = db.prepare(std::string("SELECT ") + kColumns + " FROM memories m WHERE m.id = ?1");
-  if (!st) return fw::fail(st.error());
-  st->bind(1, id);
-  auto rows = collect(*st);
-  if (!rows) return fw::fail(rows.error());
-  if (rows->empty()) return std::optional<Memory>{};
-  return std::optional<Memory>{std::move(rows->front())};
+  auto st = TRY(db.prepare(std::string("SELECT ") + kColumns + " FROM memories m WHERE m.id = ?1"));
+  st.bind(1, id);
+  auto rows = TRY(collect(st));
+  if (rows.empty()) return std::optional<Memory>{};
+  return std::optional<Memory>{std::move(rows.front())};
 }
 
 Result<bool> exists(Db& db, const std::string& id) {
-  auto st = db.cached("SELECT 1 FROM memories WHERE id = ?1");
-  if (!st) return fw::fail(st.error());
-  bool found = (*st)->bind(1, id).step();
-  if (!(*st)->error().empty()) return fw::fail((*st)->error());
-  return found;
+  auto st = TRY(db.cached("SELECT 1 FROM memories WHERE id = ?1"));
+  return st->bind(1, id).next();
 }
 
 Result<bool> same_text_exists(Db& db, const std::string& project, const std::string& content) {
-  auto st = db.cached("SELECT content, project FROM memories WHERE text_key = ?1");
-  if (!st) return fw::fail(st.error());
-  (*st)->bind(1, text_key(project, content));
-  while ((*st)->step())
-    if ((*st)->text(0) == content && (*st)->text(1) == project) return true;
-  if (!(*st)->error().empty()) return fw::fail((*st)->error());
+  auto st = TRY(db.cached("SELECT content, project FROM memories WHERE text_key = ?1"));
+  st->bind(1, text_key(project, content));
+  while (TRY(st->next()))
+    if (st->text(0) == content && st->text(1) == project) return true;
   return false;
 }
 
 Result<bool> remove(Db& db, const std::string& id) {
   bool removed = false;
-  auto r = db.write([&]() -> Result<void> {
-    auto st = db.prepare("DELETE FROM memories WHERE id = ?1");
-    if (!st) return fw::fail(st.error());
-    if (auto e = st->bind(1, id).run(); !e) return e;
+  TRY(db.write([&]() -> Result<void> {
+    auto st = TRY(db.prepare("DELETE FROM memories WHERE id = ?1"));
+    TRY(st.bind(1, id).run());
     removed = db.changes() > 0;
     return {};
-  });
-  if (!r) return fw::fail(r.error());
+  }));
   return removed;
 }
 
@@ -224,19 +198,17 @@ Result<Stmt> list_rows(Db& db, const ListQuery& q) {
   if (!q.include_archived) sql += " AND m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?2";
   sql += " ORDER BY m.created_at DESC, m.seq DESC LIMIT ?1";
-  auto st = db.prepare(sql);
-  if (!st) return fw::fail(st.error());
-  st->bind(1, q.limit);
-  if (!q.project.empty()) st->bind(2, q.project);
+  auto st = TRY(db.prepare(sql));
+  st.bind(1, q.limit);
+  if (!q.project.empty()) st.bind(2, q.project);
   return st;
 }
 
 Memory row_memory(const Stmt& row) { return read_row(row); }
 
 Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
-  auto st = list_rows(db, q);
-  if (!st) return fw::fail(st.error());
-  return collect(*st);
+  auto st = TRY(list_rows(db, q));
+  return collect(st);
 }
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {

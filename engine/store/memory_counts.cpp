@@ -50,21 +50,17 @@ WHEN (old.archived <> 0) IS NOT (new.archived <> 0) OR old.project IS NOT new.pr
 namespace memories {
 
 Result<Counts> counts(Db& db) {
-  auto st = db.prepare("SELECT archived, n FROM memory_totals");
-  if (!st) return fw::fail(st.error());
+  auto st = TRY(db.prepare("SELECT archived, n FROM memory_totals"));
   Counts c;
-  while (st->step()) (st->integer(0) ? c.archived : c.total) = st->integer(1);
-  if (!st->error().empty()) return fw::fail(st->error());
+  while (TRY(st.next())) (st.integer(0) ? c.archived : c.total) = st.integer(1);
   return c;
 }
 
 Result<std::vector<ProjectCount>> projects(Db& db) {
   auto st =
-      db.prepare("SELECT project, n FROM project_totals WHERE n > 0 ORDER BY n DESC, project");
-  if (!st) return fw::fail(st.error());
+      TRY(db.prepare("SELECT project, n FROM project_totals WHERE n > 0 ORDER BY n DESC, project"));
   std::vector<ProjectCount> out;
-  while (st->step()) out.push_back({st->text(0), st->integer(1)});
-  if (!st->error().empty()) return fw::fail(st->error());
+  while (TRY(st.next())) out.push_back({st.text(0), st.integer(1)});
   return out;
 }
 

@@ -24,11 +24,9 @@ constexpr const char* kLedger =
     " name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ')))";
 
 Result<std::set<std::string>> applied_names(Db& db) {
-  auto st = db.prepare("SELECT name FROM schema_migrations");
-  if (!st) return fw::fail(st.error());
+  auto st = TRY(db.prepare("SELECT name FROM schema_migrations"));
   std::set<std::string> names;
-  while (st->step()) names.insert(st->text(0));
-  if (!st->error().empty()) return fw::fail(st->error());
+  while (TRY(st.next())) names.insert(st.text(0));
   return names;
 }
 
@@ -38,18 +36,15 @@ Result<void> migrate(Db& db, const MigrationRegistry& registry) {
   if (auto r = db.exec(kLedger); !r) return r;
   for (const auto& step : registry.steps()) {
     auto r = db.write([&]() -> Result<void> {
-      auto done = db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1");
-      if (!done) return fw::fail(done.error());
-      if (done->bind(1, step.name).step()) return {};  // another process got there first
+      auto done = TRY(db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1"));
+      if (TRY(done.bind(1, step.name).next())) return {};  // another process got there first
       if (auto e = db.exec(step.sql); !e) {
         return fw::fail("migration " + step.name + " : " + e.error());
       }
-      auto ins = db.prepare("INSERT INTO schema_migrations(name) VALUES (?1)");
-      if (!ins) return fw::fail(ins.error());
-      if (auto e = ins->bind(1, step.name).run(); !e) return e;
-      auto n = query_int(db, "SELECT count(*) FROM schema_migrations");
-      if (!n) return fw::fail(n.error());
-      return db.exec("PRAGMA user_version=" + std::to_string(*n));
+      auto ins = TRY(db.prepare("INSERT INTO schema_migrations(name) VALUES (?1)"));
+      TRY(ins.bind(1, step.name).run());
+      const int64_t n = TRY(query_int(db, "SELECT count(*) FROM schema_migrations"));
+      return db.exec("PRAGMA user_version=" + std::to_string(n));
     });
     if (!r) return r;
   }

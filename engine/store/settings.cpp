@@ -3,13 +3,9 @@
 namespace vorlo::store::settings {
 
 Result<std::optional<nlohmann::json>> get(Db& db, const std::string& key) {
-  auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
-  if (!st) return fw::fail(st.error());
-  if (!st->bind(1, key).step()) {
-    if (!st->error().empty()) return fw::fail(st->error());
-    return std::optional<nlohmann::json>{};
-  }
-  auto v = nlohmann::json::parse(st->text(0), nullptr, false);
+  auto st = TRY(db.prepare("SELECT value FROM settings WHERE key = ?1"));
+  if (!TRY(st.bind(1, key).next())) return std::optional<nlohmann::json>{};
+  auto v = nlohmann::json::parse(st.text(0), nullptr, false);
   if (v.is_discarded()) return std::optional<nlohmann::json>{};
   return std::optional<nlohmann::json>{std::move(v)};
 }
@@ -21,12 +17,13 @@ nlohmann::json get_or(Db& db, const std::string& key, nlohmann::json fallback) {
 }
 
 Result<void> set(Db& db, const std::string& key, const nlohmann::json& value) {
-  auto st = db.prepare(
-      "INSERT INTO settings(key, value) VALUES (?1, ?2)"
-      " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-  if (!st) return fw::fail(st.error());
-  return st->bind(1, key).bind(2, value.dump()).run();
+  auto st =
+      TRY(db.prepare("INSERT INTO settings(key, value) VALUES (?1, ?2)"
+                     " ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+  return st.bind(1, key).bind(2, value.dump()).run();
 }
+
+bool english_ui(Db& db) { return get_or(db, kUiLang, "auto") == "en"; }
 
 const std::vector<RecallLevel>& recall_levels() {
   static const std::vector<RecallLevel> levels = {

@@ -22,6 +22,8 @@ Result<std::optional<nlohmann::json>> get(Db& db, const std::string& key);
 // The stored value, or fallback when the key is missing or the store cannot be read.
 nlohmann::json get_or(Db& db, const std::string& key, nlohmann::json fallback);
 Result<void> set(Db& db, const std::string& key, const nlohmann::json& value);
+// The language of the engine's own texts: English when ui_lang says "en", else French.
+bool english_ui(Db& db);
 
 // How much context a search hands back: at most max_results memories and about `tokens`
 // tokens of content (4 bytes a token).

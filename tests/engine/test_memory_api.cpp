@@ -2,6 +2,7 @@
 // export and import.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "engine_fixture.h"
@@ -173,13 +174,13 @@ TEST_F(MemoryApi, ExportImportRoundTrip) {
   EngineProcess second(other.path());
   auto r = second.call("POST", "/api/memory/import",
                        json{{"data", exported["memories"]}, {"overwrite", false}}.dump());
-  EXPECT_EQ(r.body, (json{{"imported", 2}, {"skipped", 0}, {"errors", 0}}));
+  EXPECT_EQ(r.body, (json{{"imported", 2}, {"skipped", 0}, {"errors", 0}, {"normalized", 0}}));
   auto again = second.call("GET", "/api/memory/export?include_archived=false").body;
   EXPECT_EQ(again["memories"], exported["memories"]);
 
   // Same ids again: skipped without overwrite, replaced with it.
   EXPECT_EQ(import(exported["memories"], false),
-            (json{{"imported", 0}, {"skipped", 2}, {"errors", 0}}));
+            (json{{"imported", 0}, {"skipped", 2}, {"errors", 0}, {"normalized", 0}}));
   auto changed = exported["memories"];
   changed[0]["content"] = "Décision : SQLite en WAL, synchronous NORMAL";
   EXPECT_EQ(import(changed, true)["imported"], 2);
@@ -209,9 +210,9 @@ TEST_F(MemoryApi, PastedImportCountsDuplicatesAndErrors) {
                  {{"content", longer}, {"project", std::string(100, 'p')}},
              }),
              false);
-  EXPECT_EQ(counts, (json{{"imported", 2}, {"skipped", 1}, {"errors", 3}}));
+  EXPECT_EQ(counts, (json{{"imported", 2}, {"skipped", 1}, {"errors", 3}, {"normalized", 0}}));
   EXPECT_EQ(import(json::array({{{"content", "Préférence : café"}, {"project", "Moi"}}}), false),
-            (json{{"imported", 0}, {"skipped", 1}, {"errors", 0}}));
+            (json{{"imported", 0}, {"skipped", 1}, {"errors", 0}, {"normalized", 0}}));
   auto list = engine_->call("GET", "/api/memory/list?limit=10&sort_by=date").body["memories"];
   bool cut = false;
   for (const auto& m : list) {
@@ -221,6 +222,36 @@ TEST_F(MemoryApi, PastedImportCountsDuplicatesAndErrors) {
     cut = true;
   }
   EXPECT_TRUE(cut);
+}
+
+// Dates that are not in the engine's UTC form would sort as text: an offset after a UTC time,
+// an unreadable date below every real one. Normalised, they sort by their instant.
+TEST_F(MemoryApi, ImportNormalisesDatesTypesAndImportanceAndCountsThem) {
+  auto counts = import(json::parse(R"([
+      {"id": "offset", "content": "à 8 h UTC", "created_at": "2024-03-02T10:00:00+02:00"},
+      {"id": "utc", "content": "à 9 h UTC", "created_at": "2024-03-02T09:00:00.000Z"},
+      {"id": "day", "content": "le jour même", "created_at": "2024-03-02"},
+      {"id": "unreadable", "content": "date illisible", "created_at": "not a date",
+       "type": "weirdtype"},
+      {"id": "capitals", "content": "à faire", "type": "TODO", "importance": 42,
+       "created_at": "2024-03-01T00:00:00.000Z"},
+      {"id": "wrong kind", "content": "x", "created_at": 20240302}
+  ])"),
+                       false);
+  EXPECT_EQ(counts, (json{{"imported", 5}, {"skipped", 0}, {"errors", 1}, {"normalized", 4}}));
+  auto list = engine_->call("GET", "/api/memory/list?limit=10&sort_by=date").body["memories"];
+  EXPECT_EQ(ids(list),
+            (std::vector<std::string>{"unreadable", "utc", "offset", "day", "capitals"}));
+  std::map<std::string, json> by_id;
+  for (const auto& m : list) by_id[m["id"]] = m;
+  EXPECT_EQ(by_id["offset"]["created_at"], "2024-03-02T08:00:00.000Z");
+  EXPECT_EQ(by_id["day"]["created_at"], "2024-03-02T00:00:00.000Z");
+  EXPECT_EQ(by_id["unreadable"]["type"], "note");
+  const std::string import_time = by_id["unreadable"]["created_at"];
+  EXPECT_EQ(import_time.size(), 24u) << import_time;
+  EXPECT_GT(import_time, "2026");
+  EXPECT_EQ(by_id["capitals"]["type"], "todo");
+  EXPECT_EQ(by_id["capitals"]["importance"], 10);
 }
 
 // An import that skips items (a duplicate text, an existing id) leaves no statement open: a

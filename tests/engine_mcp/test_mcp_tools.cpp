@@ -44,29 +44,6 @@ class McpTools : public ::testing::Test {
   store::Store::Lease lease = store->acquire().value();
 };
 
-TEST_F(McpTools, StoreRefusesWhatIsNotOneFact) {
-  struct Case {
-    json args;
-    const char* text;
-  };
-  const Case cases[] = {
-      {{{"type", "note"}}, "`content` is required."},
-      {{{"content", "  "}, {"type", "note"}}, "`content` is required."},
-      {{{"content", "x"}}, "`type` is required."},
-      {{{"content", "x"}, {"type", "gossip"}}, "`type` must be one of"},
-      {{{"content", "x"}, {"type", "note"}, {"project", std::string(81, 'p')}}, "short name"},
-      {{{"content", std::string(10001, 'c')}, {"type", "note"}}, "over 10,000 characters"},
-      {{{"content", "x"}, {"type", "note"}, {"importance", 11}}, "from 1 to 10"},
-      {{{"content", "x"}, {"type", "note"}, {"tags", "a,b"}}, "list of strings"},
-  };
-  for (const auto& c : cases) {
-    auto r = call("memory_store", c.args);
-    ASSERT_FALSE(r) << c.args.dump();
-    EXPECT_NE(r.error().find(c.text), std::string::npos) << r.error();
-  }
-  EXPECT_TRUE(activity().empty());
-}
-
 TEST_F(McpTools, SearchIsBoundedByTheRecallLevel) {
   for (int i = 0; i < 12; ++i)
     ok("memory_store", {{"content", "deploy step " + std::to_string(i)}, {"type", "note"}});
