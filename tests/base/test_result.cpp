@@ -34,5 +34,29 @@ TEST(Try, HandsBackTheFirstErrorOrYieldsTheValue) {
   }
 }
 
+enum class Lookup { Missing, Refused };
+
+Result<int, Error<Lookup>> find(int key) {
+  if (key < 0) return fail(Lookup::Refused, "clé refusée");
+  if (key > 9) return fail(Lookup::Missing, "clé absente");
+  return key * 2;
+}
+
+Result<int, Error<Lookup>> sum_of(int a, int b) { return TRY(find(a)) + TRY(find(b)); }
+
+// The kind a caller branches on travels with the text through every TRY.
+TEST(Try, KeepsTheErrorKind) {
+  const struct {
+    int a, b;
+    Result<int, Error<Lookup>> expected;
+  } cases[] = {
+      {1, 2, 6},
+      {-1, 2, fail(Lookup::Refused, "clé refusée")},
+      {1, 10, fail(Lookup::Missing, "clé absente")},
+      {10, -1, fail(Lookup::Missing, "clé absente")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sum_of(c.a, c.b), c.expected) << c.a << " + " << c.b;
+}
+
 }  // namespace
 }  // namespace vorlo
