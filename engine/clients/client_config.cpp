@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "clients/atomic_file.h"
+#include "clients/backed_up_file.h"
 
 namespace vorlo::clients {
 namespace fs = std::filesystem;
@@ -121,33 +121,31 @@ nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& set
   return record;
 }
 
-std::expected<void, ConnectError> connect_client(const ClientSpec& assistant,
-                                                 const ClientSetup& setup, bool cloud) {
+Result<void, ConnectError> connect_client(const ClientSpec& assistant, const ClientSetup& setup,
+                                          bool cloud) {
   if (cloud && !assistant.cloud)
-    return std::unexpected(
-        ConnectError{ConnectError::NotSupported, assistant.label +
-                                                     " se branche sur le compte depuis ses propres "
-                                                     "réglages (connecteur personnalisé)."});
+    return fail(ConnectFailure::NotSupported, assistant.label +
+                                                  " se branche sur le compte depuis ses propres "
+                                                  "réglages (connecteur personnalisé).");
   if (cloud && setup.cloud_mcp_url.empty())
-    return std::unexpected(ConnectError{
-        ConnectError::NotSupported, "aucun serveur Vorlo Cloud n'est configuré (VORLO_CLOUD_URL)"});
+    return fail(ConnectFailure::NotSupported,
+                "aucun serveur Vorlo Cloud n'est configuré (VORLO_CLOUD_URL)");
   const fs::path file = setup.home / assistant.config;
   Parsed parsed = parse_config(file);
   if (!parsed.valid)
-    return std::unexpected(ConnectError{
-        ConnectError::Unparsable, "le fichier " + shown_path(file) +
-                                      " n'est pas du JSON lisible : il n'a pas été modifié. "
-                                      "Corrigez-le ou ajoutez l'entrée « vorlo » à la main."});
+    return fail(ConnectFailure::Unparsable,
+                "le fichier " + shown_path(file) +
+                    " n'est pas du JSON lisible : il n'a pas été modifié. "
+                    "Corrigez-le ou ajoutez l'entrée « vorlo » à la main.");
   ojson& servers = parsed.root[assistant.servers_key];
   if (servers.is_null()) servers = ojson::object();
   if (!servers.is_object())
-    return std::unexpected(ConnectError{
-        ConnectError::Unparsable, "dans " + shown_path(file) + ", « " + assistant.servers_key +
-                                      " » n'est pas un objet : le fichier n'a pas été modifié."});
+    return fail(ConnectFailure::Unparsable,
+                "dans " + shown_path(file) + ", « " + assistant.servers_key +
+                    " » n'est pas un objet : le fichier n'a pas été modifié.");
   servers[kServerName] = cloud ? cloud_entry(assistant, setup) : local_entry(assistant, setup);
   if (auto ok = replace_file(file, parsed.root.dump(2) + "\n"); !ok)
-    return std::unexpected(
-        ConnectError{ConnectError::WriteFailed, "configuration non écrite : " + ok.error()});
+    return fail(ConnectFailure::WriteFailed, "configuration non écrite : " + ok.error());
   return {};
 }
 

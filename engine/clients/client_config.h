@@ -41,12 +41,11 @@ ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup);
 // The record the dashboard lists; with cloud, `target` says where the entry points now.
 nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud);
 
-// Why a connect failed: a file that is not JSON (left untouched), or a write that failed.
-struct ConnectError {
-  enum Kind { Unparsable, NotSupported, WriteFailed } kind;
-  std::string text;
-};
-std::expected<void, ConnectError> connect_client(const ClientSpec& assistant,
-                                                 const ClientSetup& setup, bool cloud);
+// Why a connect failed: a file that is not JSON (left untouched), a target the assistant or the
+// engine does not offer, or a write that failed.
+enum class ConnectFailure { Unparsable, NotSupported, WriteFailed };
+using ConnectError = Error<ConnectFailure>;
+Result<void, ConnectError> connect_client(const ClientSpec& assistant, const ClientSetup& setup,
+                                          bool cloud);
 
 }  // namespace vorlo::clients

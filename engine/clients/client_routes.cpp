@@ -57,11 +57,11 @@ void register_client_routes(http::Router& router, http::EngineServices& services
     auto written = connect_client(*assistant, setup, cloud);
     if (!written) {
       switch (written.error().kind) {
-        case ConnectError::Unparsable:
+        case ConnectFailure::Unparsable:
           return http::failure(422, written.error().text);
-        case ConnectError::NotSupported:
+        case ConnectFailure::NotSupported:
           return http::bad_request(written.error().text);
-        case ConnectError::WriteFailed:
+        case ConnectFailure::WriteFailed:
           return http::failure(500, written.error().text);
       }
     }

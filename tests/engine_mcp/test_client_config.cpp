@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "clients/atomic_file.h"
+#include "clients/backed_up_file.h"
 #include "clients/client_config.h"
 #include "support/temp_dir.h"
 
@@ -84,7 +84,7 @@ TEST_F(ClientConfig, UnparsableFileIsLeftUntouched) {
   write(file("claude-desktop"), "{\"mcpServers\": {,}");
   auto outcome = connect_client(*find_client("claude-desktop"), setup, false);
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind, ConnectError::Unparsable);
+  EXPECT_EQ(outcome.error().kind, ConnectFailure::Unparsable);
   EXPECT_NE(outcome.error().text.find("claude_desktop_config.json"), std::string::npos);
   EXPECT_EQ(read(file("claude-desktop")), "{\"mcpServers\": {,}");
   EXPECT_FALSE(fs::exists(file("claude-desktop").string() + kBackupSuffix));
@@ -118,7 +118,7 @@ TEST_F(ClientConfig, ReportsPresenceConnectionAndCloudTarget) {
   // Claude Desktop takes the account through its own connector settings.
   auto desktop = connect_client(*find_client("claude-desktop"), setup, true);
   ASSERT_FALSE(desktop);
-  EXPECT_EQ(desktop.error().kind, ConnectError::NotSupported);
+  EXPECT_EQ(desktop.error().kind, ConnectFailure::NotSupported);
 }
 
 TEST_F(ClientConfig, SnippetIsTheEntryToPaste) {
