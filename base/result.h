@@ -1,7 +1,8 @@
 #pragma once
 // Errors cross component boundaries as values: a Result holds either the value or the error, by
-// default the text the system reports. A Result cannot be dropped unnoticed; TRY(expr) hands the
-// error of expr back to the caller and otherwise yields its value.
+// default the text the system reports. An error that callers branch on is an Error<Kind>: the
+// kind to branch on and the text for the user. A Result cannot be dropped unnoticed; TRY(expr)
+// hands the error of expr back to the caller and otherwise yields its value.
 #include <expected>
 #include <string>
 #include <type_traits>
@@ -27,16 +28,17 @@ inline std::unexpected<std::string> fail(std::string text) {
   return std::unexpected<std::string>(std::move(text));
 }
 
-// An error callers branch on: its kind, and the text the system reports.
+// An error with a kind (an enum of the ways the operation fails) and the text the user is shown.
 template <class Kind>
 struct Error {
   Kind kind;
   std::string text;
+  friend bool operator==(const Error&, const Error&) = default;
 };
 
 template <class Kind>
-std::unexpected<Error<Kind>> fail(Kind kind, std::string text) {
-  return std::unexpected(Error<Kind>{kind, std::move(text)});
+requires std::is_enum_v<Kind> std::unexpected<Error<Kind>> fail(Kind kind, std::string text) {
+  return std::unexpected<Error<Kind>>(Error<Kind>{kind, std::move(text)});
 }
 
 namespace detail {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/data_dir.h"
+#include "base/data_dir.h"
 #include "core/log.h"
 #include "doctor/doctor.h"
 #include "mcp/mcp_server.h"
@@ -23,7 +23,7 @@ bool parse_number(const char* text, long long min, long long max, long long& out
 
 int serve(int argc, char** argv) {
   vorlo::serve::ServeOptions options;
-  options.data_dir = vorlo::core::data_dir();
+  options.data_dir = vorlo::base::data_dir();
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     long long v = 0;
@@ -48,8 +48,8 @@ int serve(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "serve") return serve(argc, argv);
-  if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::core::data_dir());
-  if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::core::data_dir(), std::cout);
+  if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::base::data_dir());
+  if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::base::data_dir(), std::cout);
   vorlo::core::log_line(kUsage);
   return 2;
 }

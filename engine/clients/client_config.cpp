@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "clients/atomic_file.h"
+#include "clients/backed_up_file.h"
 #include "clients/jsonc_edit.h"
 
 namespace vorlo::clients {

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "serve/engine_files.h"
+#include "base/port_file.h"
+#include "base/token_file.h"
 #include "store/db.h"
 #include "store/memories.h"
 #include "store/migrations.h"
@@ -115,23 +116,21 @@ void check_store(const std::filesystem::path& dir, Report& r) {
 }
 
 void check_engine(const std::filesystem::path& dir, Report& r) {
-  std::error_code ec;
-  auto token_file = dir / serve::kTokenFile;
-  auto token = serve::read_token(dir);
-  if (!std::filesystem::exists(token_file, ec))
-    r.info("pas encore de jeton local (le moteur l'écrit au démarrage)");
-  else if (!token)
-    r.fail("jeton local « " + token_file.string() + " » invalide (le moteur le remplacera)");
-  else
+  auto token = base::read_token_file(dir);
+  if (token)
     r.ok("jeton local présent");
+  else if (token.error().kind == base::ReadFailure::Missing)
+    r.info("pas encore de jeton local (le moteur l'écrit au démarrage)");
+  else
+    r.fail("jeton local « " + base::token_file(dir).string() +
+           " » invalide (le moteur le remplacera)");
 
-  auto port_file = dir / serve::kPortFile;
-  if (!std::filesystem::exists(port_file, ec)) {
+  auto port = base::read_port_file(dir);
+  if (!port && port.error().kind == base::ReadFailure::Missing) {
     r.info("aucun moteur annoncé (pas de fichier port) : Vorlo n'est pas lancé");
     return;
   }
-  auto port = serve::read_port(dir);
-  if (!port) return r.fail("fichier port « " + port_file.string() + " » invalide");
+  if (!port) return r.fail("fichier port « " + base::port_file(dir).string() + " » invalide");
   httplib::Client client("127.0.0.1", *port);
   client.set_connection_timeout(kHealthTimeoutSec, 0);
   client.set_read_timeout(kHealthTimeoutSec, 0);

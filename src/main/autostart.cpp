@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/data_dir.h"
 #include "base/utf8.h"
-#include "main/data_dir.h"
 #include "platform/desktop_entry.h"
 #include "platform/files.h"
 
@@ -49,7 +49,7 @@ std::string exec_command(const std::string& path) {
 std::filesystem::path autostart_entry_path() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::filesystem::path base =
-      config && config[0] == '/' ? std::filesystem::path(config) : home_dir() / ".config";
+      config && config[0] == '/' ? std::filesystem::path(config) : base::home_dir() / ".config";
   return base / "autostart" / "Vorlo.desktop";
 }
 
@@ -77,12 +77,10 @@ std::string autostart_entry(const std::string& program_path) {
 bool autostart_registered() { return platform::autostart_entry_enabled(autostart_entry_path()); }
 
 fw::Result<bool> autostart_set(bool enabled) {
-  auto program = autostart_program_path();
-  if (!program) return fw::fail(program.error());
+  const std::string program = TRY(autostart_program_path());
   const auto entry = autostart_entry_path();
   if (enabled) {
-    if (auto written = platform::write_file_atomically(entry, autostart_entry(*program));
-        !written) {
+    if (auto written = platform::write_file_atomically(entry, autostart_entry(program)); !written) {
       return fw::fail("démarrage automatique non inscrit : " + written.error());
     }
   } else {

@@ -24,22 +24,18 @@ fw::Reply dispatch(const fw::Invoke& call, const CommandServices& services) {
     return nullptr;
   }
   if (name == "open_external") {
-    auto url = call.string_arg("url");
-    if (!url) return std::unexpected(url.error());
-    return as_reply(open_external(*url, services.open_url));
+    const std::string url = TRY(call.string_arg("url"));
+    return as_reply(open_external(url, services.open_url));
   }
   if (name == "autostart_get") return autostart_registered();
   if (name == "autostart_set") {
-    auto enabled = call.bool_arg("enabled");
-    if (!enabled) return std::unexpected(enabled.error());
-    return as_reply(autostart_set(*enabled));
+    const bool enabled = TRY(call.bool_arg("enabled"));
+    return as_reply(autostart_set(enabled));
   }
   // save_download
-  auto file_name = call.string_arg("name");
-  if (!file_name) return std::unexpected(file_name.error());
-  auto content = call.string_arg("content");
-  if (!content) return std::unexpected(content.error());
-  return as_reply(save_download(*file_name, *content));
+  const std::string file_name = TRY(call.string_arg("name"));
+  const std::string content = TRY(call.string_arg("content"));
+  return as_reply(save_download(file_name, content));
 }
 
 bool is_command(const std::string& name) {

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/data_dir.h"
 #include "framework/fatal.h"
-#include "main/data_dir.h"
 #include "main/engine_state.h"
 #include "main/engine_status.h"
 #include "main/engine_watchdog.h"
@@ -48,7 +48,7 @@ void engine_failed(const fw::AppHandle& app, const std::string& detail) {
 
 StartupServices real_startup_services() {
   StartupServices services;
-  services.data_dir = [] { return data_dir(); };
+  services.data_dir = [] { return base::data_dir(); };
   services.executable_path = [] { return platform::executable_path(); };
   services.start = [](const std::filesystem::path& exe, const std::filesystem::path& dir) {
     return sidecar::start_engine(exe, dir);

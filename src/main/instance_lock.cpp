@@ -19,6 +19,7 @@ fw::Result<platform::FileLock> take_instance_lock(const std::filesystem::path& d
   if (!lock) {
     return fw::fail("verrou d'instance impossible (" + path.string() + ") : " + lock.error());
   }
+  // Held elsewhere or refused: either way another instance counts as running.
   if (!lock->try_lock()) return fw::fail("Vorlo est déjà ouvert.");
   return std::move(*lock);
 }

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "base/data_dir.h"
 #include "context/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/fatal.h"
 #include "main/commands.h"
-#include "main/data_dir.h"
 #include "main/engine_startup.h"
 #include "main/engine_state.h"
 #include "main/instance_lock.h"
@@ -60,7 +60,7 @@ std::shared_ptr<const ctx::AppContext> context_on_own_thread() {
 int main() {
   // Held for the life of the process; the system releases the lock when it
   // ends.
-  auto lock = shell::take_instance_lock(shell::data_dir());
+  auto lock = shell::take_instance_lock(base::data_dir());
   if (!lock) {
     write_error_line(lock.error());
     return 0;

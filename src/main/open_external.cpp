@@ -26,7 +26,7 @@ fw::Result<> open_in_browser(const std::string& url) {
 }
 
 fw::Result<> open_external(const std::string& url, const UrlOpener& opener) {
-  if (auto checked = check_external_url(url); !checked) return checked;
+  TRY(check_external_url(url));
   if (auto opened = opener(url); !opened) {
     return fw::fail("le navigateur n'a pas pu être ouvert : " + opened.error());
   }

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "main/data_dir.h"
+#include "base/data_dir.h"
+#include "base/port_file.h"
 #include "main/engine_state.h"
 #include "platform/files.h"
 #include "sidecar/engine_launch.h"
@@ -19,7 +20,7 @@ void on_run_event(const fw::AppHandle& app, fw::RunEvent& event) {
   state.engine.reset();
   (void)sidecar::stop_engine(engine);
   // A stopped engine cannot take its address back: nothing may find it announced afterwards.
-  (void)platform::remove_file(data_dir() / "port");
+  (void)platform::remove_file(base::port_file(base::data_dir()));
 }
 
 }  // namespace vorlo::shell

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/data_dir.h"
 #include "base/utf8.h"
-#include "main/data_dir.h"
 #include "platform/files.h"
 #include "platform/user_dirs.h"
 
@@ -23,7 +23,7 @@ std::filesystem::path download_dir() {
       desktop && platform::is_directory(*desktop)) {
     return *desktop;
   }
-  const auto home = home_dir();
+  const auto home = base::home_dir();
   for (const char* sub : {"Téléchargements", "Downloads"}) {
     if (platform::is_directory(home / sub)) return home / sub;
   }
@@ -49,19 +49,17 @@ std::string numbered_name(const std::string& name, int number) {
 
 fw::Result<std::string> save_download(std::string_view name, std::string_view content) {
   const auto folder = download_dir();
-  auto checked = checked_file_name(name);
-  if (!checked) return fw::fail(checked.error());
+  const std::string checked = TRY(checked_file_name(name));
   if (auto made = platform::create_folders(folder); !made) {
     return fw::fail("dossier inaccessible : " + made.error());
   }
   for (int number = 1; number <= kLastNumber; ++number) {
-    const auto candidate = folder / numbered_name(*checked, number);
+    const auto candidate = folder / numbered_name(checked, number);
     if (platform::entry_exists(candidate)) continue;
     // Created exclusively: a file that appeared since the check counts as taken.
-    bool taken = false;
-    auto written = platform::create_file_exclusive(candidate, content, taken);
-    if (taken) continue;
-    if (!written) return fw::fail("écriture impossible : " + written.error());
+    auto written = platform::create_file_exclusive(candidate, content);
+    if (!written && written.error().kind == platform::CreateFailure::Taken) continue;
+    if (!written) return fw::fail("écriture impossible : " + written.error().text);
     return utf8::make_valid(candidate.string());
   }
   return fw::fail("trop de fichiers du même nom");

@@ -14,15 +14,13 @@ fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_
   const fw::AppHandle engine_app = app;
   auto& backend = app.backend();
 
-  if (auto built = backend.build_window(splash_window_spec()); !built) return built;
+  TRY(backend.build_window(splash_window_spec()));
 
   std::vector<std::shared_ptr<fw::MenuItem>> menu;
   for (const fw::MenuItemSpec& config : {fw::MenuItemSpec{kOpenItem, "Ouvrir Vorlo", true},
                                          fw::MenuItemSpec{kStateItem, kStartingText, false},
                                          fw::MenuItemSpec{kQuitItem, "Quitter", true}}) {
-    auto item = backend.create_menu_item(config);
-    if (!item) return fw::fail(item.error());
-    menu.push_back(std::move(*item));
+    menu.push_back(TRY(backend.create_menu_item(config)));
   }
   std::shared_ptr<fw::MenuItem> status_item = menu[1];
 
@@ -37,7 +35,7 @@ fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_
   tray.menu_on_left_click = false;
   tray.on_menu_event = on_tray_menu_event;
   tray.on_icon_event = on_tray_icon_click;
-  if (auto built = backend.build_tray(std::move(tray)); !built) return built;
+  TRY(backend.build_tray(std::move(tray)));
 
   {
     auto& state = app.state<TrayState>();

@@ -160,10 +160,13 @@ void ChildProcess::kill_tree() {
   if (pid_ > 0 && !status_) kill_process_tree(pid_);
 }
 
-int ChildProcess::terminate() {
-  if (status_) return 0;
-  if (pid_ <= 0) return ESRCH;
-  return ::kill(pid_, SIGKILL) == 0 ? 0 : errno;
+Result<void, Error<TerminateFailure>> ChildProcess::terminate() {
+  if (status_) return {};
+  if (pid_ <= 0) return fail(TerminateFailure::Failed, os_error_text(ESRCH));
+  if (::kill(pid_, SIGKILL) == 0) return {};
+  const int error = errno;
+  return fail(error == EPERM ? TerminateFailure::AccessDenied : TerminateFailure::Failed,
+              os_error_text(error));
 }
 
 }  // namespace vorlo::platform

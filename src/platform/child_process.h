@@ -10,6 +10,11 @@
 
 namespace vorlo::platform {
 
+enum class TerminateFailure {
+  AccessDenied,  // the system refused the signal (EPERM)
+  Failed,        // anything else
+};
+
 struct SpawnSpec {
   std::string program;               // path of the executable; never searched in PATH
   std::vector<std::string> args;     // without argv[0]
@@ -41,8 +46,8 @@ class ChildProcess {
   fw::Result<int> wait();
   // SIGKILL to the process group and every descendant; nothing once the child has been reaped.
   void kill_tree();
-  // SIGKILL to the child itself: 0, or the errno of the refusal; 0 at once once reaped.
-  int terminate();
+  // SIGKILL to the child itself; succeeds at once once reaped. The error's text is the system's.
+  Result<void, Error<TerminateFailure>> terminate();
 
  private:
   void release();

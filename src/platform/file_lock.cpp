@@ -20,12 +20,13 @@ fw::Result<FileLock> FileLock::open(const std::filesystem::path& path) {
   return FileLock(fd);
 }
 
-bool FileLock::try_lock() {
+fw::Result<> FileLock::try_lock() {
   int rc;
   do {
     rc = ::flock(fd_, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  if (rc != 0) return fw::fail(os_error_text(errno));
+  return {};
 }
 
 }  // namespace vorlo::platform

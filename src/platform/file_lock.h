@@ -17,8 +17,9 @@ class FileLock {
   // the system's error text.
   static fw::Result<FileLock> open(const std::filesystem::path& path);
 
-  // Takes the exclusive lock without waiting; false when it is held elsewhere or refused.
-  bool try_lock();
+  // Takes the exclusive lock without waiting; the error (the system's text) when it is held
+  // elsewhere or refused.
+  fw::Result<> try_lock();
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "platform/os_error.h"
 
 namespace vorlo::platform {
@@ -20,22 +20,9 @@ bool stat_mode(const std::filesystem::path& path, mode_t& mode) {
   return true;
 }
 
-// Writes everything, retrying short writes; false with errno set on failure.
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Writes and closes `fd`; the first error wins.
 fw::Result<> write_and_close(int fd, std::string_view content) {
-  int error = write_all(fd, content) ? 0 : errno;
+  int error = base::write_all(fd, content) ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return fw::fail(os_error_text(error));
   return {};
@@ -67,33 +54,23 @@ fw::Result<> create_folders(const std::filesystem::path& path) {
 }
 
 fw::Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-  if (auto made = create_folders(path.parent_path()); !made) return made;
-  static std::atomic<unsigned> counter{0};
-  auto temp = path;
-  temp += "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fw::fail(os_error_text(errno));
-  if (auto written = write_and_close(fd, content); !written) {
-    ::unlink(temp.c_str());
-    return written;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    return fw::fail(os_error_text(error));
-  }
+  TRY(create_folders(path.parent_path()));
+  if (auto written = base::write_file_atomically(path, content); !written)
+    return fw::fail(std::move(written.error().text));
   return {};
 }
 
-fw::Result<> create_file_exclusive(const std::filesystem::path& path, std::string_view content,
-                                   bool& exists) {
-  exists = false;
+Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::path& path,
+                                                         std::string_view content) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    exists = errno == EEXIST;
-    return fw::fail(os_error_text(errno));
+    const int error = errno;
+    return fail(error == EEXIST ? CreateFailure::Taken : CreateFailure::Failed,
+                os_error_text(error));
   }
-  return write_and_close(fd, content);
+  if (auto written = write_and_close(fd, content); !written)
+    return fail(CreateFailure::Failed, std::move(written.error()));
+  return {};
 }
 
 fw::Result<> remove_file(const std::filesystem::path& path) {

@@ -16,12 +16,18 @@ bool is_regular_file(const std::filesystem::path& path);
 // The folder and its missing parents; an existing folder is fine.
 fw::Result<> create_folders(const std::filesystem::path& path);
 
-// Writes a temporary file beside `path` and renames it into place (creating missing parents).
+// Replaces `path` in one step (base/atomic_file.h), creating missing parents; an existing file
+// keeps its mode.
 fw::Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
-// Creates `path` exclusively and writes `content`. `exists` is set when the name is taken.
-fw::Result<> create_file_exclusive(const std::filesystem::path& path, std::string_view content,
-                                   bool& exists);
+enum class CreateFailure {
+  Taken,   // the name is in use
+  Failed,  // anything else
+};
+
+// Creates `path` exclusively and writes `content`.
+Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::path& path,
+                                                         std::string_view content);
 
 fw::Result<> remove_file(const std::filesystem::path& path);
 

@@ -1,11 +1,9 @@
 #pragma once
 // The text of an operating-system error: the system's message, then " (os error N)".
-#include <string>
-#include <system_error>
+#include "base/os_error.h"
 
 namespace vorlo::platform {
 
-std::string os_error_text(int code);
-std::string os_error_text(const std::error_code& ec);
+using base::os_error_text;
 
 }  // namespace vorlo::platform

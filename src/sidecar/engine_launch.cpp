@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/port_file.h"
+#include "base/token_file.h"
 #include "base/utf8.h"
 #include "platform/os_error.h"
 #include "sidecar/line_reader.h"
@@ -20,15 +20,6 @@ namespace vorlo::sidecar {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A whole file as valid UTF-8 text, or none.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !utf8::is_valid(text)) return std::nullopt;
-  return text;
-}
 
 // Hands the error-output pipe to a detached "vorlo-engine-log" thread; a thread that cannot be
 // created only loses the log.
@@ -50,20 +41,6 @@ void start_log_pump(platform::ChildProcess& child, const std::filesystem::path& 
 
 std::filesystem::path engine_log_path(const std::filesystem::path& data_dir) {
   return data_dir / "logs" / "engine.log";
-}
-
-std::optional<std::uint16_t> parse_port_text(std::string_view content) {
-  std::string_view text = utf8::trim_space(content);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
 }
 
 std::string last_lines_report(std::string_view output) {
@@ -96,9 +73,8 @@ long whole_seconds(std::chrono::nanoseconds duration) {
 fw::Result<Engine> start_engine(const std::filesystem::path& exe,
                                 const std::filesystem::path& data_dir,
                                 const EngineTimings& timings) {
-  const std::filesystem::path port_file = data_dir / "port";
   std::error_code ignored;
-  std::filesystem::remove(port_file, ignored);
+  std::filesystem::remove(base::port_file(data_dir), ignored);
 
   platform::SpawnSpec config;
   config.program = exe.string();
@@ -113,11 +89,9 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   // Port wait: the file, then whether the engine still runs, then the budget.
   std::uint16_t port = 0;
   for (;;) {
-    if (auto text = read_utf8_file(port_file)) {
-      if (auto parsed = parse_port_text(*text)) {
-        port = *parsed;
-        break;
-      }
+    if (auto announced = base::read_port_file(data_dir)) {
+      port = *announced;
+      break;
     }
     const auto state = child.try_wait();
     if (!state || state->has_value()) {
@@ -147,15 +121,15 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
     std::this_thread::sleep_for(timings.poll);
   }
 
-  const auto token_text = read_utf8_file(data_dir / "token");
-  const std::string_view token = token_text ? utf8::trim_space(*token_text) : std::string_view();
-  if (token.empty()) {
+  // A token the engine itself would not accept counts as none.
+  auto token = base::read_token_file(data_dir);
+  if (!token) {
     (void)stop_engine(child, timings);
     return fw::fail("le moteur n'a pas écrit son jeton local");
   }
 
   start_log_pump(child, data_dir);
-  return Engine{std::move(child), std::string(token), port};
+  return Engine{std::move(child), std::move(*token), port};
 }
 
 fw::Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& timings) {
@@ -169,10 +143,11 @@ fw::Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& tim
     std::this_thread::sleep_for(timings.poll);
   }
 
-  if (const int error = child.terminate(); error != 0) {
+  if (auto terminated = child.terminate(); !terminated) {
     // Refused, yet its state is readable: it has ended already.
-    if (error == EPERM && child.try_wait()) return {};
-    return fw::fail("le moteur n'a pas pu être arrêté : " + platform::os_error_text(error));
+    if (terminated.error().kind == platform::TerminateFailure::AccessDenied && child.try_wait())
+      return {};
+    return fw::fail("le moteur n'a pas pu être arrêté : " + terminated.error().text);
   }
   if (auto ended = child.wait(); !ended)
     return fw::fail("le moteur ne s'est pas arrêté : " + ended.error());

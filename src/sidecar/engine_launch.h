@@ -23,8 +23,8 @@ struct EngineTimings {
 };
 
 // Starts `exe` with serve --port 0 --parent-pid <own pid> and VORLO_HOME=data_dir, waits for its
-// port, health and token, and hands its standard error to the log pump. The error is the French
-// text shown on the start-up page.
+// port, health and token (base/port_file.h, base/token_file.h), and hands its standard error to the
+// log pump. The error is the French text shown on the start-up page.
 fw::Result<Engine> start_engine(const std::filesystem::path& exe,
                                 const std::filesystem::path& data_dir,
                                 const EngineTimings& timings = {});
@@ -36,9 +36,6 @@ fw::Result<> stop_engine(Engine& engine, const EngineTimings& timings = {});
 
 // The engine files in the data folder.
 std::filesystem::path engine_log_path(const std::filesystem::path& data_dir);
-
-// A `port` file's content: trimmed digits with an optional leading "+", from 1 to 65535.
-std::optional<std::uint16_t> parse_port_text(std::string_view content);
 
 // The early-exit report: the last three lines of the engine's error output, last first, joined
 // by " / "; empty when the output is not valid UTF-8.

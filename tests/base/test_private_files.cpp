@@ -9,11 +9,7 @@
 namespace vorlo::base {
 namespace {
 namespace fs = std::filesystem;
-
-unsigned mode_of(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
+using vorlo::testing::mode_of;
 
 TEST(PrivateFiles, DataFolderIsOnlyTheOwners) {
   const struct {

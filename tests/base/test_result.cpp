@@ -34,38 +34,28 @@ TEST(Try, HandsBackTheFirstErrorOrYieldsTheValue) {
   }
 }
 
-enum class Why { Missing, Refused };
+enum class Lookup { Missing, Refused };
 
-Result<int, Error<Why>> lookup(int key) {
-  if (key < 0) return fail(Why::Refused, "negative key");
-  if (key > 9) return fail(Why::Missing, "no such key");
+Result<int, Error<Lookup>> find(int key) {
+  if (key < 0) return fail(Lookup::Refused, "clé refusée");
+  if (key > 9) return fail(Lookup::Missing, "clé absente");
   return key * 2;
 }
 
-Result<int, Error<Why>> twice(int key) { return TRY(lookup(key)) + TRY(lookup(key + 1)); }
+Result<int, Error<Lookup>> sum_of(int a, int b) { return TRY(find(a)) + TRY(find(b)); }
 
-TEST(Try, HandsBackAnErrorWithItsKind) {
+// The kind a caller branches on travels with the text through every TRY.
+TEST(Try, KeepsTheErrorKind) {
   const struct {
-    int key;
-    bool ok;
-    Why kind;
-    std::string text;
+    int a, b;
+    Result<int, Error<Lookup>> expected;
   } cases[] = {
-      {1, true, {}, ""},
-      {-1, false, Why::Refused, "negative key"},
-      {9, false, Why::Missing, "no such key"},  // the second lookup fails
+      {1, 2, 6},
+      {-1, 2, fail(Lookup::Refused, "clé refusée")},
+      {1, 10, fail(Lookup::Missing, "clé absente")},
+      {10, -1, fail(Lookup::Missing, "clé absente")},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    const auto r = twice(c.key);
-    ASSERT_EQ(r.has_value(), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(*r, 6);
-    } else {
-      EXPECT_EQ(r.error().kind, c.kind);
-      EXPECT_EQ(r.error().text, c.text);
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(sum_of(c.a, c.b), c.expected) << c.a << " + " << c.b;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "clients/atomic_file.h"
+#include "clients/backed_up_file.h"
 #include "clients/client_config.h"
 #include "support/temp_dir.h"
 
@@ -207,6 +207,9 @@ TEST_F(ClientConfig, KeepsTheFileModeAndFollowsALink) {
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(nlohmann::json::parse(read(real))["mcpServers"].contains("vorlo"));
+  // The copy of a private file is private too.
+  EXPECT_EQ(vorlo::testing::mode_of(real.string() + kBackupSuffix), 0600u);
+  EXPECT_EQ(read(real.string() + kBackupSuffix), "{}");
 }
 
 }  // namespace

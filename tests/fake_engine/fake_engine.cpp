@@ -2,7 +2,7 @@
 // one key=value a line (values take \n, \r, \\ and \xHH escapes):
 //   stderr=TEXT            written to standard error at once
 //   exit_before_port=CODE  exit with CODE right after that, before any port
-//   token=TEXT             the token file's content (default "fake-token\n"); token=none: no file
+//   token=TEXT             the token file's content (default a valid token); token=none: no file
 //   port_delay_ms=N        wait before writing the port file
 //   port_text=TEXT         the port file's content, {port} standing for the port (default
 //                          "{port}"); port_text=none: never written
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
     return 3;
   const int port = ntohs(address.sin_port);
 
-  const std::string token = config.contains("token") ? config["token"] : "fake-token\n";
+  const std::string token =
+      config.contains("token") ? config["token"] : "fake-token-0123456789abcdef0123456789\n";
   if (token != "none") write_file(home + "/token", token);
 
   if (const long stop_after = number(config, "stop_after_ms"); stop_after >= 0) {

@@ -19,7 +19,7 @@ from program_env import isolated_env  # noqa: E402
 
 UP = "Moteur : en marche"
 DOWN = "Moteur : arrêté, relance en cours"
-TOKEN = "e2e-token"
+TOKEN = "e2e-token-0123456789abcdef0123456789"
 # Bounds a wait that is failing anyway; wide enough for a slow or loaded machine.
 BUDGET_SECONDS = 60
 

@@ -25,13 +25,14 @@ fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_t
 }
 
 TEST(StartEngine, ReturnsPortAndTrimmedTokenAndPumpsTheLog) {
-  EngineHome home("stderr=hello\\r\\nworld\\n\ntoken=  tok\"en\\\\ \\n\n");
+  EngineHome home(
+      "stderr=hello\\r\\nworld\\n\ntoken=  tok\"en\\\\-0123456789abcdef0123456789 \\n\n");
   testing::write_file(home.dir / "port", "1234");  // a stale port from an earlier run
   auto engine = start(home);
   ASSERT_TRUE(engine) << engine.error();
   EXPECT_NE(engine->port, 1234);
   EXPECT_TRUE(check_engine_health(engine->port));
-  EXPECT_EQ(engine->token, "tok\"en\\");
+  EXPECT_EQ(engine->token, "tok\"en\\-0123456789abcdef0123456789");
   EXPECT_FALSE(engine->child.has_stderr()) << "the pipe went to the log pump";
   EXPECT_EQ(engine->child.pid(), home.started());
 
@@ -79,15 +80,21 @@ TEST(StartEngine, AcceptsThesePortFiles) {
 TEST(StartEngine, InvalidPortsTimeOutAndStopTheEngine) {
   auto timings = short_timings();
   timings.ready_budget = 400ms;
-  for (const char* value : {"0", "", "-5", "abc", "70000", "none"}) {
-    EngineHome home(std::string("port_text=") + value);
+  const struct {
+    const char* port_text;
+    bool folder;  // a folder that cannot be deleted before the start stands at `port`
+  } cases[] = {{"0", false},     {"", false},     {"-5", false}, {"abc", false},
+               {"70000", false}, {"none", false}, {"none", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.port_text) + (c.folder ? ", a folder" : ""));
+    EngineHome home(std::string("port_text=") + c.port_text);
+    if (c.folder) std::filesystem::create_directories(home.dir / "port" / "inside");
     auto engine = start(home, timings);
-    ASSERT_FALSE(engine) << value;
+    ASSERT_FALSE(engine);
     // {secs} is the budget, rounded to whole seconds.
     EXPECT_EQ(engine.error(),
-              "le moteur " + fake_engine_path().string() + " n'a pas annoncé son port en 0 s")
-        << value;
-    EXPECT_TRUE(process_ended(home.started())) << value;
+              "le moteur " + fake_engine_path().string() + " n'a pas annoncé son port en 0 s");
+    EXPECT_TRUE(process_ended(home.started()));
   }
 }
 
@@ -124,8 +131,10 @@ TEST(StartEngine, NoHealthyAnswerGivesTheHealthTimeout) {
   }
 }
 
-TEST(StartEngine, MissingOrBlankTokenStopsTheEngine) {
-  for (const char* token : {"none", " \\r\\n\\x09"}) {
+// A token the engine would not accept (too short, a space inside) counts as none.
+TEST(StartEngine, MissingBlankOrInvalidTokenStopsTheEngine) {
+  for (const char* token :
+       {"none", " \\r\\n\\x09", "short-token\\n", "0123456789abcdef 0123456789abcdef"}) {
     EngineHome home(std::string("token=") + token);
     auto engine = start(home);
     ASSERT_FALSE(engine);

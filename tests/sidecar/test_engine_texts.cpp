@@ -1,7 +1,6 @@
-// The rules that turn the engine's files and output into values and error texts.
+// The rules that turn the engine's output into error texts (its files: tests/base).
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "sidecar/engine_launch.h"
@@ -10,37 +9,6 @@ namespace vorlo::sidecar {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(PortFile, AcceptsTrimmedDecimalPortsOnly) {
-  const struct {
-    std::string content;
-    std::optional<std::uint16_t> port;
-  } cases[] = {
-      {"8080", 8080},
-      {"8080\r\n", 8080},
-      {"  \t8080 \n", 8080},
-      {"\xC2\xA0"
-       "8080\xE2\x80\x83",
-       8080},  // no-break space and em space around it
-      {"+8080", 8080},
-      {"1", 1},
-      {"65535", 65535},
-      {"0", std::nullopt},
-      {"", std::nullopt},
-      {" \r\n", std::nullopt},
-      {"-1", std::nullopt},
-      {"++8080", std::nullopt},
-      {"+", std::nullopt},
-      {"70000", std::nullopt},
-      {"65536", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-      {"abc", std::nullopt},
-      {"80 80", std::nullopt},
-      {"8080x", std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(parse_port_text(c.content), c.port) << '"' << c.content << '"';
-}
 
 TEST(EarlyExitReport, LastThreeLinesLastFirst) {
   const struct {

@@ -1,6 +1,6 @@
 #pragma once
-// Replaces a file's content in one step (a temporary file beside it, then a rename), keeping a
-// copy of the previous content beside it first.
+// Replaces an assistant's configuration file in one step, keeping a copy of the user's own file
+// beside it first.
 #include <filesystem>
 #include <string>
 
@@ -18,9 +18,10 @@ struct FileText {
 fw::Result<FileText> read_file(const std::filesystem::path& file);
 
 // Writes text to file atomically. When the file exists, its previous content goes to
-// file + kBackupSuffix (also written atomically) unless that backup already exists: the first
-// backup holds the user's own file and is never overwritten. Permission bits are kept. A symbolic
-// link is followed, so the link stays in place. Missing parent folders are created.
+// file + kBackupSuffix (also written atomically, with the file's mode) unless that backup already
+// exists: the first backup holds the user's own file and is never overwritten. Permission bits
+// are kept. A symbolic link is followed, so the link stays in place. Missing parent folders are
+// created.
 fw::Result<void> replace_file(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace vorlo::clients

@@ -1,43 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "main/data_dir.h"
 #include "main/instance_lock.h"
 #include "shell_fixtures.h"
 
 namespace vorlo::shell {
 namespace {
 
-using testing::ScopedEnv;
 using testing::TempDir;
-
-struct DataDirCase {
-  const char* name;
-  std::optional<std::string> vorlo_home, home, userprofile, tmpdir;
-  std::string expected;
-};
-
-class DataDirRules : public ::testing::TestWithParam<DataDirCase> {};
-
-TEST_P(DataDirRules, PicksTheFolder) {
-  const auto& c = GetParam();
-  ScopedEnv env;
-  env.set("VORLO_HOME", c.vorlo_home)
-      .set("HOME", c.home)
-      .set("USERPROFILE", c.userprofile)
-      .set("TMPDIR", c.tmpdir);
-  EXPECT_EQ(data_dir(), std::filesystem::path(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shell, DataDirRules,
-    ::testing::Values(
-        DataDirCase{"VorloHomeAsGiven", "/data/v", "/home/a", "/users/a", "/t", "/data/v"},
-        DataDirCase{"VorloHomeRelativeUnchanged", "rel/dir/", "/home/a", {}, {}, "rel/dir/"},
-        DataDirCase{"HomeBeforeUserprofile", {}, "/home/a", "/users/a", "/t", "/home/a/.vorlo"},
-        DataDirCase{"UserprofileAlone", {}, {}, "/users/a", "/t", "/users/a/.vorlo"},
-        DataDirCase{"TemporaryFolderLast", {}, {}, {}, "/usr", "/usr/.vorlo"},
-        DataDirCase{"EmptyHomeIsStillSet", {}, "", "/users/a", {}, ".vorlo"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstanceLock, CreatesTheFolderWithItsParentsAndAnEmptyLockFile) {
   TempDir tmp;

@@ -1,8 +1,8 @@
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 #include <cstring>
 
-namespace vorlo::platform {
+namespace vorlo::base {
 
 std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
@@ -10,4 +10,4 @@ std::string os_error_text(int code) {
 
 std::string os_error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
 
-}  // namespace vorlo::platform
+}  // namespace vorlo::base

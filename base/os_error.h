@@ -1,0 +1,11 @@
+#pragma once
+// The text of an operating-system error: the system's message, then " (os error N)".
+#include <string>
+#include <system_error>
+
+namespace vorlo::base {
+
+std::string os_error_text(int code);
+std::string os_error_text(const std::error_code& ec);
+
+}  // namespace vorlo::base
