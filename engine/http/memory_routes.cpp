@@ -6,6 +6,7 @@
 #include "memory/text.h"
 #include "store/activity.h"
 #include "store/memories.h"
+#include "store/search_memories.h"
 
 namespace vorlo::http {
 namespace {

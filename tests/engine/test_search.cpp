@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "store/memories.h"
 #include "store/migrations.h"
+#include "store/search_memories.h"
 #include "store/search_terms.h"
 #include "store/store.h"
 
