@@ -1,55 +1,75 @@
 #include "store/search_memories.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
+#include <unordered_set>
 
 #include "store/search_plan.h"
 #include "store/search_rank.h"
+#include "store/search_terms.h"
+#include "store/search_vocab.h"
 
 namespace vorlo::store::memories {
 namespace {
 
-constexpr int kSearchCandidates = 1000;
-constexpr int kMaxCountedMatches = 20000;
+// A word's frequency is counted over its newest kSampledMatches matches and, past them,
+// estimated from the span of records they cover: exact for rare words, close for common ones,
+// and never a walk through every match.
+constexpr int kSampledMatches = 1000;
+// Matches of a stage ranked: its newest ones.
+constexpr int kRankedMatches = 300;
+// A word found this often is common: it stands for longer words only as the last word.
+constexpr int64_t kCommonMatches = 20000;
+// Past this many longer words, a prefix is left to the index to expand.
+constexpr size_t kMaxForms = 32;
 
-Result<std::vector<Memory>> collect(Stmt& st) {
-  std::vector<Memory> out;
-  while (st.step()) out.push_back(row_memory(st));
-  if (!st.error().empty()) return fw::fail(st.error());
+struct Index {
+  int64_t rows = 0;    // records, archived ones included: all are in the index
+  int64_t newest = 0;  // the highest seq
+};
+
+Result<int64_t> matches(Db& db, const Index& index, const std::string& match) {
+  auto st = db.cached(
+      "SELECT count(*), min(r) FROM (SELECT rowid AS r FROM memories_fts"
+      " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?2)");
+  if (!st) return fw::fail(st.error());
+  if (!(*st)->bind(1, match).bind(2, kSampledMatches).step())
+    return fw::fail((*st)->error().empty() ? "count failed" : (*st)->error());
+  int64_t n = (*st)->integer(0);
+  if (n < kSampledMatches) return n;
+  int64_t span = std::max<int64_t>(1, index.newest - (*st)->integer(1) + 1);
+  return std::min(index.rows, n * index.rows / span);
+}
+
+struct Candidate {
+  int64_t seq;
+  double score;  // lower is better
+};
+
+// The newest kRankedMatches matches of the stage with their scores, best first.
+Result<std::vector<Candidate>> ranked(Db& db, const SearchStage& stage) {
+  auto st = db.cached(std::string("SELECT rowid, ") + kSearchRankFunction +
+                      "(memories_fts, ?3) FROM memories_fts WHERE memories_fts MATCH ?1"
+                      " ORDER BY rowid DESC LIMIT ?2");
+  if (!st) return fw::fail(st.error());
+  // The blob of frequencies is bound as bytes of text: vorlo_rank reads its bytes.
+  (*st)->bind(1, stage.match).bind(2, kRankedMatches).bind(3, idf_blob(stage.idfs));
+  std::vector<Candidate> out;
+  while ((*st)->step()) out.push_back({(*st)->integer(0), (*st)->real(1)});
+  if (!(*st)->error().empty()) return fw::fail((*st)->error());
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   return out;
 }
 
-// How many records hold a phrase, counted up to kMaxCountedMatches: enough to tell a rare word
-// from a common one without reading every match.
-Result<int64_t> bounded_matches(Db& db, const std::string& phrase) {
-  auto st = db.prepare(
-      "SELECT count(*) FROM (SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT ?2)");
+Result<std::optional<Memory>> record(Db& db, int64_t seq) {
+  auto st =
+      db.cached(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.seq = ?1");
   if (!st) return fw::fail(st.error());
-  st->bind(1, phrase).bind(2, kMaxCountedMatches);
-  int64_t n = st->step() ? st->integer(0) : 0;
-  if (!st->error().empty()) return fw::fail(st->error());
-  return n;
-}
-
-// The newest kSearchCandidates matches of the stage, ranked by vorlo_rank.
-Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) {
-  std::string idfs;
-  for (size_t i = 0; i < stage.phrases.size(); ++i) idfs += ", ?" + std::to_string(5 + i);
-  // The best ones are chosen on their seq and score alone; only they are read in full.
-  std::string sql = std::string("SELECT ") + memories::kRecordColumns +
-                    " FROM (SELECT f.r, f.score FROM (SELECT rowid AS r, " + kSearchRankFunction +
-                    "(memories_fts" + idfs +
-                    ") AS score FROM memories_fts"
-                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
-                    " JOIN memories k ON k.seq = f.r WHERE k.archived = 0" +
-                    (in_project ? " AND k.project = ?3" : "") +
-                    " ORDER BY f.score, f.r DESC LIMIT ?2) best"
-                    " JOIN memories m ON m.seq = best.r ORDER BY best.score, m.seq DESC";
-  auto st = db.prepare(sql);
-  if (st) return st;
-  // First search on this connection: the ranking function is not there yet.
-  if (auto r = register_search_rank(db); !r) return fw::fail(r.error());
-  return db.prepare(sql);
+  if (!(*st)->bind(1, seq).step()) {
+    if (!(*st)->error().empty()) return fw::fail((*st)->error());
+    return std::optional<Memory>{};
+  }
+  return std::optional{row_memory(**st)};
 }
 
 }  // namespace
@@ -57,38 +77,61 @@ Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   auto terms = search_terms(q.text);
   if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
-  auto totals = memories::counts(db);
+  if (auto r = prepare_search(db); !r) return fw::fail(r.error());
+  auto totals = counts(db);
   if (!totals) return fw::fail(totals.error());
-  int64_t rows = totals->total + totals->archived;
+  auto newest = query_int(db, "SELECT max(seq) FROM memories");
+  if (!newest) return fw::fail(newest.error());
+  const Index index{totals->total + totals->archived, *newest};
 
-  // Each word's frequency ranks it. The last word (the text being typed) may be a prefix; so
-  // may a word of four characters or more found less than kMaxCountedMatches times, which is
-  // cheap to expand (a shorter one begins too many others: "use", "user").
-  std::map<std::string, double> idf;
-  std::vector<bool> prefixable;
-  for (const auto& w : terms.words) {
-    auto n = bounded_matches(db, fts_phrase(w));
+  // Each word's frequency ranks it. The last word (the text being typed) also stands for the
+  // longer words it begins; so does a word of four characters or more that is not common (a
+  // shorter one begins too many others: "use", "user"). Function words never do.
+  std::vector<SearchWord> words;
+  for (size_t i = 0; i < terms.words.size(); ++i) {
+    const auto& text = terms.words[i];
+    SearchWord w;
+    w.exact = fts_phrase(text);
+    auto n = matches(db, index, w.exact);
     if (!n) return fw::fail(n.error());
-    idf[fts_phrase(w)] = inverse_document_frequency(rows, *n);
-    prefixable.push_back(w.size() >= 4 && *n < kMaxCountedMatches);
+    w.idf = inverse_document_frequency(index.rows, *n);
+    bool last = i + 1 == terms.words.size();
+    w.prefix = !terms.function_words_only && text.size() >= 3 &&
+               (last || (text.size() >= 4 && *n < kCommonMatches));
+    if (w.prefix) {
+      auto forms = index_forms(db, text, kMaxForms);
+      if (!forms) return fw::fail(forms.error());
+      if (!*forms) {
+        w.forms = {w.exact + "*"};  // too many to list: the index expands the prefix
+        w.forms_idf = w.idf;
+      } else if (!(*forms)->empty()) {
+        std::string any;
+        for (const auto& f : **forms) {
+          w.forms.push_back(fts_phrase(f));
+          any += (any.empty() ? "" : " OR ") + w.forms.back();
+        }
+        auto found = matches(db, index, any);
+        if (!found) return fw::fail(found.error());
+        w.forms_idf = inverse_document_frequency(index.rows, *found);
+      }
+    }
+    words.push_back(std::move(w));
   }
-  prefixable.back() = true;
 
   std::vector<Memory> out;
-  std::set<std::string> seen;
-  for (const auto& stage : search_stages(terms, prefixable, q.project)) {
+  std::unordered_set<int64_t> seen;
+  for (const auto& stage : search_stages(words, q.project)) {
     if (static_cast<int>(out.size()) >= q.limit) break;
-    auto st = stage_statement(db, stage, !q.project.empty());
-    if (!st) return fw::fail(st.error());
-    st->bind(1, stage.match).bind(2, q.limit).bind(4, kSearchCandidates);
-    if (!q.project.empty()) st->bind(3, q.project);
-    for (size_t i = 0; i < stage.phrases.size(); ++i)
-      st->bind(static_cast<int>(5 + i), idf[stage.phrases[i]]);
-    auto found = collect(*st);
+    auto found = ranked(db, stage);
     if (!found) return fw::fail(found.error());
-    for (auto& m : *found) {
+    // Records are read in rank order until the reply is full.
+    for (const auto& c : *found) {
       if (static_cast<int>(out.size()) >= q.limit) break;
-      if (seen.insert(m.id).second) out.push_back(std::move(m));
+      if (!seen.insert(c.seq).second) continue;
+      auto m = record(db, c.seq);
+      if (!m) return fw::fail(m.error());
+      if (!*m || (*m)->archived || (!q.project.empty() && (*m)->project != q.project)) continue;
+      out.push_back(std::move(**m));
     }
   }
   return out;
