@@ -105,7 +105,14 @@ std::string search_body(const std::string& q) {
 }
 
 void measure_searches(EngineProcess& e, Corpus& corpus) {
-  for (const auto& cls : vorlo::bench::query_classes(corpus)) {
+  // The first pass meets cold connections and pages; it is reported on its own line so that
+  // the figures per class are of a running engine.
+  auto classes = vorlo::bench::query_classes(corpus);
+  std::vector<double> first;
+  for (const auto& cls : classes)
+    for (const auto& q : cls.queries) first.push_back(e.post("/api/memory/search", search_body(q)));
+  report("search: first pass after start", first);
+  for (const auto& cls : classes) {
     std::vector<double> ms;
     size_t found = 0;
     for (int round = 0; round < kRounds; ++round)

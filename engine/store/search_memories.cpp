@@ -72,6 +72,27 @@ Result<std::optional<Memory>> record(Db& db, int64_t seq) {
   return std::optional{row_memory(**st)};
 }
 
+// The phrases that find the index terms the word begins, and the frequency of any of them.
+Result<void> add_forms(Db& db, const Index& index, const std::string& text, SearchWord& w) {
+  auto forms = index_forms(db, text, kMaxForms);
+  if (!forms) return fw::fail(forms.error());
+  if (!*forms) {
+    w.forms = {w.exact + "*"};  // too many to list: the index expands the prefix
+    w.forms_idf = w.idf;
+    return {};
+  }
+  if ((*forms)->empty()) return {};
+  std::string any;
+  for (const auto& f : **forms) {
+    w.forms.push_back(fts_phrase(f));
+    any += (any.empty() ? "" : " OR ") + w.forms.back();
+  }
+  auto found = matches(db, index, any);
+  if (!found) return fw::fail(found.error());
+  w.forms_idf = inverse_document_frequency(index.rows, *found);
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
@@ -95,45 +116,46 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
     auto n = matches(db, index, w.exact);
     if (!n) return fw::fail(n.error());
     w.idf = inverse_document_frequency(index.rows, *n);
+    w.rare = *n < kSampledMatches;
     bool last = i + 1 == terms.words.size();
     w.prefix = !terms.function_words_only && text.size() >= 3 &&
                (last || (text.size() >= 4 && *n < kCommonMatches));
-    if (w.prefix) {
-      auto forms = index_forms(db, text, kMaxForms);
-      if (!forms) return fw::fail(forms.error());
-      if (!*forms) {
-        w.forms = {w.exact + "*"};  // too many to list: the index expands the prefix
-        w.forms_idf = w.idf;
-      } else if (!(*forms)->empty()) {
-        std::string any;
-        for (const auto& f : **forms) {
-          w.forms.push_back(fts_phrase(f));
-          any += (any.empty() ? "" : " OR ") + w.forms.back();
-        }
-        auto found = matches(db, index, any);
-        if (!found) return fw::fail(found.error());
-        w.forms_idf = inverse_document_frequency(index.rows, *found);
-      }
-    }
     words.push_back(std::move(w));
   }
 
   std::vector<Memory> out;
   std::unordered_set<int64_t> seen;
-  for (const auto& stage : search_stages(words, q.project)) {
-    if (static_cast<int>(out.size()) >= q.limit) break;
-    auto found = ranked(db, stage);
-    if (!found) return fw::fail(found.error());
-    // Records are read in rank order until the reply is full.
-    for (const auto& c : *found) {
-      if (static_cast<int>(out.size()) >= q.limit) break;
-      if (!seen.insert(c.seq).second) continue;
-      auto m = record(db, c.seq);
-      if (!m) return fw::fail(m.error());
-      if (!*m || (*m)->archived || (!q.project.empty() && (*m)->project != q.project)) continue;
-      out.push_back(std::move(**m));
+  std::unordered_set<std::string> ran;
+  auto full = [&] { return static_cast<int>(out.size()) >= q.limit; };
+  auto run = [&](const std::vector<SearchStage>& stages) -> Result<void> {
+    for (const auto& stage : stages) {
+      if (full()) break;
+      if (!ran.insert(stage.match).second) continue;
+      auto found = ranked(db, stage);
+      if (!found) return fw::fail(found.error());
+      // Records are read in rank order until the reply is full.
+      for (const auto& c : *found) {
+        if (full()) break;
+        if (!seen.insert(c.seq).second) continue;
+        auto m = record(db, c.seq);
+        if (!m) return fw::fail(m.error());
+        if (!*m || (*m)->archived || (!q.project.empty() && (*m)->project != q.project)) continue;
+        out.push_back(std::move(**m));
+      }
     }
-  }
+    return {};
+  };
+  // The longer words are looked up only when every word as written does not fill the reply.
+  auto as_written = words;
+  for (auto& w : as_written) w.prefix = false;
+  auto first = search_stages(as_written, q.project);
+  if (first.size() > 1) first.resize(1);
+  if (auto r = run(first); !r) return fw::fail(r.error());
+  if (full()) return out;
+  for (size_t i = 0; i < words.size(); ++i)
+    if (words[i].prefix)
+      if (auto r = add_forms(db, index, terms.words[i], words[i]); !r) return fw::fail(r.error());
+  if (auto r = run(search_stages(words, q.project)); !r) return fw::fail(r.error());
   return out;
 }
 

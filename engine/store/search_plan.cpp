@@ -64,6 +64,18 @@ std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
   add(stage(words, " AND ", false));
   add(stage(words, " AND ", true));
   if (words.size() > 1) {
+    // Records holding a rare word, ranked on every word: the phrases of the narrowing part
+    // weigh nothing.
+    std::vector<SearchWord> rare;
+    for (const auto& w : words)
+      if (w.rare) rare.push_back(w);
+    if (!rare.empty() && rare.size() < words.size()) {
+      auto narrow = stage(rare, " OR ", false), any = stage(words, " OR ", false);
+      SearchStage s{"(" + narrow.match + ") AND (" + any.match + ")",
+                    std::vector<double>(narrow.idfs.size(), 0.0)};
+      s.idfs.insert(s.idfs.end(), any.idfs.begin(), any.idfs.end());
+      add(std::move(s));
+    }
     add(stage(words, " OR ", false));
     add(stage(words, " OR ", true));
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The full-text queries a search runs, in order, until it has enough: every word as written,
-// the same with words also standing for the longer words they begin, any word as written, the
+// the same with words also standing for the longer words they begin, any of the rare words (so
+// that the newest matches of common words do not crowd them out), any word as written, the
 // same with the longer words. A stage that would repeat an earlier one, or that can find
 // nothing, is left out. Every text is quoted, so no query text is read as FTS5 syntax.
 #include <string>
@@ -12,6 +13,8 @@ namespace vorlo::store {
 struct SearchWord {
   std::string exact;  // the word as an FTS5 phrase
   double idf = 0;     // of the exact word
+  // Found so seldom that a stage's newest matches hold all of its matches.
+  bool rare = false;
   // Whether the word also stands for the longer words it begins, and then the phrases that find
   // them all (the index terms it begins, itself included when indexed; none: nothing begins
   // with it) with the frequency of any of them.
