@@ -116,7 +116,7 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
     auto n = matches(db, index, w.exact);
     if (!n) return fw::fail(n.error());
     w.idf = inverse_document_frequency(index.rows, *n);
-    w.rare = *n < kSampledMatches;
+    w.matches = *n;
     bool last = i + 1 == terms.words.size();
     w.prefix = !terms.function_words_only && text.size() >= 3 &&
                (last || (text.size() >= 4 && *n < kCommonMatches));
@@ -148,14 +148,14 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   // The longer words are looked up only when every word as written does not fill the reply.
   auto as_written = words;
   for (auto& w : as_written) w.prefix = false;
-  auto first = search_stages(as_written, q.project);
+  auto first = search_stages(as_written, kRankedMatches, q.project);
   if (first.size() > 1) first.resize(1);
   if (auto r = run(first); !r) return fw::fail(r.error());
   if (full()) return out;
   for (size_t i = 0; i < words.size(); ++i)
     if (words[i].prefix)
       if (auto r = add_forms(db, index, terms.words[i], words[i]); !r) return fw::fail(r.error());
-  if (auto r = run(search_stages(words, q.project)); !r) return fw::fail(r.error());
+  if (auto r = run(search_stages(words, kRankedMatches, q.project)); !r) return fw::fail(r.error());
   return out;
 }
 

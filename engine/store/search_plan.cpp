@@ -49,7 +49,7 @@ SearchStage stage(const std::vector<SearchWord>& words, const char* op, bool lon
 
 }  // namespace
 
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
+std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int64_t window,
                                        const std::string& project) {
   std::vector<SearchStage> out;
   if (words.empty()) return out;
@@ -63,12 +63,23 @@ std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
   };
   add(stage(words, " AND ", false));
   add(stage(words, " AND ", true));
+  std::vector<SearchWord> found;
+  for (const auto& w : words)
+    if (w.prefix ? !w.forms.empty() : w.matches > 0) found.push_back(w);
+  if (found.size() > 1 && found.size() < words.size()) add(stage(found, " AND ", true));
   if (words.size() > 1) {
-    // Records holding a rare word, ranked on every word: the phrases of the narrowing part
-    // weigh nothing.
+    // Records holding one of the rarest words, as many as the window holds all of, ranked on
+    // every word: the phrases of the narrowing part weigh nothing.
     std::vector<SearchWord> rare;
     for (const auto& w : words)
-      if (w.rare) rare.push_back(w);
+      if (w.matches > 0) rare.push_back(w);
+    std::stable_sort(rare.begin(), rare.end(), [](const SearchWord& a, const SearchWord& b) {
+      return a.matches < b.matches;
+    });
+    int64_t held = 0;
+    size_t n = 0;
+    while (n < rare.size() && held + rare[n].matches <= window) held += rare[n++].matches;
+    rare.resize(n);
     if (!rare.empty() && rare.size() < words.size()) {
       auto narrow = stage(rare, " OR ", false), any = stage(words, " OR ", false);
       SearchStage s{"(" + narrow.match + ") AND (" + any.match + ")",

@@ -1,9 +1,11 @@
 #pragma once
 // The full-text queries a search runs, in order, until it has enough: every word as written,
-// the same with words also standing for the longer words they begin, any of the rare words (so
+// the same with words also standing for the longer words they begin, every word found at all
+// (a word found nowhere, a typo, leaves the others together), any of the rare words (so
 // that the newest matches of common words do not crowd them out), any word as written, the
 // same with the longer words. A stage that would repeat an earlier one, or that can find
 // nothing, is left out. Every text is quoted, so no query text is read as FTS5 syntax.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,9 @@ namespace vorlo::store {
 
 // A word of the query as the stages look for it.
 struct SearchWord {
-  std::string exact;  // the word as an FTS5 phrase
-  double idf = 0;     // of the exact word
-  // Found so seldom that a stage's newest matches hold all of its matches.
-  bool rare = false;
+  std::string exact;    // the word as an FTS5 phrase
+  double idf = 0;       // of the exact word
+  int64_t matches = 0;  // records holding the exact word (estimated when common)
   // Whether the word also stands for the longer words it begins, and then the phrases that find
   // them all (the index terms it begins, itself included when indexed; none: nothing begins
   // with it) with the frequency of any of them.
@@ -31,8 +32,9 @@ struct SearchStage {
 // A word as an FTS5 phrase: quoted, so that no query text is read as syntax.
 std::string fts_phrase(const std::string& word);
 
-// project, when not empty, narrows every stage to records whose project holds its words.
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
+// window: how many of a stage's newest matches are ranked. project, when not empty, narrows
+// every stage to records whose project holds its words.
+std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int64_t window,
                                        const std::string& project);
 
 }  // namespace vorlo::store

@@ -33,6 +33,7 @@ const Seed kMemories[] = {
     {"days", "Ce que je fais de mes journées est de la musique et de la cuisine", ""},
     {"release", "The team and the manager met on Monday about the release of the app", "Vorlo"},
     {"meeting", "La réunion de lundi avec l'équipe est déplacée à mardi", "Atlas"},
+    {"tea", "The user prefers green tea in the afternoon", ""},
 };
 
 class Search : public ::testing::Test {
@@ -82,6 +83,8 @@ TEST_F(Search, FindsTheMemoryAQuestionIsAbout) {
       {"pyth", "python"},
       {"réunion de lundi", "meeting"},
       {"vacances", "holiday"},
+      {"does the user prefer tea", "tea"},
+      {"thème préf", "theme"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -124,6 +127,78 @@ TEST_F(Search, AHugeQueryIsCutToItsFirstWords) {
   ASSERT_EQ(long_word.words.size(), 1u);
   EXPECT_LE(long_word.words[0].size(), kMaxQueryBytes);
   EXPECT_EQ(long_word.words[0].size() % 2, 0u) << "the cut never splits a character";
+}
+
+// A store where the newest records share common words: ranking looks at the newest matches of a
+// stage only, so what a rare word finds in older records must not be crowded out.
+class SearchAtScale : public ::testing::Test {
+ protected:
+  static constexpr int kNewer = 1200;
+
+  void SetUp() override {
+    auto s = Store::open(home_.path(), 1);
+    ASSERT_TRUE(s) << s.error();
+    store_ = *s;
+    auto db = store_->acquire().value();
+    auto add = [&](std::string id, std::string content) {
+      Memory m;
+      m.id = std::move(id);
+      m.content = std::move(content);
+      return memories::insert(*db, m).has_value();
+    };
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      bool ok = add("rare-old", "Le zorglub rouge est rangé dans le garage");
+      for (int i = 0; i < 40; ++i)
+        ok = ok && add("zeta" + std::to_string(i), "mesure zeta" + std::to_string(i) + " du banc");
+      ok = ok && add("both-old", "Le projet reprend la semaine prochaine");
+      for (int i = 0; i < kNewer; ++i)
+        ok = ok && add("new" + std::to_string(i),
+                       (i % 2 ? "Le projet avance, étape " : "La semaine passe, étape ") +
+                           std::to_string(i));
+      if (!ok) return fw::fail("insert failed");
+      return {};
+    }));
+  }
+
+  std::vector<std::string> found(const std::string& text) {
+    auto db = store_->acquire().value();
+    auto r = memories::search(*db, {.text = text, .project = "", .limit = 8});
+    EXPECT_TRUE(r) << r.error();
+    std::vector<std::string> ids;
+    if (r)
+      for (const auto& m : *r) ids.push_back(m.id);
+    return ids;
+  }
+
+  vorlo::testing::TempDir home_;
+  std::shared_ptr<Store> store_;
+};
+
+TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
+  struct Case {
+    const char* query;
+    const char* first;  // the id found first, or the start of every id found
+    bool every;
+  };
+  const Case cases[] = {
+      {"projet zorglub", "rare-old", false},
+      {"zorglub projet semaine", "rare-old", false},
+      {"projet", "new", true},
+      {"semaine projet", "both-old", false},
+      // A word found nowhere leaves the others together.
+      {"projet semaine typoxq", "both-old", false},
+      // More longer words than are listed one by one: the index expands the prefix.
+      {"zeta", "zeta", true},
+      {"mesure zet", "zeta", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto ids = found(c.query);
+    ASSERT_EQ(ids.size(), 8u);
+    if (!c.every) EXPECT_EQ(ids.front(), c.first);
+    for (const auto& id : ids)
+      if (c.every) EXPECT_EQ(id.rfind(c.first, 0), 0u) << id;
+  }
 }
 
 TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
