@@ -14,7 +14,7 @@ namespace {
 // A word's frequency is counted over its newest kSampledMatches matches and, past them,
 // estimated from the span of records they cover: exact for rare words, close for common ones,
 // and never a walk through every match.
-constexpr int kSampledMatches = 1000;
+constexpr int kSampledMatches = 300;
 // Matches of a stage ranked: its newest ones.
 constexpr int kRankedMatches = 300;
 // A word found this often is common: it stands for longer words only as the last word.
