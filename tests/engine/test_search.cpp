@@ -6,6 +6,7 @@
 #include "store/memories.h"
 #include "store/migrations.h"
 #include "store/search_memories.h"
+#include "store/search_plan.h"
 #include "store/search_terms.h"
 #include "store/store.h"
 
@@ -198,6 +199,59 @@ TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
     if (!c.every) EXPECT_EQ(ids.front(), c.first);
     for (const auto& id : ids)
       if (c.every) EXPECT_EQ(id.rfind(c.first, 0), 0u) << id;
+  }
+}
+
+// The stages in order, each phrase of an expression with its own frequency (a narrowing part
+// weighs nothing), and no stage that can find nothing.
+TEST(SearchStages, GiveEachPhraseItsFrequency) {
+  SearchWord common{.exact = "\"code\"", .idf = 0.5, .matches = 5000};
+  SearchWord rare{.exact = "\"zorg\"", .idf = 4, .matches = 3};
+  SearchWord typed{.exact = "\"pyt\"",
+                   .idf = 9,
+                   .matches = 0,
+                   .prefix = true,
+                   .forms = {"\"python\"", "\"pytest\""},
+                   .forms_idf = 3};
+  SearchWord typo{.exact = "\"qxz\"", .idf = 9, .matches = 0, .prefix = true};
+  struct Stage {
+    std::string match;
+    std::vector<double> idfs;
+  };
+  struct Case {
+    const char* what;
+    std::vector<SearchWord> words;
+    std::string project;
+    std::vector<Stage> stages;
+  };
+  const Case cases[] = {
+      {"one word", {common}, "", {{"(\"code\")", {0.5}}}},
+      {"a word being typed",
+       {typed},
+       "",
+       {{"(\"pyt\")", {9}}, {"((\"python\" OR \"pytest\"))", {3, 3}}}},
+      {"a common and a rare word",
+       {common, rare},
+       "",
+       {{"(\"code\" AND \"zorg\")", {0.5, 4}},
+        {"((\"zorg\") AND (\"code\" OR \"zorg\"))", {0, 0.5, 4}},
+        {"(\"code\" OR \"zorg\")", {0.5, 4}}}},
+      {"a typo among words, in a project",
+       {common, typed, typo},
+       "Atlas",
+       {{"(\"code\" AND \"pyt\" AND \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
+        {"(\"code\" AND (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}},
+        {"(\"code\" OR \"pyt\" OR \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
+        {"(\"code\" OR (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = search_stages(c.words, 300, c.project);
+    ASSERT_EQ(got.size(), c.stages.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].match, c.stages[i].match);
+      EXPECT_EQ(got[i].idfs, c.stages[i].idfs) << got[i].match;
+    }
   }
 }
 
