@@ -17,6 +17,8 @@ namespace {
 constexpr int kSampledMatches = 300;
 // Matches of a stage ranked: its newest ones.
 constexpr int kRankedMatches = 300;
+// Matches of its rarest word a stage that only adds to the others reads at most.
+constexpr int64_t kWalkedMatches = 5000;
 // A word found this often is common: it stands for longer words only as the last word.
 constexpr int64_t kCommonMatches = 20000;
 // Past this many longer words, a prefix is left to the index to expand.
@@ -49,10 +51,14 @@ struct Candidate {
 Result<std::vector<Candidate>> ranked(Db& db, const SearchStage& stage) {
   auto st = db.cached(std::string("SELECT rowid, ") + kSearchRankFunction +
                       "(memories_fts, ?3) FROM memories_fts WHERE memories_fts MATCH ?1"
-                      " ORDER BY rowid DESC LIMIT ?2");
+                      " AND rowid >= ?4 ORDER BY rowid DESC LIMIT ?2");
   if (!st) return fw::fail(st.error());
   // The blob of frequencies is bound as bytes of text: vorlo_rank reads its bytes.
-  (*st)->bind(1, stage.match).bind(2, kRankedMatches).bind(3, idf_blob(stage.idfs));
+  (*st)
+      ->bind(1, stage.match)
+      .bind(2, kRankedMatches)
+      .bind(3, idf_blob(stage.idfs))
+      .bind(4, stage.floor);
   std::vector<Candidate> out;
   while ((*st)->step()) out.push_back({(*st)->integer(0), (*st)->real(1)});
   if (!(*st)->error().empty()) return fw::fail((*st)->error());
@@ -77,7 +83,7 @@ Result<void> add_forms(Db& db, const Index& index, const std::string& text, Sear
   auto forms = index_forms(db, text, kMaxForms);
   if (!forms) return fw::fail(forms.error());
   if (!*forms) {
-    w.forms = {w.exact + "*"};  // too many to list: the index expands the prefix
+    w.forms = {w.exact + "*"};  // a phrase, or too many to list: the index expands the prefix
     w.forms_idf = w.idf;
     return {};
   }
@@ -89,6 +95,7 @@ Result<void> add_forms(Db& db, const Index& index, const std::string& text, Sear
   }
   auto found = matches(db, index, any);
   if (!found) return fw::fail(found.error());
+  w.forms_matches = *found;
   w.forms_idf = inverse_document_frequency(index.rows, *found);
   return {};
 }
@@ -104,6 +111,7 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   auto newest = query_int(db, "SELECT max(seq) FROM memories");
   if (!newest) return fw::fail(newest.error());
   const Index index{totals->total + totals->archived, *newest};
+  const SearchScope scope{kRankedMatches, index.rows, index.newest, kWalkedMatches};
 
   // Each word's frequency ranks it. The last word (the text being typed) also stands for the
   // longer words it begins; so does a word of four characters or more that is not common (a
@@ -148,14 +156,14 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   // The longer words are looked up only when every word as written does not fill the reply.
   auto as_written = words;
   for (auto& w : as_written) w.prefix = false;
-  auto first = search_stages(as_written, kRankedMatches, q.project);
+  auto first = search_stages(as_written, scope, q.project);
   if (first.size() > 1) first.resize(1);
   if (auto r = run(first); !r) return fw::fail(r.error());
   if (full()) return out;
   for (size_t i = 0; i < words.size(); ++i)
     if (words[i].prefix)
       if (auto r = add_forms(db, index, terms.words[i], words[i]); !r) return fw::fail(r.error());
-  if (auto r = run(search_stages(words, kRankedMatches, q.project)); !r) return fw::fail(r.error());
+  if (auto r = run(search_stages(words, scope, q.project)); !r) return fw::fail(r.error());
   return out;
 }
 

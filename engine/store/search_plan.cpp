@@ -49,8 +49,8 @@ SearchStage stage(const std::vector<SearchWord>& words, const char* op, bool lon
 
 }  // namespace
 
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int64_t window,
-                                       const std::string& project) {
+std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
+                                       const SearchScope& shape, const std::string& project) {
   std::vector<SearchStage> out;
   if (words.empty()) return out;
   std::string scope = project.empty() ? "" : project_scope(project);
@@ -66,7 +66,18 @@ std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int
   std::vector<SearchWord> found;
   for (const auto& w : words)
     if (w.prefix ? !w.forms.empty() : w.matches > 0) found.push_back(w);
-  if (found.size() > 1 && found.size() < words.size()) add(stage(found, " AND ", true));
+  if (found.size() > 1 && found.size() < words.size()) {
+    // Walking far back for records that hold several common words costs more than it finds.
+    int64_t rarest = -1;
+    for (const auto& w : found) {
+      int64_t n = w.prefix ? w.forms_matches : w.matches;
+      if (n >= 0 && (rarest < 0 || n < rarest)) rarest = n;
+    }
+    auto s = stage(found, " AND ", true);
+    if (shape.walk > 0 && rarest > shape.walk)
+      s.floor = std::max<int64_t>(0, shape.newest - shape.walk * shape.rows / rarest);
+    add(std::move(s));
+  }
   if (words.size() > 1) {
     // Records holding one of the rarest words, as many as the window holds all of, ranked on
     // every word: the phrases of the narrowing part weigh nothing.
@@ -76,11 +87,12 @@ std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int
     std::stable_sort(rare.begin(), rare.end(), [](const SearchWord& a, const SearchWord& b) {
       return a.matches < b.matches;
     });
+    const size_t present = rare.size();
     int64_t held = 0;
     size_t n = 0;
-    while (n < rare.size() && held + rare[n].matches <= window) held += rare[n++].matches;
+    while (n < rare.size() && held + rare[n].matches <= shape.window) held += rare[n++].matches;
     rare.resize(n);
-    if (!rare.empty() && rare.size() < words.size()) {
+    if (!rare.empty() && rare.size() < present) {
       auto narrow = stage(rare, " OR ", false), any = stage(words, " OR ", false);
       SearchStage s{"(" + narrow.match + ") AND (" + any.match + ")",
                     std::vector<double>(narrow.idfs.size(), 0.0)};

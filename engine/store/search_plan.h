@@ -22,19 +22,30 @@ struct SearchWord {
   bool prefix = false;
   std::vector<std::string> forms;
   double forms_idf = 0;
+  int64_t forms_matches = -1;  // records holding any of them; -1: not counted
 };
 
 struct SearchStage {
   std::string match;         // the FTS5 expression
   std::vector<double> idfs;  // one per phrase of the expression, in its order
+  int64_t floor = 0;         // the lowest seq it looks at
+};
+
+// What the stages are planned for.
+struct SearchScope {
+  int64_t window = 0;  // how many of a stage's newest matches are ranked
+  int64_t rows = 0;    // records in the index
+  int64_t newest = 0;  // the highest seq
+  // A stage that only adds to the others reads about this many matches of its rarest word at
+  // most: it looks at the newest records only.
+  int64_t walk = 0;
 };
 
 // A word as an FTS5 phrase: quoted, so that no query text is read as syntax.
 std::string fts_phrase(const std::string& word);
 
-// window: how many of a stage's newest matches are ranked. project, when not empty, narrows
-// every stage to records whose project holds its words.
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words, int64_t window,
-                                       const std::string& project);
+// project, when not empty, narrows every stage to records whose project holds its words.
+std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
+                                       const SearchScope& scope, const std::string& project);
 
 }  // namespace vorlo::store

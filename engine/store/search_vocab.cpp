@@ -56,7 +56,8 @@ Result<std::optional<std::vector<std::string>>> index_forms(Db& db, std::string_
   auto tokens = index_tokens(db, word);
   if (!tokens) return fw::fail(tokens.error());
   std::vector<std::string> forms;
-  if (tokens->size() != 1) return std::optional{forms};
+  if (tokens->empty()) return std::optional{forms};
+  if (tokens->size() > 1) return std::optional<std::vector<std::string>>{};
   const std::string& term = tokens->front();
   // Past every term that begins with it: its last byte raised (no byte of UTF-8 text is 0xFF).
   std::string end = term;

@@ -17,7 +17,8 @@ Result<void> prepare_search(Db& db);
 Result<std::vector<std::string>> index_tokens(Db& db, std::string_view text);
 
 // The index terms that begin with the word (the word itself when indexed), in byte order; none
-// when the word reads as more than one term, and nullopt when more than `max` terms begin with it.
+// when the word holds no term; nullopt when it reads as several terms (a phrase) or when more
+// than `max` terms begin with it.
 Result<std::optional<std::vector<std::string>>> index_forms(Db& db, std::string_view word,
                                                             size_t max);
 

@@ -37,20 +37,13 @@ const Seed kMemories[] = {
     {"tea", "The user prefers green tea in the afternoon", ""},
 };
 
-class Search : public ::testing::Test {
+// A store of one connection and the ids a search finds in it, best first.
+class SearchStore : public ::testing::Test {
  protected:
   void SetUp() override {
     auto s = Store::open(home_.path(), 1);
     ASSERT_TRUE(s) << s.error();
     store_ = *s;
-    auto db = store_->acquire().value();
-    for (const auto& seed : kMemories) {
-      Memory m;
-      m.id = seed.id;
-      m.content = seed.content;
-      m.project = seed.project;
-      ASSERT_TRUE(memories::insert(*db, m));
-    }
   }
 
   std::vector<std::string> found(const std::string& text, const std::string& project = "") {
@@ -65,6 +58,21 @@ class Search : public ::testing::Test {
 
   vorlo::testing::TempDir home_;
   std::shared_ptr<Store> store_;
+};
+
+class Search : public SearchStore {
+ protected:
+  void SetUp() override {
+    SearchStore::SetUp();
+    auto db = store_->acquire().value();
+    for (const auto& seed : kMemories) {
+      Memory m;
+      m.id = seed.id;
+      m.content = seed.content;
+      m.project = seed.project;
+      ASSERT_TRUE(memories::insert(*db, m));
+    }
+  }
 };
 
 TEST_F(Search, FindsTheMemoryAQuestionIsAbout) {
@@ -132,14 +140,12 @@ TEST_F(Search, AHugeQueryIsCutToItsFirstWords) {
 
 // A store where the newest records share common words: ranking looks at the newest matches of a
 // stage only, so what a rare word finds in older records must not be crowded out.
-class SearchAtScale : public ::testing::Test {
+class SearchAtScale : public SearchStore {
  protected:
   static constexpr int kNewer = 1200;
 
   void SetUp() override {
-    auto s = Store::open(home_.path(), 1);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
+    SearchStore::SetUp();
     auto db = store_->acquire().value();
     auto add = [&](std::string id, std::string content) {
       Memory m;
@@ -160,19 +166,6 @@ class SearchAtScale : public ::testing::Test {
       return {};
     }));
   }
-
-  std::vector<std::string> found(const std::string& text) {
-    auto db = store_->acquire().value();
-    auto r = memories::search(*db, {.text = text, .project = "", .limit = 8});
-    EXPECT_TRUE(r) << r.error();
-    std::vector<std::string> ids;
-    if (r)
-      for (const auto& m : *r) ids.push_back(m.id);
-    return ids;
-  }
-
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<Store> store_;
 };
 
 TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
@@ -217,6 +210,7 @@ TEST(SearchStages, GiveEachPhraseItsFrequency) {
   struct Stage {
     std::string match;
     std::vector<double> idfs;
+    int64_t floor = 0;
   };
   struct Case {
     const char* what;
@@ -240,17 +234,20 @@ TEST(SearchStages, GiveEachPhraseItsFrequency) {
        {common, typed, typo},
        "Atlas",
        {{"(\"code\" AND \"pyt\" AND \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
-        {"(\"code\" AND (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}},
+        // Looking for fewer words, it looks at the records that hold about 1,000 of "code".
+        {"(\"code\" AND (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}, 8000},
         {"(\"code\" OR \"pyt\" OR \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
         {"(\"code\" OR (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto got = search_stages(c.words, 300, c.project);
+    auto got = search_stages(c.words, {.window = 300, .rows = 10000, .newest = 10000, .walk = 1000},
+                             c.project);
     ASSERT_EQ(got.size(), c.stages.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].match, c.stages[i].match);
       EXPECT_EQ(got[i].idfs, c.stages[i].idfs) << got[i].match;
+      EXPECT_EQ(got[i].floor, c.stages[i].floor) << got[i].match;
     }
   }
 }
