@@ -88,6 +88,13 @@ Result<void> add_forms(Db& db, const Index& index, const std::string& text, Sear
     return {};
   }
   if ((*forms)->empty()) return {};
+  if ((*forms)->size() == 1 && w.matches > 0) {
+    // Found as written, it begins no other term: its forms are itself.
+    w.forms = {w.exact};
+    w.forms_matches = w.matches;
+    w.forms_idf = w.idf;
+    return {};
+  }
   std::string any;
   for (const auto& f : **forms) {
     w.forms.push_back(fts_phrase(f));
