@@ -5,7 +5,8 @@
 // server. Prints p50 and p95 over several rounds; every reply's status is checked, and the
 // program fails when one is not 200. VORLO_BENCH_HOME names a data folder to keep between runs:
 // its seeded memories are reused and only the missing ones are added. VORLO_BENCH_ENGINE names
-// another vorlo-core to measure (an older build, for a before/after).
+// another vorlo-core to measure (an older build, for a before/after). VORLO_BENCH_ONLY=search
+// measures the searches alone.
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 
 // VORLO_BENCH_ROUNDS (default 5) scales every count of runs.
 int kRounds = 5;
+bool gSearchOnly = false;
 constexpr int kImportItems = 1000;
 
 double since_ms(Clock::time_point t0) {
@@ -103,7 +105,14 @@ std::string search_body(const std::string& q) {
 }
 
 void measure_searches(EngineProcess& e, Corpus& corpus) {
-  for (const auto& cls : vorlo::bench::query_classes(corpus)) {
+  // The first pass meets cold connections and pages; it is reported on its own line so that
+  // the figures per class are of a running engine.
+  auto classes = vorlo::bench::query_classes(corpus);
+  std::vector<double> first;
+  for (const auto& cls : classes)
+    for (const auto& q : cls.queries) first.push_back(e.post("/api/memory/search", search_body(q)));
+  report("search: first pass after start", first);
+  for (const auto& cls : classes) {
     std::vector<double> ms;
     size_t found = 0;
     for (int round = 0; round < kRounds; ++round)
@@ -146,6 +155,10 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   std::printf("%d memories\n", total);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::printf("  %-34s %ld kB\n", "idle RSS", e.rss_kb());
+  if (gSearchOnly) {
+    measure_searches(e, corpus);
+    return;
+  }
 
   std::vector<double> stats, projects, store, list, graph;
   for (int i = 0; i < 10 * kRounds; ++i) stats.push_back(e.get("/api/memory/stats"));
@@ -202,6 +215,8 @@ int main(int argc, char** argv) {
   if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
   if (const char* rounds = std::getenv("VORLO_BENCH_ROUNDS"); rounds && *rounds)
     kRounds = std::max(1, std::atoi(rounds));
+  if (const char* only = std::getenv("VORLO_BENCH_ONLY"))
+    gSearchOnly = std::string(only) == "search";
   const char* kept = std::getenv("VORLO_BENCH_HOME");
   fs::path home = kept && *kept
                       ? fs::path(kept)

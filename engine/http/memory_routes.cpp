@@ -3,6 +3,7 @@
 #include "http/route_modules.h"
 #include "memory/new_memory.h"
 #include "store/memories.h"
+#include "store/search_memories.h"
 
 namespace vorlo::http {
 namespace {

@@ -7,6 +7,7 @@
 #include "plans/plan_store.h"
 #include "store/activity.h"
 #include "store/memories.h"
+#include "store/search_memories.h"
 #include "store/settings.h"
 
 namespace vorlo::mcp {

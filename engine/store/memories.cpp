@@ -1,12 +1,9 @@
 #include "store/memories.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "core/ids.h"
-#include "store/search_plan.h"
-#include "store/search_rank.h"
 
 namespace vorlo::store {
 
@@ -33,12 +30,6 @@ nlohmann::json to_json(const Memory& m) {
 
 namespace memories {
 namespace {
-
-constexpr int kSearchCandidates = 1000;
-constexpr int kMaxCountedMatches = 20000;
-
-constexpr const char* kColumns =
-    "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";
 
 Memory read_row(const Stmt& st) {
   Memory m;
@@ -105,36 +96,6 @@ Result<void> insert_row(Db& db, const Memory& m) {
   return write_tags(db, seq, m.tags);
 }
 
-// How many records hold a phrase, counted up to kMaxCountedMatches: enough to tell a rare word
-// from a common one without reading every match.
-Result<int64_t> bounded_matches(Db& db, const std::string& phrase) {
-  auto st = TRY(db.prepare(
-      "SELECT count(*) FROM (SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT ?2)"));
-  st.bind(1, phrase).bind(2, kMaxCountedMatches);
-  return TRY(st.next()) ? st.integer(0) : 0;
-}
-
-// The newest kSearchCandidates matches of the stage, ranked by vorlo_rank.
-Result<Stmt> stage_statement(Db& db, const SearchStage& stage, bool in_project) {
-  std::string idfs;
-  for (size_t i = 0; i < stage.phrases.size(); ++i) idfs += ", ?" + std::to_string(5 + i);
-  // The best ones are chosen on their seq and score alone; only they are read in full.
-  std::string sql = std::string("SELECT ") + kColumns +
-                    " FROM (SELECT f.r, f.score FROM (SELECT rowid AS r, " + kSearchRankFunction +
-                    "(memories_fts" + idfs +
-                    ") AS score FROM memories_fts"
-                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?4) f"
-                    " JOIN memories k ON k.seq = f.r WHERE k.archived = 0" +
-                    (in_project ? " AND k.project = ?3" : "") +
-                    " ORDER BY f.score, f.r DESC LIMIT ?2) best"
-                    " JOIN memories m ON m.seq = best.r ORDER BY best.score, m.seq DESC";
-  auto st = db.prepare(sql);
-  if (st) return st;
-  // First search on this connection: the ranking function is not there yet.
-  if (auto r = register_search_rank(db); !r) return fw::fail(r.error());
-  return db.prepare(sql);
-}
-
 }  // namespace
 
 Result<Memory> insert(Db& db, Memory m) {
@@ -162,7 +123,8 @@ Result<Memory> upsert(Db& db, Memory m) {
 }
 
 Result<std::optional<Memory>> get(Db& db, const std::string& id) {
-  auto st = TRY(db.prepare(std::string("SELECT ") + kColumns + " FROM memories m WHERE m.id = ?1"));
+  auto st =
+      TRY(db.prepare(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.id = ?1"));
   st.bind(1, id);
   auto rows = TRY(collect(st));
   if (rows.empty()) return std::optional<Memory>{};
@@ -194,7 +156,7 @@ Result<bool> remove(Db& db, const std::string& id) {
 }
 
 Result<Stmt> list_rows(Db& db, const ListQuery& q) {
-  std::string sql = std::string("SELECT ") + kColumns + " FROM memories m WHERE 1";
+  std::string sql = std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE 1";
   if (!q.include_archived) sql += " AND m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?2";
   sql += " ORDER BY m.created_at DESC, m.seq DESC LIMIT ?1";
@@ -209,46 +171,6 @@ Memory row_memory(const Stmt& row) { return read_row(row); }
 Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {
   auto st = TRY(list_rows(db, q));
   return collect(st);
-}
-
-Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
-  auto terms = search_terms(q.text);
-  if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
-  auto totals = counts(db);
-  if (!totals) return fw::fail(totals.error());
-  int64_t rows = totals->total + totals->archived;
-
-  // Each word's frequency ranks it. The last word (the text being typed) may be a prefix; so
-  // may a word of four characters or more found less than kMaxCountedMatches times, which is
-  // cheap to expand (a shorter one begins too many others: "use", "user").
-  std::map<std::string, double> idf;
-  std::vector<bool> prefixable;
-  for (const auto& w : terms.words) {
-    auto n = bounded_matches(db, fts_phrase(w));
-    if (!n) return fw::fail(n.error());
-    idf[fts_phrase(w)] = inverse_document_frequency(rows, *n);
-    prefixable.push_back(w.size() >= 4 && *n < kMaxCountedMatches);
-  }
-  prefixable.back() = true;
-
-  std::vector<Memory> out;
-  std::set<std::string> seen;
-  for (const auto& stage : search_stages(terms, prefixable, q.project)) {
-    if (static_cast<int>(out.size()) >= q.limit) break;
-    auto st = stage_statement(db, stage, !q.project.empty());
-    if (!st) return fw::fail(st.error());
-    st->bind(1, stage.match).bind(2, q.limit).bind(4, kSearchCandidates);
-    if (!q.project.empty()) st->bind(3, q.project);
-    for (size_t i = 0; i < stage.phrases.size(); ++i)
-      st->bind(static_cast<int>(5 + i), idf[stage.phrases[i]]);
-    auto found = collect(*st);
-    if (!found) return fw::fail(found.error());
-    for (auto& m : *found) {
-      if (static_cast<int>(out.size()) >= q.limit) break;
-      if (seen.insert(m.id).second) out.push_back(std::move(m));
-    }
-  }
-  return out;
 }
 
 }  // namespace memories

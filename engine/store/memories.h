@@ -1,6 +1,6 @@
 #pragma once
-// The memory records: insert, get, list, search, delete. Every function takes a connection
-// (Store::acquire) so that the HTTP API and the MCP server share one code path.
+// The memory records: insert, get, list, delete (search: store/search_memories.h). Every function
+// takes a connection (Store::acquire) so that the HTTP API and the MCP server share one code path.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -52,17 +52,10 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q);
 // The same records as a statement to step through, so they are never held all at once; each
 // row reads with row_memory().
 Result<Stmt> list_rows(Db& db, const ListQuery& q);
+// The columns row_memory() reads, in its order, from `memories` named m.
+inline constexpr const char* kRecordColumns =
+    "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";
 Memory row_memory(const Stmt& row);
-
-struct SearchQuery {
-  std::string text;
-  std::string project;  // empty: every project
-  int limit = 20;
-};
-// Full-text search, best match first; archived records are left out. The query is read as
-// search_terms() says (bounded, function words left out); records holding every word come
-// first, then records holding any of them.
-Result<std::vector<Memory>> search(Db& db, const SearchQuery& q);
 
 struct Counts {
   int64_t total = 0;  // not archived

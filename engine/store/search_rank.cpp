@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace vorlo::store {
@@ -22,6 +23,8 @@ void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* out, i
   }
   double average = rows > 0 && tokens > 0 ? static_cast<double>(tokens) / rows : 1.0;
   double norm = kK1 * (1 - kB + kB * length / average);
+  const void* blob = argc > 0 ? sqlite3_value_blob(argv[0]) : nullptr;
+  int given = blob ? sqlite3_value_bytes(argv[0]) / static_cast<int>(sizeof(double)) : 0;
   double score = 0;
   for (int p = 0; p < api->xPhraseCount(fts); ++p) {
     double tf = 0;
@@ -30,14 +33,18 @@ void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* out, i
     for (api->xPhraseFirst(fts, p, &it, &col, &offset); col >= 0;
          api->xPhraseNext(fts, &it, &col, &offset))
       if (col < static_cast<int>(kColumnWeights.size())) tf += kColumnWeights[col];
-    double idf = p < argc ? sqlite3_value_double(argv[p]) : 0.0;
+    double idf = 0;  // a phrase past the given ones (the project scope) adds nothing
+    if (p < given)
+      std::memcpy(&idf, static_cast<const char*>(blob) + p * sizeof(double), sizeof idf);
     if (tf > 0) score += idf * tf * (kK1 + 1) / (tf + norm);
   }
   sqlite3_result_double(out, -score);  // like bm25(): lower is better
 }
 
-// The FTS5 interface of the connection, handed out through a bound pointer.
-Result<fts5_api*> fts5(Db& db) {
+}  // namespace
+
+// Handed out through a bound pointer.
+Result<fts5_api*> fts5_interface(Db& db) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.handle(), "SELECT fts5(?1)", -1, &raw, nullptr) != SQLITE_OK)
     return fw::fail(db.last_error());
@@ -49,10 +56,8 @@ Result<fts5_api*> fts5(Db& db) {
   return api;
 }
 
-}  // namespace
-
 Result<void> register_search_rank(Db& db) {
-  auto api = fts5(db);
+  auto api = fts5_interface(db);
   if (!api) return fw::fail(api.error());
   int rc = (*api)->xCreateFunction(*api, kSearchRankFunction, nullptr, rank, nullptr);
   if (rc != SQLITE_OK) return fw::fail(sqlite3_errstr(rc));
@@ -62,6 +67,12 @@ Result<void> register_search_rank(Db& db) {
 double inverse_document_frequency(int64_t rows, int64_t matches) {
   double idf = std::log((rows - matches + 0.5) / (matches + 0.5));
   return idf > 1e-6 ? idf : 1e-6;
+}
+
+std::string idf_blob(const std::vector<double>& idfs) {
+  std::string out(idfs.size() * sizeof(double), '\0');
+  if (!idfs.empty()) std::memcpy(out.data(), idfs.data(), out.size());
+  return out;
 }
 
 }  // namespace vorlo::store

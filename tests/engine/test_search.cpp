@@ -5,6 +5,8 @@
 #include "engine_fixture.h"
 #include "store/memories.h"
 #include "store/migrations.h"
+#include "store/search_memories.h"
+#include "store/search_plan.h"
 #include "store/search_terms.h"
 #include "store/store.h"
 
@@ -32,22 +34,16 @@ const Seed kMemories[] = {
     {"days", "Ce que je fais de mes journées est de la musique et de la cuisine", ""},
     {"release", "The team and the manager met on Monday about the release of the app", "Vorlo"},
     {"meeting", "La réunion de lundi avec l'équipe est déplacée à mardi", "Atlas"},
+    {"tea", "The user prefers green tea in the afternoon", ""},
 };
 
-class Search : public ::testing::Test {
+// A store of one connection and the ids a search finds in it, best first.
+class SearchStore : public ::testing::Test {
  protected:
   void SetUp() override {
     auto s = Store::open(home_.path(), 1);
     ASSERT_TRUE(s) << s.error();
     store_ = *s;
-    auto db = store_->acquire().value();
-    for (const auto& seed : kMemories) {
-      Memory m;
-      m.id = seed.id;
-      m.content = seed.content;
-      m.project = seed.project;
-      ASSERT_TRUE(memories::insert(*db, m));
-    }
   }
 
   std::vector<std::string> found(const std::string& text, const std::string& project = "") {
@@ -62,6 +58,21 @@ class Search : public ::testing::Test {
 
   vorlo::testing::TempDir home_;
   std::shared_ptr<Store> store_;
+};
+
+class Search : public SearchStore {
+ protected:
+  void SetUp() override {
+    SearchStore::SetUp();
+    auto db = store_->acquire().value();
+    for (const auto& seed : kMemories) {
+      Memory m;
+      m.id = seed.id;
+      m.content = seed.content;
+      m.project = seed.project;
+      ASSERT_TRUE(memories::insert(*db, m));
+    }
+  }
 };
 
 TEST_F(Search, FindsTheMemoryAQuestionIsAbout) {
@@ -81,6 +92,8 @@ TEST_F(Search, FindsTheMemoryAQuestionIsAbout) {
       {"pyth", "python"},
       {"réunion de lundi", "meeting"},
       {"vacances", "holiday"},
+      {"does the user prefer tea", "tea"},
+      {"thème préf", "theme"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -123,6 +136,120 @@ TEST_F(Search, AHugeQueryIsCutToItsFirstWords) {
   ASSERT_EQ(long_word.words.size(), 1u);
   EXPECT_LE(long_word.words[0].size(), kMaxQueryBytes);
   EXPECT_EQ(long_word.words[0].size() % 2, 0u) << "the cut never splits a character";
+}
+
+// A store where the newest records share common words: ranking looks at the newest matches of a
+// stage only, so what a rare word finds in older records must not be crowded out.
+class SearchAtScale : public SearchStore {
+ protected:
+  static constexpr int kNewer = 1200;
+
+  void SetUp() override {
+    SearchStore::SetUp();
+    auto db = store_->acquire().value();
+    auto add = [&](std::string id, std::string content) {
+      Memory m;
+      m.id = std::move(id);
+      m.content = std::move(content);
+      return memories::insert(*db, m).has_value();
+    };
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      bool ok = add("rare-old", "Le zorglub rouge est rangé dans le garage");
+      for (int i = 0; i < 40; ++i)
+        ok = ok && add("zeta" + std::to_string(i), "mesure zeta" + std::to_string(i) + " du banc");
+      ok = ok && add("both-old", "Le projet reprend la semaine prochaine");
+      for (int i = 0; i < kNewer; ++i)
+        ok = ok && add("new" + std::to_string(i),
+                       (i % 2 ? "Le projet avance, étape " : "La semaine passe, étape ") +
+                           std::to_string(i));
+      if (!ok) return fw::fail("insert failed");
+      return {};
+    }));
+  }
+};
+
+TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
+  struct Case {
+    const char* query;
+    const char* first;  // the id found first, or the start of every id found
+    bool every;
+  };
+  const Case cases[] = {
+      {"projet zorglub", "rare-old", false},
+      {"zorglub projet semaine", "rare-old", false},
+      {"projet", "new", true},
+      {"semaine projet", "both-old", false},
+      // A word found nowhere leaves the others together.
+      {"projet semaine typoxq", "both-old", false},
+      // More longer words than are listed one by one: the index expands the prefix.
+      {"zeta", "zeta", true},
+      {"mesure zet", "zeta", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto ids = found(c.query);
+    ASSERT_EQ(ids.size(), 8u);
+    if (!c.every) EXPECT_EQ(ids.front(), c.first);
+    for (const auto& id : ids)
+      if (c.every) EXPECT_EQ(id.rfind(c.first, 0), 0u) << id;
+  }
+}
+
+// The stages in order, each phrase of an expression with its own frequency (a narrowing part
+// weighs nothing), and no stage that can find nothing.
+TEST(SearchStages, GiveEachPhraseItsFrequency) {
+  SearchWord common{.exact = "\"code\"", .idf = 0.5, .matches = 5000};
+  SearchWord rare{.exact = "\"zorg\"", .idf = 4, .matches = 3};
+  SearchWord typed{.exact = "\"pyt\"",
+                   .idf = 9,
+                   .matches = 0,
+                   .prefix = true,
+                   .forms = {"\"python\"", "\"pytest\""},
+                   .forms_idf = 3};
+  SearchWord typo{.exact = "\"qxz\"", .idf = 9, .matches = 0, .prefix = true};
+  struct Stage {
+    std::string match;
+    std::vector<double> idfs;
+    int64_t floor = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<SearchWord> words;
+    std::string project;
+    std::vector<Stage> stages;
+  };
+  const Case cases[] = {
+      {"one word", {common}, "", {{"(\"code\")", {0.5}}}},
+      {"a word being typed",
+       {typed},
+       "",
+       {{"(\"pyt\")", {9}}, {"((\"python\" OR \"pytest\"))", {3, 3}}}},
+      {"a common and a rare word",
+       {common, rare},
+       "",
+       {{"(\"code\" AND \"zorg\")", {0.5, 4}},
+        {"((\"zorg\") AND (\"code\" OR \"zorg\"))", {0, 0.5, 4}},
+        {"(\"code\" OR \"zorg\")", {0.5, 4}}}},
+      {"a typo among words, in a project",
+       {common, typed, typo},
+       "Atlas",
+       {{"(\"code\" AND \"pyt\" AND \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
+        // Looking for fewer words, it looks at the records that hold about 1,000 of "code".
+        {"(\"code\" AND (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}, 8000},
+        {"(\"code\" OR \"pyt\" OR \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
+        {"(\"code\" OR (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = search_stages(c.words, {.window = 300, .rows = 10000, .newest = 10000, .walk = 1000},
+                             c.project);
+    ASSERT_EQ(got.size(), c.stages.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].match, c.stages[i].match);
+      EXPECT_EQ(got[i].idfs, c.stages[i].idfs) << got[i].match;
+      EXPECT_EQ(got[i].floor, c.stages[i].floor) << got[i].match;
+    }
+  }
 }
 
 TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {

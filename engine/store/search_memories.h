@@ -1,0 +1,20 @@
+#pragma once
+// Full-text search of the memory records.
+#include <string>
+#include <vector>
+
+#include "store/memories.h"
+
+namespace vorlo::store::memories {
+
+struct SearchQuery {
+  std::string text;
+  std::string project;  // empty: every project
+  int limit = 20;
+};
+// Full-text search, best match first; archived records are left out. The query is read as
+// search_terms() says (bounded, function words left out); records holding every word come
+// first, then records holding any of them.
+Result<std::vector<Memory>> search(Db& db, const SearchQuery& q);
+
+}  // namespace vorlo::store::memories
