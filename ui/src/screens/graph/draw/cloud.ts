@@ -35,8 +35,8 @@ const WORLD_PASSES = [
   drawHubs,
 ] as const;
 
-/** A calm cloud redraws its slow layer in this many bands, one band a frame. */
-const CALM_LAYER_BANDS = 3;
+/** A calm cloud redraws its slow layer on one frame in this many. */
+const CALM_LAYER_FRAMES = 3;
 
 const SLOW_PASSES = [drawThemeNames, drawSpokes, drawCoreLines, drawLinks, drawMemoryGlows, drawDiscs] as const;
 const FAST_PASSES = [drawPulses, drawCore, drawHubs] as const;
@@ -44,15 +44,14 @@ const FAST_PASSES = [drawPulses, drawCore, drawHubs] as const;
 /**
  * Draws cloud scenes; its labels keep their fading state between frames. While the cloud is
  * calm, what moves slowly (background, theme names, spokes, links, glows and discs: a fraction
- * of a pixel a frame) is drawn into a layer and copied, one horizontal band of the layer redrawn
- * each frame so that every part is at most a few frames old and no frame redraws it all; only the
- * pulses, the core, the hubs and the labels are drawn every frame.
+ * of a pixel a frame) is drawn into a layer every few frames and copied, and only the pulses,
+ * the core, the hubs and the labels are drawn every frame.
  */
 export class CloudPainter {
   private readonly labels = new CloudLabels();
   private layer: HTMLCanvasElement | null = null;
   private layerKey = "";
-  private band = 0;
+  private layerAge = 0;
 
   draw(ctx: Ctx, scene: CloudScene, style: CloudStyle, stars: readonly Star[]): void {
     if (!scene.calm) {
@@ -104,28 +103,11 @@ export class CloudPainter {
       layer.height = height;
     }
     const lctx = layer.getContext("2d");
-    if (!lctx) return layer;
-    if (key !== this.layerKey) {
+    if (lctx && (key !== this.layerKey || ++this.layerAge >= CALM_LAYER_FRAMES)) {
       lctx.setTransform(m);
       this.slow(lctx, scene, style, stars, SLOW_PASSES);
       this.layerKey = key;
-      this.band = 0;
-    } else {
-      // Whole device rows, so that neighbouring bands meet without a seam.
-      const top = Math.floor((this.band * height) / CALM_LAYER_BANDS);
-      const bottom = Math.floor(((this.band + 1) * height) / CALM_LAYER_BANDS);
-      this.band = (this.band + 1) % CALM_LAYER_BANDS;
-      lctx.save();
-      lctx.setTransform(1, 0, 0, 1, 0, 0);
-      lctx.beginPath();
-      lctx.rect(0, top, width, bottom - top);
-      lctx.clip();
-      lctx.setTransform(m);
-      // The band's rows in world units, widened by a pixel for the lines' width.
-      const world = (y: number) => ((y - m.f) / m.d - v.ty) / v.scale;
-      const rows = { top: world(top) - 2 / v.scale, bottom: world(bottom) + 2 / v.scale };
-      this.slow(lctx, scene, { ...style, rows }, stars, SLOW_PASSES);
-      lctx.restore();
+      this.layerAge = 0;
     }
     return layer;
   }

@@ -33,14 +33,6 @@ export interface CloudStyle {
   severalThemes: boolean;
   /** The cloud's glow sprite. */
   sprite: CanvasImageSource;
-  /** When only a band of the frame is drawn: its world rows; what lies wholly outside is skipped. */
-  rows?: { top: number; bottom: number };
-}
-
-/** Whether the world rows from y0 to y1 (in either order) miss the band being drawn. */
-function outside(style: CloudStyle, y0: number, y1: number): boolean {
-  const rows = style.rows;
-  return !!rows && (Math.max(y0, y1) < rows.top || Math.min(y0, y1) > rows.bottom);
 }
 
 const dark = (s: CloudStyle) => s.theme === "dark";
@@ -135,8 +127,6 @@ export function drawLinks(ctx: Ctx, scene: CloudScene, style: CloudStyle): void 
     const b = e.target.idx;
     if (focus && lit[a] && lit[b]) continue;
     if ((e.source.project ?? "") !== (e.target.project ?? "")) continue;
-    const bend = 0.12 * Math.abs(px[b] - px[a]);
-    if (outside(style, Math.min(py[a], py[b]) - bend, Math.max(py[a], py[b]) + bend)) continue;
     addBent(ctx, px[a], py[a], px[b], py[b]);
   }
   ctx.globalAlpha = (focus ? 0.02 : 0.05) * K;
@@ -211,9 +201,7 @@ export function drawMemoryGlows(ctx: Ctx, scene: CloudScene, style: CloudStyle):
   additive(ctx, style);
   const glows = new GlowBatch(ctx, style.sprite);
   for (const g of scene.effectGlows) glows.glow(g.x, g.y, g.r, g.a);
-  for (let i = 0; i < scene.nodes.length; i++) {
-    if (!outside(style, py[i] - glowR[i], py[i] + glowR[i])) glows.glow(px[i], py[i], glowR[i], glowA[i]);
-  }
+  for (let i = 0; i < scene.nodes.length; i++) glows.glow(px[i], py[i], glowR[i], glowA[i]);
   glows.end();
 }
 
@@ -244,7 +232,7 @@ export function drawDiscs(ctx: Ctx, scene: CloudScene, style: CloudStyle): void 
   const tile = DISC_TILE / scene.view.scale;
   const groups = new Map<string, number[]>();
   for (let i = 0; i < nodes.length; i++) {
-    if (!(discA[i] > 0) || outside(style, py[i] - discR[i], py[i] + discR[i])) continue;
+    if (!(discA[i] > 0)) continue;
     const key = discColour[i] + "|" + discA[i] + "|" + Math.floor(px[i] / tile) + "|" + Math.floor(py[i] / tile);
     const group = groups.get(key);
     if (group) group.push(i);
