@@ -2,10 +2,11 @@
 // and in the shell's own engine (WebKitGTK, through dashboard_frame_probe of the build under
 // Xvfb): on the home screen (the ceiling), while the layout moves and at rest, with the shell's
 // and its web processes' processor use at rest. A frame is the interval between two animation
-// frames, so it includes the rasterisation and compositing that follow the page's callback.
+// frames, so it includes the rasterisation and compositing that follow the page's callback. Each
+// engine's lines end with the machine's load, which these figures follow closely.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDashboard } from "../e2e/support/dashboard.mjs";
 import { buildDir, engineRequest, startEngine } from "../e2e/support/engine.mjs";
@@ -54,7 +55,8 @@ function print(engine, result) {
     const use =
       engine === "Chromium"
         ? `browser ${Math.round(r.webCore * 100)} % of a core`
-        : `web process ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %`;
+        : `web process ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %` +
+          (r.xCore === undefined ? "" : `, X server ${Math.round(r.xCore * 100)} %`);
     const cpu = r.webCore === undefined ? "" : `; processor: ${f1(r.cpuMsPerFrame)} ms a frame, ${use}`;
     const label = { home: "home screen", moving: "graph, layout moving", rest: "graph, at rest" }[phase];
     console.log(
@@ -107,7 +109,11 @@ async function webkitRun() {
   }
 }
 
+const load = () => loadavg()[0].toFixed(1);
 for (const engine of engines) {
   const run = engine === "webkit" ? webkitRun : chromiumRun;
-  print(engine === "webkit" ? "shell (WebKitGTK)" : "Chromium", await run().catch((e) => ({ error: String(e.message ?? e) })));
+  const name = engine === "webkit" ? "shell (WebKitGTK)" : "Chromium";
+  const before = load();
+  print(name, await run().catch((e) => ({ error: String(e.message ?? e) })));
+  console.log(`${name}: machine load ${before} before, ${load()} after (1-minute average, ${cpus().length} processors)`);
 }

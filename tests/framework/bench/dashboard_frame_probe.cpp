@@ -3,13 +3,14 @@
 //   dashboard_frame_probe <init-script-file> [width height]
 // The script runs at document start of every load, before the page's own scripts. The page reaches
 // two commands through the bridge:
-//   "cpu"    -> { shell, web, hz }: processor time so far (clock ticks) of this process and of the
-//               web processes it started;
+//   "cpu"    -> { shell, web, x, hz }: processor time so far (clock ticks) of this process, of the
+//               web processes it started and of the X server that xvfb-run started for it;
 //   "report" -> prints "REPORT <json of its arguments>" and ends the program with status 0.
 // Without DISPLAY it runs itself under xvfb-run. Ends with status 3 after kBudgetSeconds.
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@ constexpr int kDefaultHeight = 800;
 struct ProcessTimes {
   pid_t parent = 0;
   long ticks = 0;  // user + system
+  std::string name;
 };
 
 std::map<pid_t, ProcessTimes> process_table() {
@@ -48,8 +50,10 @@ std::map<pid_t, ProcessTimes> process_table() {
     std::istringstream fields(text.substr(close + 2));
     std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
     if (f.size() < 13) continue;  // state ppid ... utime(12) stime(13), counted from state
+    auto open = text.find('(');
+    std::string name = open == std::string::npos ? "" : text.substr(open + 1, close - open - 1);
     table[std::atoi(id.c_str())] = {std::atoi(f[1].c_str()),
-                                    std::atol(f[11].c_str()) + std::atol(f[12].c_str())};
+                                    std::atol(f[11].c_str()) + std::atol(f[12].c_str()), name};
   }
   return table;
 }
@@ -66,7 +70,17 @@ nlohmann::json cpu_times() {
       }
     }
   }
-  return {{"shell", table[self].ticks}, {"web", web}, {"hz", sysconf(_SC_CLK_TCK)}};
+  // The X server that xvfb-run started for this probe: a child of one of its ancestors.
+  std::vector<pid_t> ancestors;
+  for (pid_t p = table[self].parent; p > 1; p = table.contains(p) ? table[p].parent : 0)
+    ancestors.push_back(p);
+  long x = 0;
+  for (const auto& [pid, times] : table) {
+    if ((times.name == "Xvfb" || times.name == "Xorg") &&
+        std::ranges::find(ancestors, times.parent) != ancestors.end())
+      x += times.ticks;
+  }
+  return {{"shell", table[self].ticks}, {"web", web}, {"x", x}, {"hz", sysconf(_SC_CLK_TCK)}};
 }
 
 bool handle_command(fw::Invoke& call) {

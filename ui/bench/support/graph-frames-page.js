@@ -86,6 +86,7 @@
       const secs = cfg.windowMs / 1000;
       result.webCore = (after.web - before.web) / after.hz / secs;
       result.shellCore = (after.shell - before.shell) / after.hz / secs;
+      if (after.x !== undefined) result.xCore = (after.x - before.x) / after.hz / secs;
       result.cpuMsPerFrame = ((after.web + after.shell - before.web - before.shell) / after.hz) * 1000 / Math.max(1, result.frames);
     }
     return result;

@@ -218,14 +218,22 @@ function discPalette(theme: CanvasTheme): string[] {
   return list;
 }
 
-/** The memories' discs, one filled path per colour and opacity; the strong ones ringed. */
+/** Discs are filled together by colour, opacity and square of this many screen pixels. */
+const DISC_TILE = 128;
+
+/**
+ * The memories' discs, one filled path per colour, opacity and tile of the screen; the strong
+ * ones ringed. Small paths: a path spread over the whole stage costs its whole extent to fill
+ * with additive compositing in software.
+ */
 export function drawDiscs(ctx: Ctx, scene: CloudScene, style: CloudStyle): void {
   const { px, py, discR, discA, discColour, nodes } = scene;
   const colours = discPalette(style.theme);
+  const tile = DISC_TILE / scene.view.scale;
   const groups = new Map<string, number[]>();
   for (let i = 0; i < nodes.length; i++) {
     if (!(discA[i] > 0)) continue;
-    const key = discColour[i] + "|" + discA[i];
+    const key = discColour[i] + "|" + discA[i] + "|" + Math.floor(px[i] / tile) + "|" + Math.floor(py[i] / tile);
     const group = groups.get(key);
     if (group) group.push(i);
     else groups.set(key, [i]);

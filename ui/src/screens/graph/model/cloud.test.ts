@@ -141,6 +141,39 @@ describe("forceTick", () => {
     expect(state.nodes[0].vx).toBeCloseTo(0.84 * (25 * 0.133 - (800 / 2500) * k), 9);
   });
 
+  // a's velocity after one tick, both anchors at the centre (cx, cy): the pulls, the push away
+  // from b when they are within 160 units, then damping.
+  const expectedVx = (a: [number, number], b: [number, number], cx: number, k: number) => {
+    const d = Math.hypot(a[0] - b[0], a[1] - b[1]);
+    const push = d <= 160 ? ((800 / d ** 2) * k * (a[0] - b[0])) / d : 0;
+    return 0.84 * ((cx - a[0]) * 0.133 + push);
+  };
+
+  it.each([
+    ["in the next cell", [100, 100], [150, 100]],
+    ["two cells across, just inside the cut-off", [81, 100], [240, 100]],
+    ["two cells across, just beyond it", [79, 100], [240, 100]],
+    ["two cells across diagonally, inside", [79, 79], [191, 191]],
+    ["two cells across diagonally, beyond", [1, 1], [159, 159]],
+    ["listed after its neighbour", [240, 100], [81, 100]],
+  ] as [string, [number, number], [number, number]][])("pushes a memory %s as its distance says", (_, a, b) => {
+    const state = cloud([["a", "linux", ...a], ["b", "linux", ...b]]);
+    state.placement = { themes: [], projects: new Map() };
+    forceTick(state, { W: 400, H: 2 * a[1], random: Math.random });
+    expect(state.nodes[0].vx).toBeCloseTo(expectedVx(a, b, 200, 0.9), 9);
+  });
+
+  it("repels by the memories' projects of this tick, after one has changed", () => {
+    const state = cloud([["a", "linux", 375, 300], ["b", "linux", 425, 300]]);
+    state.placement = { themes: [], projects: new Map() };
+    forceTick(state, { W: 800, H: 600, random: Math.random });
+    for (const n of state.nodes) Object.assign(n, { vx: 0, vy: 0, x: n.id === "a" ? 375 : 425, y: 300 });
+    Object.assign(state.nodes[1], { project: "gym", theme: "sante" });
+    state.heat = 1;
+    forceTick(state, { W: 800, H: 600, random: Math.random });
+    expect(state.nodes[0].vx).toBeCloseTo(expectedVx([375, 300], [425, 300], 400, 2.1), 9);
+  });
+
   it("ignores pairs beyond 160 units and holds the dragged memory", () => {
     const state = cloud([["a", "", 100, 300], ["b", "", 261, 300]]);
     forceTick(state, { W: 200, H: 600, random: Math.random, dragged: state.nodes[1] });

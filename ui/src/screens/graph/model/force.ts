@@ -37,6 +37,7 @@ export function shouldTick(state: GraphState): boolean {
 
 /** Grids wider than this many cells are keyed sparsely instead of laid out in full. */
 const MAX_DENSE_CELLS = 1 << 16;
+const REACH = CELL * 2;
 
 // Scratch space of the repulsion pass, grown as needed and reused from tick to tick.
 let scratch = allocate(0);
@@ -48,95 +49,144 @@ function allocate(size: number) {
     y: new Float64Array(size),
     vx: new Float64Array(size),
     vy: new Float64Array(size),
-    group: new Int32Array(size),
-    theme: new Int32Array(size),
     col: new Int32Array(size),
     row: new Int32Array(size),
     cell: new Int32Array(size),
     order: new Int32Array(size),
+    start: new Int32Array(1),
+    cursor: new Int32Array(1),
   };
 }
 
-/** Small integer ids for equal texts, so that the pair loop compares numbers. */
-function numberTexts(texts: readonly string[], out: Int32Array): void {
+/**
+ * Small integer ids of each memory's project and theme, so that the pair loop compares numbers.
+ * Kept while the memories and their projects and themes stay the same.
+ */
+class Groups {
+  private nodes: GraphNode[] = [];
+  private projects: string[] = [];
+  private themes: string[] = [];
+  group: Int32Array = new Int32Array(0);
+  theme: Int32Array = new Int32Array(0);
+
+  update(nodes: readonly GraphNode[], projects: readonly string[]): void {
+    const n = nodes.length;
+    let same = n === this.nodes.length;
+    for (let i = 0; same && i < n; i++) {
+      same = nodes[i] === this.nodes[i] && projects[i] === this.projects[i] && nodes[i].theme === this.themes[i];
+    }
+    if (same) return;
+    this.nodes = nodes.slice();
+    this.projects = projects.slice();
+    this.themes = nodes.map((node) => node.theme);
+    this.group = numberTexts(this.projects);
+    this.theme = numberTexts(this.themes);
+  }
+}
+
+function numberTexts(texts: readonly string[]) {
+  const out = new Int32Array(texts.length);
   const ids = new Map<string, number>();
   for (let i = 0; i < texts.length; i++) {
     let id = ids.get(texts[i]);
     if (id === undefined) ids.set(texts[i], (id = ids.size));
     out[i] = id;
   }
+  return out;
 }
+
+const groups = new Groups();
 
 /**
  * Repulsion between memories less than 160 units apart, found through a grid of 80-unit cells.
- * Pairs are visited in the order of the node list, cells by column then row, and each cell's
- * members in list order; the sums run in that order.
+ * Each pair is visited once, from its first memory in list order; cells wholly beyond the cut-off
+ * are passed over.
  */
 function repel(nodes: readonly GraphNode[], projects: readonly string[], heat: number, random: Random): void {
   const n = nodes.length;
   if (scratch.size < n) scratch = allocate(Math.max(n, 2 * scratch.size));
-  const { x, y, vx, vy, group, theme, col, row, cell, order } = scratch;
+  const { x, y, vx, vy, col, row, cell, order } = scratch;
+  groups.update(nodes, projects);
+  const { group, theme } = groups;
   let minCol = Infinity;
   let maxCol = -Infinity;
   let minRow = Infinity;
   let maxRow = -Infinity;
   for (let i = 0; i < n; i++) {
     const node = nodes[i];
+    const c = Math.floor(node.x / CELL);
+    const r = Math.floor(node.y / CELL);
     x[i] = node.x;
     y[i] = node.y;
     vx[i] = node.vx;
     vy[i] = node.vy;
-    col[i] = Math.floor(node.x / CELL);
-    row[i] = Math.floor(node.y / CELL);
-    minCol = Math.min(minCol, col[i]);
-    maxCol = Math.max(maxCol, col[i]);
-    minRow = Math.min(minRow, row[i]);
-    maxRow = Math.max(maxRow, row[i]);
+    col[i] = c;
+    row[i] = r;
+    if (c < minCol) minCol = c;
+    if (c > maxCol) maxCol = c;
+    if (r < minRow) minRow = r;
+    if (r > maxRow) maxRow = r;
   }
-  numberTexts(projects, group);
-  numberTexts(
-    nodes.map((node) => node.theme),
-    theme,
-  );
 
   // Cell ids: the full grid when it is small, else only the occupied cells.
   const cols = maxCol - minCol + 1;
   const rows = maxRow - minRow + 1;
   const dense = cols * rows <= MAX_DENSE_CELLS;
-  const sparse = new Map<number, number>();
+  const sparse = dense ? null : new Map<number, number>();
   const cellId = (c: number, r: number): number => {
     if (c < 0 || c >= cols || r < 0 || r >= rows) return -1;
-    return dense ? c * rows + r : (sparse.get(c * rows + r) ?? -1);
+    return sparse ? (sparse.get(c * rows + r) ?? -1) : c * rows + r;
   };
   for (let i = 0; i < n; i++) {
     col[i] -= minCol;
     row[i] -= minRow;
-    if (!dense) {
+    if (sparse) {
       const key = col[i] * rows + row[i];
       if (!sparse.has(key)) sparse.set(key, sparse.size);
     }
     cell[i] = cellId(col[i], row[i]);
   }
   // Members of each cell, in list order: a counting sort by cell id.
-  const cellCount = dense ? cols * rows : sparse.size;
-  const start = new Int32Array(cellCount + 1);
+  const cellCount = sparse ? sparse.size : cols * rows;
+  if (scratch.start.length < cellCount + 1) {
+    scratch.start = new Int32Array(2 * cellCount + 1);
+    scratch.cursor = new Int32Array(2 * cellCount + 1);
+  }
+  const { start, cursor } = scratch;
+  start.fill(0, 0, cellCount + 1);
   for (let i = 0; i < n; i++) start[cell[i] + 1]++;
   for (let c = 0; c < cellCount; c++) start[c + 1] += start[c];
-  const next = start.slice(0, cellCount);
-  for (let i = 0; i < n; i++) order[next[cell[i]]++] = i;
+  cursor.set(start.subarray(0, cellCount));
+  for (let i = 0; i < n; i++) order[cursor[cell[i]]++] = i;
+  // From here on, cursor[c] is the first member of cell c that comes after the memory at hand.
+  cursor.set(start.subarray(0, cellCount));
 
+  const originX = minCol * CELL;
+  const originY = minRow * CELL;
   for (let i = 0; i < n; i++) {
     const xi = x[i];
     const yi = y[i];
+    const ci = col[i];
+    const ri = row[i];
+    // Position within its own cell, for the distance to the neighbouring cells.
+    const ox = xi - originX - ci * CELL;
+    const oy = yi - originY - ri * CELL;
     let vxi = vx[i];
     let vyi = vy[i];
-    for (let c = col[i] - 2; c <= col[i] + 2; c++) {
-      for (let r = row[i] - 2; r <= row[i] + 2; r++) {
-        const id = cellId(c, r);
+    for (let dc = -2; dc <= 2; dc++) {
+      const gapX = dc < 0 ? ox + (-dc - 1) * CELL : dc > 0 ? (dc - 1) * CELL + CELL - ox : 0;
+      if (gapX > REACH) continue;
+      for (let dr = -2; dr <= 2; dr++) {
+        const gapY = dr < 0 ? oy + (-dr - 1) * CELL : dr > 0 ? (dr - 1) * CELL + CELL - oy : 0;
+        if (gapX * gapX + gapY * gapY > CUTOFF_SQ + 1) continue;
+        const id = cellId(ci + dc, ri + dr);
         if (id < 0) continue;
-        for (let p = start[id], end = start[id + 1]; p < end; p++) {
+        const end = start[id + 1];
+        let p = cursor[id];
+        while (p < end && order[p] <= i) p++;
+        cursor[id] = p;
+        for (; p < end; p++) {
           const j = order[p];
-          if (j <= i) continue;
           let dx = xi - x[j];
           let dy = yi - y[j];
           let d2 = dx * dx + dy * dy;
@@ -148,9 +198,9 @@ function repel(nodes: readonly GraphNode[], projects: readonly string[], heat: n
           }
           const d = Math.sqrt(d2);
           const k = group[i] === group[j] ? SAME_PROJECT : theme[i] === theme[j] ? SAME_THEME : OTHER_THEME;
-          const f = (REPULSION / Math.max(d2, MIN_DIST_SQ)) * heat * k;
-          const fx = (dx / d) * f;
-          const fy = (dy / d) * f;
+          const f = ((REPULSION / Math.max(d2, MIN_DIST_SQ)) * heat * k) / d;
+          const fx = dx * f;
+          const fy = dy * f;
           vxi += fx;
           vyi += fy;
           vx[j] -= fx;
