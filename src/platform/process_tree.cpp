@@ -1,17 +1,41 @@
 #include "platform/process_tree.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
 namespace vorlo::platform {
+
+std::optional<pid_t> parent_in_stat_file(const std::filesystem::path& stat_file) {
+  // Plain reads: a process that ends between open and read makes read fail (ESRCH), which a
+  // stream buffer would turn into an exception.
+  const int fd = ::open(stat_file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string stat;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    stat.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so skip to the last ')'.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return std::nullopt;
+  return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+}
+
 namespace {
 
 // The parent of every process in /proc; processes that end during the scan are skipped.
@@ -21,13 +45,8 @@ std::multimap<pid_t, pid_t> children_by_parent() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream in(entry.path() / "stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so skip to the last ')'.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 4 >= stat.size()) continue;
-    const pid_t parent = static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
-    children.emplace(parent, static_cast<pid_t>(std::stol(name)));
+    const auto parent = parent_in_stat_file(entry.path() / "stat");
+    if (parent) children.emplace(*parent, static_cast<pid_t>(std::stol(name)));
   }
   return children;
 }
