@@ -90,7 +90,7 @@ int run_serve(const ServeOptions& options) {
     });
   }
   {
-    MemoryRelease release;
+    MemoryRelease release(store->get());
     server.listen();
   }
   done = true;
