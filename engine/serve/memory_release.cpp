@@ -7,6 +7,7 @@ namespace vorlo::serve {
 MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing)
     : store_(store), timing_(timing) {
   if (store_) {
+    store_->defer_checkpoints(timing_.checkpoint_pages);
     // A connection back in the pool starts a quiet period: wake up for it unless a wait for an
     // earlier one is under way (that wait looks again when it ends).
     store_->on_return([this] {

@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include <algorithm>
+
 #include "store/migrations.h"
 
 namespace vorlo::store {
@@ -46,7 +48,22 @@ Store::Lease::~Lease() {
 }
 
 size_t Store::release_idle_caches(std::chrono::milliseconds quiet, Clock::time_point now) {
+  // The copy syncs the disk: done on a connection taken out of the pool, so that requests
+  // keep the others meanwhile; it comes back as it was, neither used nor returned.
+  Idle taken;
+  {
+    std::lock_guard lock(mu_);
+    auto quiet_one = std::find_if(idle_.begin(), idle_.end(), [&](const Idle& i) {
+      return i.warm && now - i.returned >= quiet;
+    });
+    if (quiet_one == idle_.end()) return 0;
+    taken = std::move(*quiet_one);
+    idle_.erase(quiet_one);
+  }
+  (void)taken.db->exec("PRAGMA wal_checkpoint(PASSIVE)");
   std::lock_guard lock(mu_);
+  idle_.push_back(std::move(taken));
+  cv_.notify_one();
   size_t released = 0;
   for (auto& idle : idle_) {
     if (!idle.warm || now - idle.returned < quiet) continue;
@@ -59,6 +76,11 @@ size_t Store::release_idle_caches(std::chrono::milliseconds quiet, Clock::time_p
     idle.warm = false;
   }
   return released;
+}
+
+void Store::defer_checkpoints(int pages) {
+  std::lock_guard lock(mu_);
+  for (auto& idle : idle_) sqlite3_wal_autocheckpoint(idle.db->handle(), pages);
 }
 
 std::optional<Store::Clock::time_point> Store::caches_quiet_at(std::chrono::milliseconds quiet) {

@@ -45,8 +45,12 @@ class Store {
 
   using Clock = std::chrono::steady_clock;
   // Gives back the page caches of the connections in the pool that nobody has used for `quiet`
-  // (a lent connection is left alone); returns the bytes given back.
+  // (a lent connection is left alone), after copying the write-ahead log into the store file
+  // when it holds anything new; returns the bytes given back.
   size_t release_idle_caches(std::chrono::milliseconds quiet, Clock::time_point now = Clock::now());
+  // Writers leave the copy of the write-ahead log to release_idle_caches() until it holds this
+  // many pages, so that a write does not wait for the copy and its disk syncs.
+  void defer_checkpoints(int pages);
   // When the caches that are still held will have been quiet for `quiet`; none when none is held.
   std::optional<Clock::time_point> caches_quiet_at(std::chrono::milliseconds quiet);
   // Called (without the pool's lock) each time a connection comes back to the pool.

@@ -102,5 +102,25 @@ TEST_F(WarmCaches, TheEngineGivesThemBackOnceTheStoreGoesQuiet) {
       << " bytes still held";
 }
 
+TEST_F(WarmCaches, TheWriteAheadLogIsCopiedIntoTheStoreOnceQuietNotByTheWriter) {
+  store->release_idle_caches(0ms);  // the set-up's writes copied, nothing left to do
+  const auto file = store_file(home.path());
+  std::error_code ec;
+  const auto size_before = std::filesystem::file_size(file, ec);
+  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h};
+  serve::MemoryRelease release(store.get(), timing);
+  {
+    auto db = store->acquire();
+    // About 1,500 pages: more than a writer copies by itself by default, fewer than deferred.
+    ASSERT_TRUE(
+        (*db)->exec("CREATE TABLE more(x BLOB);"
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 1500) INSERT INTO more SELECT randomblob(3000) FROM n"));
+    EXPECT_EQ(std::filesystem::file_size(file, ec), size_before) << "the writer copied the log";
+  }
+  EXPECT_TRUE(vorlo::testing::wait_until(
+      [&] { return std::filesystem::file_size(file, ec) > size_before + (4 << 20); }));
+}
+
 }  // namespace
 }  // namespace vorlo::store
