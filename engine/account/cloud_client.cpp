@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "http/client.h"
-
 namespace vorlo::account {
 namespace {
 
@@ -41,9 +39,9 @@ fw::Result<CloudReply> CloudClient::send(const std::string& method, const std::s
     req.content_type = "application/json";
   }
   if (!bearer.empty()) req.headers.emplace_back("Authorization", "Bearer " + bearer);
-  auto res = http::exchange(origin, req, {timeouts_.connect, timeouts_.read});
+  auto res = http::exchange(origin, req, timeouts_);
   if (!res) return fw::fail(kCloudUnreachable);
-  return CloudReply{res->status, std::move(res->body), std::move(res->content_type)};
+  return std::move(*res);
 }
 
 std::string cloud_url_from_environment() {
