@@ -206,11 +206,8 @@ struct Account {
       return http::failure(kUnauthorized, "session_expired");
     }
     std::string path = req.path;
-    if (req.raw) {
-      if (auto q = req.raw->target.find('?'); q != std::string::npos)
-        path += req.raw->target.substr(q);
-    }
-    auto reply = cloud.send(req.method, path, req.raw ? req.raw->body : "", s->token);
+    if (auto q = req.target.find('?'); q != std::string::npos) path += req.target.substr(q);
+    auto reply = cloud.send(req.method, path, req.body, s->token);
     if (!reply) return unreachable();
     if (reply->status == kUnauthorized || reply->status == kLocked) lapse(*s);
     Reply out;

@@ -1,7 +1,5 @@
 #include "account/cloud_client.h"
 
-#include <httplib.h>
-
 #include <cstdlib>
 
 namespace vorlo::account {
@@ -30,23 +28,20 @@ fw::Result<CloudReply> CloudClient::send(const std::string& method, const std::s
   if (base_.empty()) return fw::fail(kCloudUnreachable);
   std::string origin, prefix;
   split_base(base_, origin, prefix);
-  httplib::Client client(origin);
-  if (!client.is_valid()) return fw::fail(kCloudUnreachable);
-  client.set_connection_timeout(timeouts_.connect);
-  client.set_read_timeout(timeouts_.read);
-  client.set_write_timeout(timeouts_.read);
-  client.set_url_encode(false);  // the path and query go on as the page sent them
-  httplib::Headers headers;
-  if (!bearer.empty()) headers.emplace("Authorization", "Bearer " + bearer);
-  const std::string target = prefix + path;
-  const char* type = "application/json";
-  httplib::Result res = method == "GET" ? client.Get(target.c_str(), headers)
-                        : method == "DELETE"
-                            ? client.Delete(target.c_str(), headers, json_body, type)
-                        : method == "PUT" ? client.Put(target.c_str(), headers, json_body, type)
-                                          : client.Post(target.c_str(), headers, json_body, type);
+  http::ClientRequest req;
+  // The path and query go on as the page sent them.
+  req.target = prefix + path;
+  if (method == "GET") {
+    req.method = "GET";
+  } else {
+    req.method = method == "DELETE" || method == "PUT" ? method : "POST";
+    req.body = json_body;
+    req.content_type = "application/json";
+  }
+  if (!bearer.empty()) req.headers.emplace_back("Authorization", "Bearer " + bearer);
+  auto res = http::exchange(origin, req, timeouts_);
   if (!res) return fw::fail(kCloudUnreachable);
-  return CloudReply{res->status, res->body, res->get_header_value("Content-Type")};
+  return std::move(*res);
 }
 
 std::string cloud_url_from_environment() {

@@ -6,22 +6,16 @@
 #include <string>
 
 #include "base/result.h"
+#include "http/client.h"
 
 namespace vorlo::account {
 
 inline constexpr const char* kCloudUrlVariable = "VORLO_CLOUD_URL";
 inline constexpr const char* kCloudUnreachable = "cloud_unreachable";
 
-struct CloudReply {
-  int status = 0;
-  std::string body;
-  std::string content_type;
-};
-
-struct CloudTimeouts {
-  std::chrono::milliseconds connect{5000};
-  std::chrono::milliseconds read{20000};
-};
+// Any answer of the service, whatever its status; 5 s to connect, 20 s for the whole answer.
+using CloudReply = http::ClientReply;
+using CloudTimeouts = http::ClientTimeouts;
 
 class CloudClient {
  public:

@@ -1,6 +1,7 @@
 // HTTP transport figures through a real vorlo-core: a request on a kept-alive connection against
 // one on a fresh connection; /health, an authorised request and the shell's probe while 1,000
-// idle or slow connections are open; and the memory a body over the limit costs.
+// idle or slow connections are open; which replies are compressed; and the memory a body over
+// the limit costs.
 // Every reply's status is checked and counted. Usage: http_bench [path/to/vorlo-core]
 #include <fcntl.h>
 #include <poll.h>
@@ -158,6 +159,31 @@ void keep_alive_against_fresh(const Engine& e) {
   }
 }
 
+// Which replies go out gzipped to a client that takes gzip (as WebKit does), and their sizes.
+void compression(const Engine& e) {
+  for (int i = 0; i < 20; ++i) {
+    std::string body = R"({"content":"Note de test numéro )" + std::to_string(i) +
+                       R"( sur la compression des réponses","type":"note","extra_tags":[],)"
+                       R"("force_project":null})";
+    auto stored = vorlo::testing::exchange(
+        e.port, request_text("POST", "/api/memory/smart-store",
+                             e.auth() + "Content-Type: application/json\r\n", body));
+    if (!status_is(stored, 200)) std::printf("  smart-store FAILED\n");
+  }
+  std::printf(" replies to a client that takes gzip (20 memories stored)\n");
+  for (const char* target : {"/api/memory/stats", "/api/projects", "/api/memory/list?limit=20"}) {
+    auto reply = vorlo::testing::exchange(
+        e.port, request_text("GET", target, e.auth() + "Accept-Encoding: gzip, deflate\r\n"));
+    if (!status_is(reply, 200)) {
+      std::printf("  %-34s FAILED (status %d)\n", target, reply ? reply->status : 0);
+      continue;
+    }
+    auto encoding = reply->header("content-encoding");
+    std::printf("  %-34s %6zu bytes sent, %s\n", target, reply->body.size(),
+                encoding.empty() ? "not compressed" : encoding.c_str());
+  }
+}
+
 void under_a_crowd(const Engine& e) {
   long rss_alone = e.status_kb("VmRSS:");
   std::vector<Socket> idle, slow;
@@ -260,6 +286,7 @@ int main(int argc, char** argv) {
   }
   std::printf("HTTP transport (%s)\n", exe.c_str());
   keep_alive_against_fresh(e);
+  compression(e);
   under_a_crowd(e);
   body_over_the_limit(e);
   return 0;

@@ -1,12 +1,13 @@
 #include "doctor/doctor.h"
 
-#include <httplib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "base/port_file.h"
 #include "base/token_file.h"
+#include "http/client.h"
 #include "store/db.h"
 #include "store/memories.h"
 #include "store/migrations.h"
@@ -15,7 +16,7 @@
 namespace vorlo::doctor {
 namespace {
 
-constexpr time_t kHealthTimeoutSec = 1;
+constexpr std::chrono::seconds kHealthTimeout{1};
 
 class Report {
  public:
@@ -131,10 +132,8 @@ void check_engine(const std::filesystem::path& dir, Report& r) {
     return;
   }
   if (!port) return r.fail("fichier port « " + base::port_file(dir).string() + " » invalide");
-  httplib::Client client("127.0.0.1", *port);
-  client.set_connection_timeout(kHealthTimeoutSec, 0);
-  client.set_read_timeout(kHealthTimeoutSec, 0);
-  auto res = client.Get("/health");
+  auto res = http::exchange("127.0.0.1:" + std::to_string(*port), {.target = "/health"},
+                            {kHealthTimeout, kHealthTimeout});
   if (res && res->status == 200)
     r.ok("un moteur répond sur 127.0.0.1:" + std::to_string(*port));
   else

@@ -6,20 +6,6 @@
 namespace vorlo::http {
 namespace {
 
-httplib::Request route_request(ParsedRequest&& in) {
-  httplib::Request out;
-  out.method = std::move(in.method);
-  out.target = std::move(in.target);
-  out.version = in.version == 10 ? "HTTP/1.0" : "HTTP/1.1";
-  auto q = out.target.find('?');
-  out.path = httplib::detail::decode_url(out.target.substr(0, q), false);
-  if (q != std::string::npos)
-    httplib::detail::parse_query_text(out.target.substr(q + 1), out.params);
-  for (auto& [name, value] : in.headers) out.headers.emplace(std::move(name), std::move(value));
-  out.body = std::move(in.body);
-  return out;
-}
-
 Outcome<> dispatch_guarded(const Router& router, Request& request) {
   try {
     return router.dispatch(request);
@@ -35,12 +21,12 @@ Outcome<> dispatch_guarded(const Router& router, Request& request) {
 
 WireReply call_route(const Router& router, const RouteTarget& route, ParsedRequest request,
                      bool client_takes_gzip) {
-  auto raw = route_request(std::move(request));
   Request r;
-  r.method = raw.method == "HEAD" ? "GET" : raw.method;
+  r.method = request.method == "HEAD" ? "GET" : std::move(request.method);
   r.tree = route.tree;
   r.path = route.path;
-  r.raw = &raw;
+  r.target = std::move(request.target);
+  r.body = std::move(request.body);
   auto reply = wire_reply(dispatch_guarded(router, r));
   gzip_if_worthwhile(reply, client_takes_gzip);
   return reply;

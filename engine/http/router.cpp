@@ -41,10 +41,14 @@ int hex_value(char c) {
   return -1;
 }
 
-// A URI component: percent escapes decoded, "+" kept as it is.
-std::string decode_component(const std::string& s) {
+// A URI component: percent escapes decoded, "+" kept as it is unless it stands for a space.
+std::string decode_component(std::string_view s, bool plus_is_space = false) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
+    if (plus_is_space && s[i] == '+') {
+      out.push_back(' ');
+      continue;
+    }
     if (s[i] == '%' && i + 2 < s.size()) {
       int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
       if (hi >= 0 && lo >= 0) {
@@ -61,15 +65,25 @@ std::string decode_component(const std::string& s) {
 }  // namespace
 
 std::optional<std::string> Request::query(const std::string& name) const {
-  if (!raw || !raw->has_param(name)) return std::nullopt;
-  return raw->get_param_value(name);
+  auto q = target.find('?');
+  if (q == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(target).substr(q + 1);
+  while (!rest.empty()) {
+    auto amp = rest.find('&');
+    auto pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    auto eq = pair.find('=');
+    auto key = pair.substr(0, eq);
+    if (key.empty() || decode_component(key, true) != name) continue;
+    return eq == std::string_view::npos ? std::string()
+                                        : decode_component(pair.substr(eq + 1), true);
+  }
+  return std::nullopt;
 }
 
 Outcome<nlohmann::json> Request::object_body() const {
-  if (!raw || raw->body.find_first_not_of(" \t\r\n") == std::string::npos) {
-    return nlohmann::json::object();
-  }
-  auto v = nlohmann::json::parse(raw->body, nullptr, false);
+  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
+  auto v = nlohmann::json::parse(body, nullptr, false);
   if (v.is_discarded()) return bad_request("Le corps de la requête n'est pas du JSON valide.");
   if (!v.is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
   return v;

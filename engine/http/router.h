@@ -2,8 +2,6 @@
 // The API's routes: a method and a pattern below /api ("/memory/{id}"), matched on the raw
 // (still encoded) path, so "%2F" inside a segment belongs to that segment; the segments are
 // decoded afterwards. Everything below /cloud goes to one handler (the cloud account's).
-#include <httplib.h>
-
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -55,9 +53,11 @@ struct Request {
   std::string tree;                 // "api" or "cloud"
   std::string path;                 // below the tree, raw, without the query
   std::vector<std::string> params;  // the decoded {placeholders}, in order
-  const httplib::Request* raw = nullptr;
+  std::string target;               // as sent: the whole path, with its query
+  std::string body;
 
-  std::optional<std::string> query(const std::string& name) const;  // form-decoded
+  // The first parameter of the target's query named so, form-decoded ("+" is a space).
+  std::optional<std::string> query(const std::string& name) const;
   // The body as a JSON object; an empty body is an empty object.
   Outcome<nlohmann::json> object_body() const;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -90,7 +91,7 @@ int run_serve(const ServeOptions& options) {
     });
   }
   {
-    MemoryRelease release;
+    MemoryRelease release(store->get());
     server.listen();
   }
   done = true;

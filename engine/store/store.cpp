@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include <algorithm>
+
 #include "store/migrations.h"
 
 namespace vorlo::store {
@@ -18,7 +20,7 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
     if (i == 0) {
       if (auto m = migrate(*db, schema_registry()); !m) return fw::fail(m.error());
     }
-    store->idle_.push_back(std::make_unique<Db>(std::move(*db)));
+    store->idle_.push_back({std::make_unique<Db>(std::move(*db)), Clock::now(), true});
   }
   return store;
 }
@@ -28,16 +30,70 @@ Result<Store::Lease> Store::acquire(std::chrono::milliseconds wait) {
   if (!cv_.wait_for(lock, wait, [&] { return !idle_.empty(); }))
     return fw::fail("la base est occupée : aucune connexion ne s'est libérée en " +
                     std::to_string(wait.count()) + " ms");
-  auto db = std::move(idle_.back());
+  auto db = std::move(idle_.back().db);
   idle_.pop_back();
   return Lease(this, std::move(db));
 }
 
 Store::Lease::~Lease() {
   if (!db_) return;
-  std::lock_guard lock(owner_->mu_);
-  owner_->idle_.push_back(std::move(db_));
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(owner_->mu_);
+    owner_->idle_.push_back({std::move(db_), Clock::now(), true});
+    listener = owner_->on_return_;
+  }
   owner_->cv_.notify_one();
+  if (listener) listener();
+}
+
+size_t Store::release_idle_caches(std::chrono::milliseconds quiet, Clock::time_point now) {
+  // The copy syncs the disk: done on a connection taken out of the pool, so that requests
+  // keep the others meanwhile; it comes back as it was, neither used nor returned.
+  Idle taken;
+  {
+    std::lock_guard lock(mu_);
+    auto quiet_one = std::find_if(idle_.begin(), idle_.end(), [&](const Idle& i) {
+      return i.warm && now - i.returned >= quiet;
+    });
+    if (quiet_one == idle_.end()) return 0;
+    taken = std::move(*quiet_one);
+    idle_.erase(quiet_one);
+  }
+  (void)taken.db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+  std::lock_guard lock(mu_);
+  idle_.push_back(std::move(taken));
+  cv_.notify_one();
+  size_t released = 0;
+  for (auto& idle : idle_) {
+    if (!idle.warm || now - idle.returned < quiet) continue;
+    sqlite3* db = idle.db->handle();
+    int before = 0, after = 0, high = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &before, &high, 0);
+    sqlite3_db_release_memory(db);
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &after, &high, 0);
+    released += static_cast<size_t>(std::max(0, before - after));
+    idle.warm = false;
+  }
+  return released;
+}
+
+void Store::defer_checkpoints(int pages) {
+  std::lock_guard lock(mu_);
+  for (auto& idle : idle_) sqlite3_wal_autocheckpoint(idle.db->handle(), pages);
+}
+
+std::optional<Store::Clock::time_point> Store::caches_quiet_at(std::chrono::milliseconds quiet) {
+  std::lock_guard lock(mu_);
+  std::optional<Clock::time_point> at;
+  for (const auto& idle : idle_)
+    if (idle.warm && (!at || idle.returned + quiet < *at)) at = idle.returned + quiet;
+  return at;
+}
+
+void Store::on_return(std::function<void()> listener) {
+  std::lock_guard lock(mu_);
+  on_return_ = std::move(listener);
 }
 
 }  // namespace vorlo::store

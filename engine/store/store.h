@@ -4,8 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "store/db.h"
@@ -41,11 +43,30 @@ class Store {
 
   const std::filesystem::path& file() const { return file_; }
 
+  using Clock = std::chrono::steady_clock;
+  // Gives back the page caches of the connections in the pool that nobody has used for `quiet`
+  // (a lent connection is left alone), after copying the write-ahead log into the store file
+  // when it holds anything new; returns the bytes given back.
+  size_t release_idle_caches(std::chrono::milliseconds quiet, Clock::time_point now = Clock::now());
+  // Writers leave the copy of the write-ahead log to release_idle_caches() until it holds this
+  // many pages, so that a write does not wait for the copy and its disk syncs.
+  void defer_checkpoints(int pages);
+  // When the caches that are still held will have been quiet for `quiet`; none when none is held.
+  std::optional<Clock::time_point> caches_quiet_at(std::chrono::milliseconds quiet);
+  // Called (without the pool's lock) each time a connection comes back to the pool.
+  void on_return(std::function<void()> listener);
+
  private:
+  struct Idle {
+    std::unique_ptr<Db> db;
+    Clock::time_point returned;
+    bool warm = false;  // used since its cache was last given back
+  };
   std::filesystem::path file_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<std::unique_ptr<Db>> idle_;
+  std::vector<Idle> idle_;
+  std::function<void()> on_return_;
 };
 
 }  // namespace vorlo::store

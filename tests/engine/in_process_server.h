@@ -2,6 +2,7 @@
 // An ApiServer with a router of the test's own, listening on a free loopback port in a thread of
 // this process.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <thread>
 

@@ -28,17 +28,12 @@ class EngineFixture {
   // target: below the tree, with its query ("/memory/list?limit=5").
   Answer call(const std::string& method, const std::string& target,
               const nlohmann::json& body = nullptr, const std::string& tree = "api") {
-    httplib::Request raw;
-    raw.method = method;
-    raw.target = "/" + tree + target;
-    raw.body = body.is_null() ? "" : body.dump();
-    const auto q = target.find('?');
-    if (q != std::string::npos) httplib::detail::parse_query_text(target.substr(q + 1), raw.params);
     vorlo::http::Request req;
     req.method = method;
     req.tree = tree;
-    req.path = target.substr(0, q);
-    req.raw = &raw;
+    req.path = target.substr(0, target.find('?'));
+    req.target = "/" + tree + target;
+    req.body = body.is_null() ? "" : body.dump();
     auto out = router.dispatch(req);
     if (!out) return {out.error().status, {{"detail", out.error().detail}}};
     return {out->status, out->raw ? nlohmann::json::parse(*out->raw, nullptr, false) : out->body};
