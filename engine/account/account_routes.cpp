@@ -87,8 +87,7 @@ struct Account {
 
   Outcome<> mode_reply() {
     json account = account_json(session(), core::now_iso());
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
+    auto db = TRY(connection(services));
     return json{{"mode", settings::get_or(*db, settings::kAppMode, nullptr)}, {"account", account}};
   }
 
@@ -112,10 +111,9 @@ struct Account {
     if (s.token.empty()) return unreachable();
     pending_login.clear();
     {
-      auto db = connection(services);
-      if (!db) return std::unexpected(db.error());
-      auto saved = (*db)->write([&]() -> fw::Result<void> {
-        if (auto ok = save_session(*db, s); !ok) return ok;
+      auto db = TRY(connection(services));
+      auto saved = db->write([&]() -> fw::Result<void> {
+        TRY(save_session(*db, s));
         return settings::set(*db, settings::kAppMode, "cloud");
       });
       if (!saved) return http::internal(saved.error());
@@ -129,36 +127,30 @@ struct Account {
   }
 
   Outcome<> login(const Request& req) {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto username = http::fields::string(*body, "username");
-    if (!username) return std::unexpected(username.error());
-    auto password = http::fields::string(*body, "password");
-    if (!password) return std::unexpected(password.error());
-    auto totp = http::fields::optional_string(*body, "totp_code");
-    if (!totp) return std::unexpected(totp.error());
+    auto body = TRY(req.object_body());
+    auto username = TRY(http::fields::string(body, "username"));
+    auto password = TRY(http::fields::string(body, "password"));
+    auto totp = TRY(http::fields::optional_string(body, "totp_code"));
     std::lock_guard lock(mu);
     auto reply = cloud.send(
         "POST", "/account/login",
-        json{{"username", *username}, {"password", *password}, {"totp_code", totp->value_or("")}}
+        json{{"username", username}, {"password", password}, {"totp_code", totp.value_or("")}}
             .dump(),
         "");
     if (!reply) return unreachable();
-    return sign_in_reply(*reply, *username);
+    return sign_in_reply(*reply, username);
   }
 
   Outcome<> verify_otp(const Request& req) {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto code = http::fields::string(*body, "code");
-    if (!code) return std::unexpected(code.error());
-    bool remember = body->contains("remember") && (*body)["remember"] == true;
+    auto body = TRY(req.object_body());
+    auto code = TRY(http::fields::string(body, "code"));
+    bool remember = body.contains("remember") && body["remember"] == true;
     std::lock_guard lock(mu);
     if (!cloud.configured()) return unreachable();
     if (pending_login.empty()) return http::bad_request("no_pending_login");
     auto reply = cloud.send(
         "POST", "/account/verify-otp",
-        json{{"pending_id", pending_login}, {"code", *code}, {"remember", remember}}.dump(), "");
+        json{{"pending_id", pending_login}, {"code", code}, {"remember", remember}}.dump(), "");
     if (!reply) return unreachable();
     return sign_in_reply(*reply, "");
   }
@@ -169,10 +161,9 @@ struct Account {
     if (s && !s->token.empty()) (void)cloud.send("POST", "/account/logout", "", s->token);
     pending_login.clear();
     {
-      auto db = connection(services);
-      if (!db) return std::unexpected(db.error());
-      auto done = (*db)->write([&]() -> fw::Result<void> {
-        if (auto ok = end_session(*db, false); !ok) return ok;
+      auto db = TRY(connection(services));
+      auto done = db->write([&]() -> fw::Result<void> {
+        TRY(end_session(*db, false));
         return settings::set(*db, settings::kAppMode, "local");
       });
       if (!done) return http::internal(done.error());

@@ -44,25 +44,23 @@ fw::Result<std::optional<Session>> load_session(store::Db& db) {
 
 fw::Result<void> save_session(store::Db& db, const Session& s) {
   if (!s.token.empty()) restrict_store_file(db);
-  auto stmt = db.prepare(
+  auto stmt = TRY(db.prepare(
       "INSERT INTO account_session (id, token, username, plan, expires_at, lapsed) "
       "VALUES (1, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET token = excluded.token, "
       "username = excluded.username, plan = excluded.plan, expires_at = excluded.expires_at, "
-      "lapsed = excluded.lapsed");
-  if (!stmt) return fw::fail(stmt.error());
-  stmt->bind(1, s.token)
+      "lapsed = excluded.lapsed"));
+  stmt.bind(1, s.token)
       .bind(2, s.username)
       .bind(3, s.plan)
       .bind(4, s.expires_at)
       .bind(5, s.lapsed ? 1 : 0);
-  return stmt->run();
+  return stmt.run();
 }
 
 fw::Result<void> end_session(store::Db& db, bool lapsed) {
-  auto stmt = db.prepare("UPDATE account_session SET token = '', lapsed = ? WHERE id = 1");
-  if (!stmt) return fw::fail(stmt.error());
-  stmt->bind(1, lapsed ? 1 : 0);
-  return stmt->run();
+  auto stmt = TRY(db.prepare("UPDATE account_session SET token = '', lapsed = ? WHERE id = 1"));
+  stmt.bind(1, lapsed ? 1 : 0);
+  return stmt.run();
 }
 
 void restrict_store_file(store::Db& db) {

@@ -11,8 +11,7 @@ namespace settings = store::settings;
 Outcome<> mode_reply(EngineServices& services) {
   nlohmann::json mode;
   {  // the lease ends before account_state runs: it may need a connection of its own
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
+    auto db = TRY(connection(services));
     mode = settings::get_or(*db, settings::kAppMode, nullptr);
   }
   return nlohmann::json{{"mode", mode}, {"account", services.account_state()}};
@@ -20,8 +19,7 @@ Outcome<> mode_reply(EngineServices& services) {
 
 // Search here is by words, so there is nothing to download: the status says so plainly.
 Outcome<> model_status(EngineServices& services) {
-  auto db = connection(services);
-  if (!db) return std::unexpected(db.error());
+  auto db = TRY(connection(services));
   bool en = english_ui(*db);
   return nlohmann::json{
       {"installed", true},
@@ -37,32 +35,25 @@ void register_app_routes(Router& router, EngineServices& services) {
   router.get("/app/mode",
              [&services](const Request&) -> Outcome<> { return mode_reply(services); });
   router.post("/app/mode", [&services](const Request& req) -> Outcome<> {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto mode = fields::string(*body, "mode");
-    if (!mode) return std::unexpected(mode.error());
-    if (*mode != "local" && *mode != "cloud") {
+    auto body = TRY(req.object_body());
+    auto mode = TRY(fields::string(body, "mode"));
+    if (mode != "local" && mode != "cloud") {
       return bad_request("Le champ « mode » doit valoir « local » ou « cloud ».");
     }
     {
-      auto db = connection(services);
-      if (!db) return std::unexpected(db.error());
-      if (auto r = from_store(settings::set(*db, settings::kAppMode, *mode)); !r) {
-        return std::unexpected(r.error());
-      }
+      auto db = TRY(connection(services));
+      TRY(from_store(settings::set(*db, settings::kAppMode, mode)));
     }
     return mode_reply(services);
   });
 
   router.get("/me", [&services](const Request&) -> Outcome<> {
     auto account = services.account_state();
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    auto counts = from_store(store::memories::counts(*db));
-    if (!counts) return std::unexpected(counts.error());
+    auto db = TRY(connection(services));
+    auto counts = TRY(from_store(store::memories::counts(*db)));
     return nlohmann::json{{"ui_lang", settings::get_or(*db, settings::kUiLang, "auto")},
                           {"username", account.value("username", "")},
-                          {"memory_count", counts->total},
+                          {"memory_count", counts.total},
                           {"plan", account.value("plan", "free")}};
   });
 

@@ -8,24 +8,18 @@ namespace vorlo::http {
 
 void register_graph_routes(Router& router, EngineServices& services) {
   router.get("/memory/graph", [&services](const Request& req) -> Outcome<> {
-    auto limit = fields::query_integer(req, "limit", 500, 0, memory::kMaxGraphNodes);
-    if (!limit) return std::unexpected(limit.error());
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    memory::GraphQuery q{static_cast<int>(*limit), req.query("project").value_or("")};
-    auto out = from_store(memory::build_graph(*db, q));
-    if (!out) return std::unexpected(out.error());
-    return Reply(std::move(*out));
+    auto limit = TRY(fields::query_integer(req, "limit", 500, 0, memory::kMaxGraphNodes));
+    auto db = TRY(connection(services));
+    memory::GraphQuery q{static_cast<int>(limit), req.query("project").value_or("")};
+    return Reply(TRY(from_store(memory::build_graph(*db, q))));
   });
 
   router.get("/graph/activity", [&services](const Request& req) -> Outcome<> {
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    auto page = from_store(store::activity::after(*db, req.query("after")));
-    if (!page) return std::unexpected(page.error());
+    auto db = TRY(connection(services));
+    auto page = TRY(from_store(store::activity::after(*db, req.query("after"))));
     nlohmann::json events = nlohmann::json::array();
-    for (const auto& e : page->events) events.push_back({{"ids", e.ids}, {"kind", e.kind}});
-    return nlohmann::json{{"events", events}, {"last", page->last}};
+    for (const auto& e : page.events) events.push_back({{"ids", e.ids}, {"kind", e.kind}});
+    return nlohmann::json{{"events", events}, {"last", page.last}};
   });
 }
 

@@ -46,44 +46,36 @@ std::string joined(const std::vector<std::string>& items) {
 
 void add_choice(Router& router, EngineServices& services, const Choice& c) {
   auto read = [&services, c]() -> Outcome<> {
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
+    auto db = TRY(connection(services));
     auto v = settings::get_or(*db, c.key, c.allowed.front());
     return nlohmann::json{{c.field, v}};
   };
   if (c.readable) router.get(c.path, [read](const Request&) -> Outcome<> { return read(); });
   router.post(c.path, [&services, c, read](const Request& req) -> Outcome<> {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto v = fields::string(*body, c.field);
-    if (!v) return std::unexpected(v.error());
-    if (std::find(c.allowed.begin(), c.allowed.end(), *v) == c.allowed.end()) {
+    auto body = TRY(req.object_body());
+    auto v = TRY(fields::string(body, c.field));
+    if (std::find(c.allowed.begin(), c.allowed.end(), v) == c.allowed.end()) {
       return bad_request(std::string("Le champ « ") + c.field + " » doit valoir " +
                          joined(c.allowed) + ".");
     }
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    if (auto r = from_store(settings::set(*db, c.key, *v)); !r) return std::unexpected(r.error());
+    auto db = TRY(connection(services));
+    TRY(from_store(settings::set(*db, c.key, v)));
     return read();
   });
 }
 
 void add_flag(Router& router, EngineServices& services, const Flag& f) {
   auto read = [&services, f]() -> Outcome<> {
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
+    auto db = TRY(connection(services));
     auto v = settings::get_or(*db, f.key, f.fallback);
     return nlohmann::json{{f.field, v.is_boolean() ? v.get<bool>() : f.fallback}};
   };
   router.get(f.path, [read](const Request&) -> Outcome<> { return read(); });
   router.post(f.path, [&services, f, read](const Request& req) -> Outcome<> {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto v = fields::boolean(*body, f.field);
-    if (!v) return std::unexpected(v.error());
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    if (auto r = from_store(settings::set(*db, f.key, *v)); !r) return std::unexpected(r.error());
+    auto body = TRY(req.object_body());
+    auto v = TRY(fields::boolean(body, f.field));
+    auto db = TRY(connection(services));
+    TRY(from_store(settings::set(*db, f.key, v)));
     return read();
   });
 }
@@ -110,23 +102,17 @@ void register_settings_routes(Router& router, EngineServices& services) {
   for (const auto& f : kFlags) add_flag(router, services, f);
 
   router.get("/settings/retrieval", [&services](const Request&) -> Outcome<> {
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
+    auto db = TRY(connection(services));
     return retrieval_reply(*db);
   });
   router.post("/settings/retrieval", [&services](const Request& req) -> Outcome<> {
-    auto body = req.object_body();
-    if (!body) return std::unexpected(body.error());
-    auto level = fields::string(*body, "level");
-    if (!level) return std::unexpected(level.error());
-    if (!settings::find_recall_level(*level)) {
-      return bad_request("Niveau de rappel inconnu : « " + *level + " ».");
+    auto body = TRY(req.object_body());
+    auto level = TRY(fields::string(body, "level"));
+    if (!settings::find_recall_level(level)) {
+      return bad_request("Niveau de rappel inconnu : « " + level + " ».");
     }
-    auto db = connection(services);
-    if (!db) return std::unexpected(db.error());
-    if (auto r = from_store(settings::set(*db, settings::kRetrieval, *level)); !r) {
-      return std::unexpected(r.error());
-    }
+    auto db = TRY(connection(services));
+    TRY(from_store(settings::set(*db, settings::kRetrieval, level)));
     return retrieval_reply(*db);
   });
 }

@@ -4,6 +4,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
 
+#include "base/result.h"
+
 namespace vorlo::http {
 
 StreamedBody::StreamedBody(BodyProducer producer, bool gzip, bool chunked)
@@ -13,9 +15,7 @@ StreamedBody::StreamedBody(BodyProducer producer, bool gzip, bool chunked)
 
 std::expected<void, std::string> StreamedBody::gather() {
   while (!finished_ && gathered_.size() < kChunkBytes) {
-    auto more = producer_(gathered_);
-    if (!more) return std::unexpected(more.error());
-    finished_ = !*more;
+    finished_ = !TRY(producer_(gathered_));
   }
   if (finished_) producer_ = nullptr;  // what it holds (a store lease…) goes back at once
   return {};

@@ -18,9 +18,7 @@ void register_transfer_routes(Router& router, EngineServices& services) {
     stream->cursor = TRY(from_store(memory::ExportCursor::open(*stream->db, q)));
     Reply reply;
     reply.stream = [stream](std::string& out) -> std::expected<bool, std::string> {
-      auto more = stream->cursor->next(out);
-      if (!more) return std::unexpected(more.error());
-      return *more;
+      return TRY(stream->cursor->next(out));
     };
     return reply;
   });

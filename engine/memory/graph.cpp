@@ -107,17 +107,16 @@ std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {
 
 fw::Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q) {
   store::memories::ListQuery lq{std::clamp(q.limit, 0, kMaxGraphNodes), q.project, false};
-  auto nodes = store::memories::list(db, lq);
-  if (!nodes) return fw::fail(nodes.error());
+  const auto nodes = TRY(store::memories::list(db, lq));
   nlohmann::json out_nodes = nlohmann::json::array();
-  for (const auto& m : *nodes) {
+  for (const auto& m : nodes) {
     auto n = store::to_json(m);
     n["label"] = label_of(m.content);
     out_nodes.push_back(std::move(n));
   }
   nlohmann::json out_edges = nlohmann::json::array();
-  for (const auto& e : link_memories(*nodes)) {
-    out_edges.push_back({{"source", (*nodes)[e.source].id}, {"target", (*nodes)[e.target].id}});
+  for (const auto& e : link_memories(nodes)) {
+    out_edges.push_back({{"source", nodes[e.source].id}, {"target", nodes[e.target].id}});
   }
   return nlohmann::json{{"nodes", std::move(out_nodes)}, {"edges", std::move(out_edges)}};
 }

@@ -33,9 +33,9 @@ Result<std::set<std::string>> applied_names(Db& db) {
 }  // namespace
 
 Result<void> migrate(Db& db, const MigrationRegistry& registry) {
-  if (auto r = db.exec(kLedger); !r) return r;
+  TRY(db.exec(kLedger));
   for (const auto& step : registry.steps()) {
-    auto r = db.write([&]() -> Result<void> {
+    TRY(db.write([&]() -> Result<void> {
       auto done = TRY(db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1"));
       if (TRY(done.bind(1, step.name).next())) return {};  // another process got there first
       if (auto e = db.exec(step.sql); !e) {
@@ -45,8 +45,7 @@ Result<void> migrate(Db& db, const MigrationRegistry& registry) {
       TRY(ins.bind(1, step.name).run());
       const int64_t n = TRY(query_int(db, "SELECT count(*) FROM schema_migrations"));
       return db.exec("PRAGMA user_version=" + std::to_string(n));
-    });
-    if (!r) return r;
+    }));
   }
   return {};
 }
@@ -54,15 +53,10 @@ Result<void> migrate(Db& db, const MigrationRegistry& registry) {
 Result<SchemaState> schema_state(Db& db, const MigrationRegistry& registry) {
   SchemaState state;
   state.known = static_cast<int>(registry.steps().size());
-  auto has = query_int(
-      db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='schema_migrations'");
-  if (!has) return fw::fail(has.error());
+  const int64_t has = TRY(query_int(
+      db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='schema_migrations'"));
   std::set<std::string> applied;
-  if (*has) {
-    auto names = applied_names(db);
-    if (!names) return fw::fail(names.error());
-    applied = std::move(*names);
-  }
+  if (has) applied = TRY(applied_names(db));
   state.applied = static_cast<int>(applied.size());
   std::set<std::string> known;
   for (const auto& s : registry.steps()) {

@@ -15,12 +15,9 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
   auto store = std::make_shared<Store>();
   store->file_ = store_file(data_dir);
   for (size_t i = 0; i < std::max<size_t>(pool_size, 1); ++i) {
-    auto db = Db::open(store->file_);
-    if (!db) return fw::fail(db.error());
-    if (i == 0) {
-      if (auto m = migrate(*db, schema_registry()); !m) return fw::fail(m.error());
-    }
-    store->idle_.push_back({std::make_unique<Db>(std::move(*db)), Clock::now(), true});
+    auto db = TRY(Db::open(store->file_));
+    if (i == 0) TRY(migrate(db, schema_registry()));
+    store->idle_.push_back({std::make_unique<Db>(std::move(db)), Clock::now(), true});
   }
   return store;
 }

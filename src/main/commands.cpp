@@ -6,15 +6,14 @@
 namespace vorlo::shell {
 namespace {
 
-fw::Reply as_reply(const fw::Result<>& done) {
-  if (!done) return std::unexpected(done.error());
+fw::Reply as_reply(fw::Result<> done) {
+  TRY(std::move(done));
   return nullptr;
 }
 
 template <class T>
-fw::Reply as_reply(const fw::Result<T>& value) {
-  if (!value) return std::unexpected(value.error());
-  return nlohmann::json(*value);
+fw::Reply as_reply(fw::Result<T> value) {
+  return nlohmann::json(TRY(std::move(value)));
 }
 
 fw::Reply dispatch(const fw::Invoke& call, const CommandServices& services) {
