@@ -48,12 +48,6 @@ T take_value(std::expected<T, E>&& result) {
 }
 }  // namespace detail
 
-// The framework's older spelling, kept while callers move to vorlo::Result.
-namespace fw {
-using ::vorlo::fail;
-using ::vorlo::Result;
-}  // namespace fw
-
 }  // namespace vorlo
 
 // Evaluates expr (a Result or std::expected); on error returns that error from the enclosing

@@ -112,7 +112,7 @@ struct Account {
     pending_login.clear();
     {
       auto db = TRY(connection(services));
-      auto saved = db->write([&]() -> fw::Result<void> {
+      auto saved = db->write([&]() -> Result<void> {
         TRY(save_session(*db, s));
         return settings::set(*db, settings::kAppMode, "cloud");
       });
@@ -162,7 +162,7 @@ struct Account {
     pending_login.clear();
     {
       auto db = TRY(connection(services));
-      auto done = db->write([&]() -> fw::Result<void> {
+      auto done = db->write([&]() -> Result<void> {
         TRY(end_session(*db, false));
         return settings::set(*db, settings::kAppMode, "local");
       });

@@ -22,10 +22,10 @@ CloudClient::CloudClient(std::string base, CloudTimeouts timeouts)
 
 std::string CloudClient::mcp_url() const { return base_.empty() ? "" : base_ + "/mcp"; }
 
-fw::Result<CloudReply> CloudClient::send(const std::string& method, const std::string& path,
-                                         const std::string& json_body,
-                                         const std::string& bearer) const {
-  if (base_.empty()) return fw::fail(kCloudUnreachable);
+Result<CloudReply> CloudClient::send(const std::string& method, const std::string& path,
+                                     const std::string& json_body,
+                                     const std::string& bearer) const {
+  if (base_.empty()) return fail(kCloudUnreachable);
   std::string origin, prefix;
   split_base(base_, origin, prefix);
   http::ClientRequest req;
@@ -40,7 +40,7 @@ fw::Result<CloudReply> CloudClient::send(const std::string& method, const std::s
   }
   if (!bearer.empty()) req.headers.emplace_back("Authorization", "Bearer " + bearer);
   auto res = http::exchange(origin, req, timeouts_);
-  if (!res) return fw::fail(kCloudUnreachable);
+  if (!res) return fail(kCloudUnreachable);
   return std::move(*res);
 }
 

@@ -24,8 +24,8 @@ class CloudClient {
 
   bool configured() const { return !base_.empty(); }
   // path below the base, with its query. The failure text is kCloudUnreachable.
-  fw::Result<CloudReply> send(const std::string& method, const std::string& path,
-                              const std::string& json_body, const std::string& bearer) const;
+  Result<CloudReply> send(const std::string& method, const std::string& path,
+                          const std::string& json_body, const std::string& bearer) const;
 
   // The account's MCP server, for the assistants' cloud configuration: base + "/mcp".
   std::string mcp_url() const;

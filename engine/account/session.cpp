@@ -34,7 +34,7 @@ nlohmann::json account_json(const std::optional<Session>& s, const std::string& 
   return {{"signed_in", in}, {"username", s->username}, {"expired", expired}, {"plan", s->plan}};
 }
 
-fw::Result<std::optional<Session>> load_session(store::Db& db) {
+Result<std::optional<Session>> load_session(store::Db& db) {
   auto stmt = TRY(db.prepare(
       "SELECT token, username, plan, expires_at, lapsed FROM account_session WHERE id = 1"));
   if (!TRY(stmt.next())) return std::optional<Session>();
@@ -42,7 +42,7 @@ fw::Result<std::optional<Session>> load_session(store::Db& db) {
       Session{stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.integer(4) != 0});
 }
 
-fw::Result<void> save_session(store::Db& db, const Session& s) {
+Result<void> save_session(store::Db& db, const Session& s) {
   if (!s.token.empty()) restrict_store_file(db);
   auto stmt = TRY(db.prepare(
       "INSERT INTO account_session (id, token, username, plan, expires_at, lapsed) "
@@ -57,7 +57,7 @@ fw::Result<void> save_session(store::Db& db, const Session& s) {
   return stmt.run();
 }
 
-fw::Result<void> end_session(store::Db& db, bool lapsed) {
+Result<void> end_session(store::Db& db, bool lapsed) {
   auto stmt = TRY(db.prepare("UPDATE account_session SET token = '', lapsed = ? WHERE id = 1"));
   stmt.bind(1, lapsed ? 1 : 0);
   return stmt.run();

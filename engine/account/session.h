@@ -26,10 +26,10 @@ bool signed_in(const Session& s, const std::string& now);
 // The `account` object of the mode reply.
 nlohmann::json account_json(const std::optional<Session>& s, const std::string& now);
 
-fw::Result<std::optional<Session>> load_session(store::Db& db);
-fw::Result<void> save_session(store::Db& db, const Session& s);
+Result<std::optional<Session>> load_session(store::Db& db);
+Result<void> save_session(store::Db& db, const Session& s);
 // Keeps the user name (the sign-in form offers it again), forgets the token.
-fw::Result<void> end_session(store::Db& db, bool lapsed);
+Result<void> end_session(store::Db& db, bool lapsed);
 
 // Owner-only permissions on the store file and its WAL and shared-memory files.
 void restrict_store_file(store::Db& db);

@@ -82,10 +82,10 @@ bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
   auto t0 = Clock::now();
   constexpr int kBatch = 50000;
   for (int start = from; start < to; start += kBatch) {
-    auto r = (*db)->write([&]() -> vorlo::store::Result<void> {
+    auto r = (*db)->write([&]() -> vorlo::Result<void> {
       for (int n = start; n < std::min(to, start + kBatch); ++n) {
         auto m = vorlo::store::memories::insert(*db, corpus.memory(n));
-        if (!m) return vorlo::fw::fail(m.error());
+        if (!m) return vorlo::fail(m.error());
       }
       return {};
     });

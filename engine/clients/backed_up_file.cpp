@@ -13,39 +13,39 @@ namespace vorlo::clients {
 namespace fs = std::filesystem;
 namespace {
 
-fw::Result<void> write(const fs::path& target, const std::string& text, base::FileMode mode) {
+Result<void> write(const fs::path& target, const std::string& text, base::FileMode mode) {
   auto written = base::write_file_atomically(target, text, mode);
   if (written) return {};
   const base::WriteError& error = written.error();
   if (error.kind == base::WriteFailure::Replace)
-    return fw::fail("remplacement de " + target.string() + " impossible : " + error.text);
-  return fw::fail("écriture de " + error.temp.string() + " impossible : " + error.text);
+    return fail("remplacement de " + target.string() + " impossible : " + error.text);
+  return fail("écriture de " + error.temp.string() + " impossible : " + error.text);
 }
 
 }  // namespace
 
-fw::Result<FileText> read_file(const fs::path& file) {
+Result<FileText> read_file(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return FileText{};
   std::ifstream in(file, std::ios::binary);
   if (!in)
-    return fw::fail("lecture de " + file.string() + " impossible : " + base::os_error_text(errno));
+    return fail("lecture de " + file.string() + " impossible : " + base::os_error_text(errno));
   std::ostringstream text;
   text << in.rdbuf();
   return FileText{true, text.str()};
 }
 
-fw::Result<void> replace_file(const fs::path& file, const std::string& text) {
+Result<void> replace_file(const fs::path& file, const std::string& text) {
   std::error_code ec;
   fs::path target = file;
   if (fs::is_symlink(file, ec)) {
     target = fs::canonical(file, ec);
-    if (ec) return fw::fail("lien " + file.string() + " sans cible : " + ec.message());
+    if (ec) return fail("lien " + file.string() + " sans cible : " + ec.message());
   }
   fs::create_directories(target.parent_path(), ec);
   if (ec)
-    return fw::fail("dossier " + target.parent_path().string() +
-                    " impossible à créer : " + ec.message());
+    return fail("dossier " + target.parent_path().string() +
+                " impossible à créer : " + ec.message());
 
   if (struct stat st{}; ::stat(target.c_str(), &st) == 0) {
     const fs::path backup = target.string() + kBackupSuffix;

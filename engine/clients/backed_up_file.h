@@ -15,13 +15,13 @@ struct FileText {
   bool exists = false;
   std::string text;
 };
-fw::Result<FileText> read_file(const std::filesystem::path& file);
+Result<FileText> read_file(const std::filesystem::path& file);
 
 // Writes text to file atomically. When the file exists, its previous content goes to
 // file + kBackupSuffix (also written atomically, with the file's mode) unless that backup already
 // exists: the first backup holds the user's own file and is never overwritten. Permission bits
 // are kept. A symbolic link is followed, so the link stays in place. Missing parent folders are
 // created.
-fw::Result<void> replace_file(const std::filesystem::path& file, const std::string& text);
+Result<void> replace_file(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace vorlo::clients

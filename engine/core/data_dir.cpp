@@ -6,10 +6,10 @@
 
 namespace vorlo::core {
 
-fw::Result<void> ensure_dir(const std::filesystem::path& dir) {
+Result<void> ensure_dir(const std::filesystem::path& dir) {
   if (const std::error_code ec = base::make_private_dir(dir)) {
-    return fw::fail("dossier « " + dir.string() + " » impossible à créer : " + ec.message() +
-                    " (os error " + std::to_string(ec.value()) + ")");
+    return fail("dossier « " + dir.string() + " » impossible à créer : " + ec.message() +
+                " (os error " + std::to_string(ec.value()) + ")");
   }
   return {};
 }

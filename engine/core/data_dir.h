@@ -6,6 +6,6 @@
 namespace vorlo::core {
 
 // Creates the data folder (base/data_dir.h says where it is) when missing.
-fw::Result<void> ensure_dir(const std::filesystem::path& dir);
+Result<void> ensure_dir(const std::filesystem::path& dir);
 
 }  // namespace vorlo::core

@@ -8,10 +8,10 @@
 
 namespace vorlo::core {
 
-fw::Result<std::string> random_hex(size_t count) {
+Result<std::string> random_hex(size_t count) {
   std::vector<unsigned char> bytes(count);
   if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
-    return fw::fail("générateur aléatoire indisponible");
+    return fail("générateur aléatoire indisponible");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(count * 2);
@@ -22,7 +22,7 @@ fw::Result<std::string> random_hex(size_t count) {
   return out;
 }
 
-fw::Result<std::string> new_id() { return random_hex(16); }
+Result<std::string> new_id() { return random_hex(16); }
 
 namespace {
 

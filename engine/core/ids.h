@@ -9,9 +9,9 @@ namespace vorlo::core {
 
 // count random bytes from the system's generator, as lower-case hex; an error when the
 // generator cannot give them.
-fw::Result<std::string> random_hex(size_t count);
+Result<std::string> random_hex(size_t count);
 // A new memory id: 32 hex digits (URL-safe, no encoding needed).
-fw::Result<std::string> new_id();
+Result<std::string> new_id();
 // The current UTC time as ISO 8601 with milliseconds, e.g. "2026-12-15T20:21:46.123Z".
 std::string now_iso();
 // An ISO 8601 date or date-time ("2024-03-02", "2024-03-02T10:20", "2024-03-02 10:20:30.5+02:00")

@@ -81,17 +81,17 @@ error_code run(net::io_context& io, Start&& start) {
 }
 
 template <class Stream>
-fw::Result<ClientReply> send_and_read(net::io_context& io, Stream& stream,
-                                      bhttp::request<bhttp::string_body>& req) {
+Result<ClientReply> send_and_read(net::io_context& io, Stream& stream,
+                                  bhttp::request<bhttp::string_body>& req) {
   if (auto ec = run(io, [&](auto h) { bhttp::async_write(stream, req, h); }))
-    return fw::fail("envoi impossible : " + ec.message());
+    return fail("envoi impossible : " + ec.message());
   beast::flat_buffer buffer;
   bhttp::response_parser<bhttp::string_body> parser;
   parser.header_limit(kReplyHeaderLimit);
   // No bound, as before (an unset limit is compared as a zero one by this Beast).
   parser.body_limit(std::numeric_limits<std::uint64_t>::max());
   if (auto ec = run(io, [&](auto h) { bhttp::async_read(stream, buffer, parser, h); }))
-    return fw::fail("réponse illisible ou absente : " + ec.message());
+    return fail("réponse illisible ou absente : " + ec.message());
   auto& res = parser.get();
   return ClientReply{static_cast<int>(res.result_int()), std::move(res.body()),
                      std::string(res[bhttp::field::content_type])};
@@ -99,10 +99,10 @@ fw::Result<ClientReply> send_and_read(net::io_context& io, Stream& stream,
 
 }  // namespace
 
-fw::Result<ClientReply> exchange(const std::string& origin_text, const ClientRequest& request,
-                                 ClientTimeouts timeouts) {
+Result<ClientReply> exchange(const std::string& origin_text, const ClientRequest& request,
+                             ClientTimeouts timeouts) {
   auto origin = parse_origin(origin_text);
-  if (!origin) return fw::fail("adresse invalide : " + origin_text);
+  if (!origin) return fail("adresse invalide : " + origin_text);
 
   bhttp::request<bhttp::string_body> req;
   req.version(kHttp11);
@@ -122,25 +122,25 @@ fw::Result<ClientReply> exchange(const std::string& origin_text, const ClientReq
   net::io_context io{1};
   error_code ec;
   auto endpoints = tcp::resolver(io).resolve(origin->host, origin->port, ec);
-  if (ec) return fw::fail("nom inconnu : " + origin->host + " (" + ec.message() + ")");
+  if (ec) return fail("nom inconnu : " + origin->host + " (" + ec.message() + ")");
 
   beast::tcp_stream tcp_stream(io);
   tcp_stream.expires_after(timeouts.connect);
   if (auto e = run(io, [&](auto h) { tcp_stream.async_connect(endpoints, h); }))
-    return fw::fail("connexion impossible : " + e.message());
+    return fail("connexion impossible : " + e.message());
   tcp_stream.expires_after(timeouts.exchange);
   if (!origin->tls) return send_and_read(io, tcp_stream, req);
 
   ssl::context tls(ssl::context::tls_client);
   tls.set_default_verify_paths(ec);
-  if (ec) return fw::fail("autorités de certification illisibles : " + ec.message());
+  if (ec) return fail("autorités de certification illisibles : " + ec.message());
   tls.set_verify_mode(ssl::verify_peer);
   beast::ssl_stream<beast::tcp_stream> stream(std::move(tcp_stream), tls);
   stream.set_verify_callback(ssl::host_name_verification(origin->host));
   if (!SSL_set_tlsext_host_name(stream.native_handle(), origin->host.c_str()))
-    return fw::fail("TLS : nom du serveur non transmis");
+    return fail("TLS : nom du serveur non transmis");
   if (auto e = run(io, [&](auto h) { stream.async_handshake(ssl::stream_base::client, h); }))
-    return fw::fail("TLS : " + e.message());
+    return fail("TLS : " + e.message());
   return send_and_read(io, stream, req);
 }
 

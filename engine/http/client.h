@@ -33,7 +33,7 @@ struct ClientTimeouts {
 
 // origin: "http://host[:port]" or "https://host[:port]"; "host[:port]" alone is plain HTTP.
 // Fails (with the reason) when no complete reply came.
-fw::Result<ClientReply> exchange(const std::string& origin, const ClientRequest& request,
-                                 ClientTimeouts timeouts = {});
+Result<ClientReply> exchange(const std::string& origin, const ClientRequest& request,
+                             ClientTimeouts timeouts = {});
 
 }  // namespace vorlo::http

@@ -8,7 +8,7 @@ namespace vorlo::http {
 
 // Unwraps a store result into an Outcome (a store error is a 500).
 template <class T>
-Outcome<T> from_store(fw::Result<T> r) {
+Outcome<T> from_store(Result<T> r) {
   if (!r) return internal(r.error());
   if constexpr (std::is_void_v<T>)
     return {};

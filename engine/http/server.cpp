@@ -76,7 +76,7 @@ ApiServer::ApiServer(Router router, ServerConfig config, EngineServices& service
 
 ApiServer::~ApiServer() = default;
 
-fw::Result<int> ApiServer::bind(int port) {
+Result<int> ApiServer::bind(int port) {
   raise_descriptor_limit(impl_->config.max_connections + kSpareDescriptors);
   auto& acceptor = impl_->acceptor;
   boost::system::error_code ec;
@@ -87,8 +87,8 @@ fw::Result<int> ApiServer::bind(int port) {
   if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   int bound = ec ? 0 : acceptor.local_endpoint(ec).port();
   if (ec || bound <= 0) {
-    return fw::fail("impossible d'écouter sur 127.0.0.1:" + std::to_string(port) + " : " +
-                    ec.message());
+    return fail("impossible d'écouter sur 127.0.0.1:" + std::to_string(port) + " : " +
+                ec.message());
   }
   impl_->gate.set_port(bound);
   services_.port = bound;

@@ -29,7 +29,7 @@ class ApiServer {
   ApiServer(Router router, ServerConfig config, EngineServices& services);
   ~ApiServer();
   // Binds 127.0.0.1:port (0: any free port) and returns the port.
-  fw::Result<int> bind(int port);
+  Result<int> bind(int port);
   void listen();  // blocks until stop()
   void stop();    // from any thread, before or during listen()
 

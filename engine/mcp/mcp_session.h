@@ -31,7 +31,7 @@ struct Tool {
   std::string name;
   std::string description;
   json input_schema;
-  std::function<fw::Result<std::string>(const json& args, const Caller& caller)> call;
+  std::function<Result<std::string>(const json& args, const Caller& caller)> call;
 };
 
 // A JSON-RPC error: its code and message.

@@ -13,7 +13,6 @@
 namespace vorlo::mcp {
 namespace {
 
-using fw::fail;
 using store::Memory;
 
 constexpr int kRecentCount = 8;
@@ -66,7 +65,7 @@ std::string plan_line(const plans::Plan& plan) {
   return line + "\n";
 }
 
-fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
+Result<std::string> whats_up(LazyStore& lazy, const json& a) {
   const auto project = TRY(args::optional_text(a, "project"));
   auto db = TRY(lazy.connection());
 
@@ -110,7 +109,7 @@ fw::Result<std::string> whats_up(LazyStore& lazy, const json& a) {
   return out;
 }
 
-fw::Result<std::string> search(LazyStore& lazy, const json& a) {
+Result<std::string> search(LazyStore& lazy, const json& a) {
   const auto query = TRY(args::text(a, "query"));
   const auto project = TRY(args::optional_text(a, "project"));
   const auto limit = TRY(args::integer(a, "limit", 1, kMaxSearchLimit));
@@ -129,7 +128,7 @@ fw::Result<std::string> search(LazyStore& lazy, const json& a) {
   return out;
 }
 
-fw::Result<std::string> store_memory(LazyStore& lazy, const json& a) {
+Result<std::string> store_memory(LazyStore& lazy, const json& a) {
   auto db = TRY(lazy.connection());
   auto saved = memory::save_new_memory(*db, a, memory::kMemoryStoreFields);
   if (!saved && saved.error().refused) return fail(saved.error().text);
@@ -195,7 +194,7 @@ std::vector<Tool> all_tools(LazyStore& lazy) {
   return tools;
 }
 
-fw::Result<store::Store*> LazyStore::get() {
+Result<store::Store*> LazyStore::get() {
   if (!store_) {
     auto opened = store::Store::open(data_dir_, 1);
     if (!opened) return fail("The memory store could not be opened: " + opened.error());
@@ -204,6 +203,6 @@ fw::Result<store::Store*> LazyStore::get() {
   return store_.get();
 }
 
-fw::Result<store::Store::Lease> LazyStore::connection() { return TRY(get())->acquire(); }
+Result<store::Store::Lease> LazyStore::connection() { return TRY(get())->acquire(); }
 
 }  // namespace vorlo::mcp

@@ -9,7 +9,6 @@
 namespace vorlo::mcp {
 namespace {
 
-using fw::fail;
 using plans::Plan;
 
 constexpr const char* kVia = "mcp";
@@ -23,7 +22,7 @@ std::unexpected<std::string> refused(const plans::PlanError& error) {
 
 // Hands a plan refusal back to the assistant as text.
 template <class T>
-fw::Result<T> explained(plans::PlanResult<T> result) {
+Result<T> explained(plans::PlanResult<T> result) {
   if (!result) return refused(result.error());
   if constexpr (std::is_void_v<T>)
     return {};
@@ -31,7 +30,7 @@ fw::Result<T> explained(plans::PlanResult<T> result) {
     return std::move(*result);
 }
 
-fw::Result<plans::StepDraft> step_draft(const json& j) {
+Result<plans::StepDraft> step_draft(const json& j) {
   auto title = args::text(j, "title");
   if (!title) return fail("Every step needs a `title`.");
   return plans::StepDraft{*title, TRY(args::optional_text(j, "instruction")),
@@ -72,7 +71,7 @@ std::string plan_text(const Plan& plan) {
   return j.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& caller) {
+Result<std::string> create(LazyStore& lazy, const json& a, const Caller& caller) {
   const auto goal = TRY(args::text(a, "goal"));
   const auto project = TRY(args::optional_text(a, "project"));
   if (args::length(project) > kMaxProjectChars)
@@ -100,7 +99,7 @@ fw::Result<std::string> create(LazyStore& lazy, const json& a, const Caller& cal
          plan_text(plan);
 }
 
-fw::Result<std::string> list(LazyStore& lazy, const json& a) {
+Result<std::string> list(LazyStore& lazy, const json& a) {
   const auto project = TRY(args::optional_text(a, "project"));
   auto db = TRY(lazy.connection());
   auto plans = plans::list_plans(*db);
@@ -112,7 +111,7 @@ fw::Result<std::string> list(LazyStore& lazy, const json& a) {
   return out.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-fw::Result<std::string> get(LazyStore& lazy, const json& a) {
+Result<std::string> get(LazyStore& lazy, const json& a) {
   const auto id = TRY(args::text(a, "plan_id"));
   auto db = TRY(lazy.connection());
   auto plan = plans::find_plan(*db, id);
@@ -141,7 +140,7 @@ std::string next_text(const plans::NextStep& next) {
          step.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-fw::Result<std::string> next(LazyStore& lazy, const json& a) {
+Result<std::string> next(LazyStore& lazy, const json& a) {
   const auto id = TRY(args::text(a, "plan_id"));
   auto db = TRY(lazy.connection());
   plans::NextStep next;
@@ -152,7 +151,7 @@ fw::Result<std::string> next(LazyStore& lazy, const json& a) {
   return next_text(next);
 }
 
-fw::Result<std::string> close(LazyStore& lazy, const json& a, const Caller& caller) {
+Result<std::string> close(LazyStore& lazy, const json& a, const Caller& caller) {
   const auto id = TRY(args::text(a, "plan_id"));
   const auto step_id = TRY(args::text(a, "step_id"));
   const auto deliverable = TRY(args::text(a, "deliverable"));
@@ -167,7 +166,7 @@ fw::Result<std::string> close(LazyStore& lazy, const json& a, const Caller& call
                                     : next_text(following));
 }
 
-fw::Result<plans::Operation> operation(const json& j) {
+Result<plans::Operation> operation(const json& j) {
   plans::Operation op;
   op.op = TRY(args::text(j, "op"));
   op.step_id = TRY(args::optional_text(j, "step_id"));
@@ -178,7 +177,7 @@ fw::Result<plans::Operation> operation(const json& j) {
   return op;
 }
 
-fw::Result<std::string> amend(LazyStore& lazy, const json& a, const Caller& caller) {
+Result<std::string> amend(LazyStore& lazy, const json& a, const Caller& caller) {
   const auto id = TRY(args::text(a, "plan_id"));
   const auto justification = TRY(args::text(a, "justification"));
   std::vector<plans::Operation> ops;

@@ -13,47 +13,47 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 std::size_t length(std::string_view text) { return utf8::length(text); }
 
-fw::Result<std::string> optional_text(const json& args, const char* key) {
+Result<std::string> optional_text(const json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::string();
-  if (!it->is_string()) return fw::fail(named(key) + " must be a string.");
+  if (!it->is_string()) return fail(named(key) + " must be a string.");
   return it->get<std::string>();
 }
 
-fw::Result<std::string> text(const json& args, const char* key) {
+Result<std::string> text(const json& args, const char* key) {
   auto value = optional_text(args, key);
-  if (value && blank(*value)) return fw::fail(named(key) + " is required.");
+  if (value && blank(*value)) return fail(named(key) + " is required.");
   return value;
 }
 
-fw::Result<std::vector<std::string>> texts(const json& args, const char* key) {
+Result<std::vector<std::string>> texts(const json& args, const char* key) {
   std::vector<std::string> out;
   auto it = args.find(key);
   if (it == args.end() || it->is_null()) return out;
-  if (!it->is_array()) return fw::fail(named(key) + " must be a list of strings.");
+  if (!it->is_array()) return fail(named(key) + " must be a list of strings.");
   for (const auto& v : *it) {
-    if (!v.is_string()) return fw::fail(named(key) + " must be a list of strings.");
+    if (!v.is_string()) return fail(named(key) + " must be a list of strings.");
     out.push_back(v.get<std::string>());
   }
   return out;
 }
 
-fw::Result<std::optional<int>> integer(const json& args, const char* key, int min, int max) {
+Result<std::optional<int>> integer(const json& args, const char* key, int min, int max) {
   auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::optional<int>();
   if (!it->is_number_integer() || it->get<long long>() < min || it->get<long long>() > max)
-    return fw::fail(named(key) + " must be a whole number from " + std::to_string(min) + " to " +
-                    std::to_string(max) + ".");
+    return fail(named(key) + " must be a whole number from " + std::to_string(min) + " to " +
+                std::to_string(max) + ".");
   return std::optional<int>(it->get<int>());
 }
 
-fw::Result<std::vector<json>> objects(const json& args, const char* key) {
+Result<std::vector<json>> objects(const json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || !it->is_array() || it->empty())
-    return fw::fail(named(key) + " must be a non-empty list.");
+    return fail(named(key) + " must be a non-empty list.");
   std::vector<json> out;
   for (const auto& v : *it) {
-    if (!v.is_object()) return fw::fail("Every entry of " + named(key) + " must be an object.");
+    if (!v.is_object()) return fail("Every entry of " + named(key) + " must be an object.");
     out.push_back(v);
   }
   return out;

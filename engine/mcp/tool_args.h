@@ -14,11 +14,11 @@ using json = nlohmann::json;
 // Characters (code points) of a UTF-8 text.
 std::size_t length(std::string_view text);
 
-fw::Result<std::string> text(const json& args, const char* key);  // required, not blank
-fw::Result<std::string> optional_text(const json& args, const char* key);
-fw::Result<std::vector<std::string>> texts(const json& args, const char* key);  // missing: empty
-fw::Result<std::optional<int>> integer(const json& args, const char* key, int min, int max);
+Result<std::string> text(const json& args, const char* key);  // required, not blank
+Result<std::string> optional_text(const json& args, const char* key);
+Result<std::vector<std::string>> texts(const json& args, const char* key);  // missing: empty
+Result<std::optional<int>> integer(const json& args, const char* key, int min, int max);
 // A required list of objects.
-fw::Result<std::vector<json>> objects(const json& args, const char* key);
+Result<std::vector<json>> objects(const json& args, const char* key);
 
 }  // namespace vorlo::mcp::args

@@ -13,9 +13,9 @@ class LazyStore {
  public:
   explicit LazyStore(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
   // Opens the store on first use (a single connection: one MCP server serves one assistant).
-  fw::Result<store::Store*> get();
+  Result<store::Store*> get();
   // The store's connection, opening the store first when needed.
-  fw::Result<store::Store::Lease> connection();
+  Result<store::Store::Lease> connection();
 
  private:
   std::filesystem::path data_dir_;

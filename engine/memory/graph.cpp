@@ -105,7 +105,7 @@ std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {
   return edges;
 }
 
-fw::Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q) {
+Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q) {
   store::memories::ListQuery lq{std::clamp(q.limit, 0, kMaxGraphNodes), q.project, false};
   const auto nodes = TRY(store::memories::list(db, lq));
   nlohmann::json out_nodes = nlohmann::json::array();

@@ -30,6 +30,6 @@ std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes);
 std::string label_of(const std::string& content);
 
 // {nodes: [...], edges: [{source, target}]}.
-fw::Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q);
+Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q);
 
 }  // namespace vorlo::memory

@@ -13,7 +13,7 @@ namespace vorlo::memory {
 
 namespace {
 
-fw::Result<int64_t> export_count(store::Db& db, const ExportQuery& q) {
+Result<int64_t> export_count(store::Db& db, const ExportQuery& q) {
   std::string sql = "SELECT count(*) FROM memories WHERE 1";
   if (!q.include_archived) sql += " AND archived = 0";
   if (!q.project.empty()) sql += " AND project = ?1";
@@ -24,19 +24,19 @@ fw::Result<int64_t> export_count(store::Db& db, const ExportQuery& q) {
 
 }  // namespace
 
-fw::Result<std::unique_ptr<ExportCursor>> ExportCursor::open(store::Db& db, const ExportQuery& q) {
+Result<std::unique_ptr<ExportCursor>> ExportCursor::open(store::Db& db, const ExportQuery& q) {
   // The count and the records come from one snapshot.
   TRY(db.exec("BEGIN"));
   auto count = export_count(db, q);
   if (!count) {
     (void)db.exec("ROLLBACK");
-    return fw::fail(count.error());
+    return fail(count.error());
   }
   store::memories::ListQuery lq{std::numeric_limits<int>::max(), q.project, q.include_archived};
   auto rows = store::memories::list_rows(db, lq);
   if (!rows) {
     (void)db.exec("ROLLBACK");
-    return fw::fail(rows.error());
+    return fail(rows.error());
   }
   std::unique_ptr<ExportCursor> cursor(new ExportCursor(db, std::move(*rows)));
   // The members before the list, in the order a JSON object of them is written: count,
@@ -52,7 +52,7 @@ ExportCursor::~ExportCursor() {
   (void)db_.exec("COMMIT");
 }
 
-fw::Result<bool> ExportCursor::next(std::string& out) {
+Result<bool> ExportCursor::next(std::string& out) {
   if (done_) return false;
   out += head_;
   head_.clear();
@@ -73,14 +73,14 @@ fw::Result<bool> ExportCursor::next(std::string& out) {
   return true;
 }
 
-fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now) {
-  if (!item.is_object()) return fw::fail("élément qui n'est pas un objet");
+Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now) {
+  if (!item.is_object()) return fail("élément qui n'est pas un objet");
   ImportItem out;
   store::Memory& m = out.memory;
   auto content = item.find("content");
-  if (content == item.end() || !content->is_string()) return fw::fail("« content » manquant");
+  if (content == item.end() || !content->is_string()) return fail("« content » manquant");
   m.content = truncate(trim(content->get<std::string>()), kMaxContentChars);
-  if (m.content.empty()) return fw::fail("« content » vide");
+  if (m.content.empty()) return fail("« content » vide");
 
   if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
     if (id->is_string())
@@ -90,7 +90,7 @@ fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::s
     else if (id->is_number_integer())
       m.id = std::to_string(id->get<int64_t>());
     else
-      return fw::fail("« id » invalide");
+      return fail("« id » invalide");
   }
   auto text_field = [&](const char* key, std::string& out) -> bool {
     auto it = item.find(key);
@@ -99,9 +99,9 @@ fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::s
     out = trim(it->get<std::string>());
     return true;
   };
-  if (!text_field("project", m.project)) return fw::fail("« project » invalide");
+  if (!text_field("project", m.project)) return fail("« project » invalide");
   m.project = truncate(m.project, kMaxProjectChars);
-  if (!text_field("type", m.type)) return fw::fail("« type » invalide");
+  if (!text_field("type", m.type)) return fail("« type » invalide");
   if (m.type.empty()) {
     m.type = "note";
   } else {
@@ -109,7 +109,7 @@ fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::s
     m.type = known_type(given).value_or("note");
     out.normalized |= m.type != given;
   }
-  if (!text_field("created_at", m.created_at)) return fw::fail("« created_at » invalide");
+  if (!text_field("created_at", m.created_at)) return fail("« created_at » invalide");
   if (m.created_at.empty()) {
     m.created_at = now;
   } else {
@@ -118,14 +118,14 @@ fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::s
     out.normalized |= m.created_at != given;
   }
   if (auto imp = item.find("importance"); imp != item.end() && !imp->is_null()) {
-    if (!imp->is_number()) return fw::fail("« importance » invalide");
+    if (!imp->is_number()) return fail("« importance » invalide");
     const double given = imp->get<double>();
     m.importance = static_cast<int>(std::lround(
         std::clamp(given, double{store::kMinImportance}, double{store::kMaxImportance})));
     out.normalized |= m.importance != given;
   }
   if (auto tags = item.find("tags"); tags != item.end() && !tags->is_null()) {
-    if (!tags->is_array()) return fw::fail("« tags » invalide");
+    if (!tags->is_array()) return fail("« tags » invalide");
     for (const auto& t : *tags)
       if (t.is_string()) m.tags.push_back(trim(t.get<std::string>()));
   }
@@ -134,12 +134,11 @@ fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::s
   return out;
 }
 
-fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
-                                         bool overwrite) {
+Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite) {
   ImportCounts counts;
   std::set<std::string> batch_ids, batch_texts;
   const std::string now = core::now_iso();
-  TRY(db.write([&]() -> fw::Result<void> {
+  TRY(db.write([&]() -> Result<void> {
     for (const auto& item : items) {
       auto read = memory_from_item(item, now);
       if (!read) {

@@ -22,13 +22,13 @@ struct ExportQuery {
 // The connection stays in a read transaction until the cursor is gone; writers go on meanwhile.
 class ExportCursor {
  public:
-  static fw::Result<std::unique_ptr<ExportCursor>> open(store::Db& db, const ExportQuery& q);
+  static Result<std::unique_ptr<ExportCursor>> open(store::Db& db, const ExportQuery& q);
   ~ExportCursor();
   ExportCursor(const ExportCursor&) = delete;
   ExportCursor& operator=(const ExportCursor&) = delete;
 
   // Appends the next part (about kExportPart bytes) to out: true while more follows.
-  fw::Result<bool> next(std::string& out);
+  Result<bool> next(std::string& out);
 
   static constexpr size_t kExportPart = 64 * 1024;
 
@@ -57,12 +57,11 @@ struct ImportItem {
 // in the engine's UTC form (an unreadable one becomes `now`, as does a missing one), a type of
 // another case as the known type and an unknown one as "note", the importance rounded into
 // 1..10. An error text when the item is not a usable memory.
-fw::Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now);
+Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now);
 
 // Imports every item in one transaction. Items with an id keep it; overwrite replaces the
 // record holding that id. Items without an id are skipped when a record (or an earlier item)
 // holds the same text in the same project.
-fw::Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items,
-                                         bool overwrite);
+Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite);
 
 }  // namespace vorlo::memory

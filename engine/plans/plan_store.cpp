@@ -7,13 +7,13 @@ namespace {
 
 constexpr std::size_t kIdBytes = 8;
 
-fw::Result<Plan> parse_row(const std::string& doc) {
+Result<Plan> parse_row(const std::string& doc) {
   json j = json::parse(doc, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fw::fail("plan document unreadable");
+  if (j.is_discarded() || !j.is_object()) return fail("plan document unreadable");
   return from_document(j);
 }
 
-fw::Result<void> write_row(store::Db& db, const Plan& plan, bool insert) {
+Result<void> write_row(store::Db& db, const Plan& plan, bool insert) {
   auto stmt = TRY(db.prepare(insert ? "INSERT INTO plans (project, status, created_at, updated_at, "
                                       "doc, plan_id) VALUES (?, ?, ?, ?, ?, ?)"
                                     : "UPDATE plans SET project = ?, status = ?, created_at = ?, "
@@ -43,26 +43,22 @@ CREATE INDEX plans_by_update ON plans(updated_at DESC);
 )sql"}});
 }
 
-fw::Result<std::string> new_plan_id() { return "plan-" + TRY(core::random_hex(kIdBytes)); }
+Result<std::string> new_plan_id() { return "plan-" + TRY(core::random_hex(kIdBytes)); }
 
-fw::Result<void> insert_plan(store::Db& db, const Plan& plan) { return write_row(db, plan, true); }
+Result<void> insert_plan(store::Db& db, const Plan& plan) { return write_row(db, plan, true); }
 
-fw::Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id) {
+Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id) {
   auto stmt = TRY(db.prepare("SELECT doc FROM plans WHERE plan_id = ?"));
   stmt.bind(1, plan_id);
-  if (!stmt.step()) {
-    if (!stmt.error().empty()) return fw::fail(stmt.error());
-    return std::optional<Plan>();
-  }
+  if (!TRY(stmt.next())) return std::optional<Plan>();
   return std::optional<Plan>(TRY(parse_row(stmt.text(0))));
 }
 
-fw::Result<std::vector<Plan>> list_plans(store::Db& db) {
+Result<std::vector<Plan>> list_plans(store::Db& db) {
   auto stmt = TRY(db.prepare("SELECT doc FROM plans ORDER BY updated_at DESC, rowid DESC"));
   std::vector<Plan> plans;
-  while (stmt.step())
+  while (TRY(stmt.next()))
     if (auto plan = parse_row(stmt.text(0))) plans.push_back(std::move(*plan));
-  if (!stmt.error().empty()) return fw::fail(stmt.error());
   return plans;
 }
 
@@ -70,12 +66,12 @@ PlanResult<Plan> update_plan(store::Db& db, const std::string& plan_id,
                              const std::function<PlanResult<void>(Plan&)>& change) {
   Plan result;
   std::optional<PlanError> refused;  // the rule's own fault, carried out of the rolled-back write
-  auto written = db.write([&]() -> fw::Result<void> {
+  auto written = db.write([&]() -> Result<void> {
     auto found = TRY(find_plan(db, plan_id));
     auto changed = found ? change(*found) : PlanResult<void>(refuse(Fault::NotFound));
     if (!changed) {
       refused = std::move(changed).error();
-      return fw::fail(refused->text);
+      return fail(refused->text);
     }
     TRY(write_row(db, *found, false));
     result = std::move(*found);

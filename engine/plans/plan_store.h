@@ -15,16 +15,16 @@ namespace vorlo::plans {
 
 void register_plans_schema(store::MigrationRegistry& registry);
 
-fw::Result<void> insert_plan(store::Db& db, const Plan& plan);
-fw::Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id);
+Result<void> insert_plan(store::Db& db, const Plan& plan);
+Result<std::optional<Plan>> find_plan(store::Db& db, const std::string& plan_id);
 // Most recently changed first.
-fw::Result<std::vector<Plan>> list_plans(store::Db& db);
+Result<std::vector<Plan>> list_plans(store::Db& db);
 
 // Runs change on the stored plan and writes it back when change succeeds. Errors: NotFound, the
 // change's own fault, or Store.
 PlanResult<Plan> update_plan(store::Db& db, const std::string& plan_id,
                              const std::function<PlanResult<void>(Plan&)>& change);
 
-fw::Result<std::string> new_plan_id();
+Result<std::string> new_plan_id();
 
 }  // namespace vorlo::plans

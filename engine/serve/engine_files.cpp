@@ -15,21 +15,21 @@ std::string write_error(const base::WriteError& error, const std::filesystem::pa
 
 }  // namespace
 
-fw::Result<std::string> ensure_token(const std::filesystem::path& data_dir) {
+Result<std::string> ensure_token(const std::filesystem::path& data_dir) {
   if (auto kept = base::read_token_file(data_dir)) {
     ::chmod(base::token_file(data_dir).c_str(), 0600);
     return std::move(*kept);
   }
   const std::string token = TRY(core::random_hex(kTokenBytes));
   if (auto r = base::write_token_file(data_dir, token); !r)
-    return fw::fail(write_error(r.error(), base::token_file(data_dir)));
+    return fail(write_error(r.error(), base::token_file(data_dir)));
   return token;
 }
 
-fw::Result<void> write_port(const std::filesystem::path& data_dir, int port) {
-  if (port < 1 || port > 65535) return fw::fail("port hors limites : " + std::to_string(port));
+Result<void> write_port(const std::filesystem::path& data_dir, int port) {
+  if (port < 1 || port > 65535) return fail("port hors limites : " + std::to_string(port));
   if (auto r = base::write_port_file(data_dir, static_cast<std::uint16_t>(port)); !r)
-    return fw::fail(write_error(r.error(), base::port_file(data_dir)));
+    return fail(write_error(r.error(), base::port_file(data_dir)));
   return {};
 }
 

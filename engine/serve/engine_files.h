@@ -12,8 +12,8 @@ inline constexpr size_t kTokenBytes = 32;  // 256 bits, written as 64 hex digits
 
 // Keeps a valid existing token (the page keeps the first one it got); otherwise writes a new
 // random one, mode 0600, in one step.
-fw::Result<std::string> ensure_token(const std::filesystem::path& data_dir);
+Result<std::string> ensure_token(const std::filesystem::path& data_dir);
 // Writes the port in one step, so no reader sees a part of it.
-fw::Result<void> write_port(const std::filesystem::path& data_dir, int port);
+Result<void> write_port(const std::filesystem::path& data_dir, int port);
 
 }  // namespace vorlo::serve

@@ -62,13 +62,7 @@ Result<bool> Stmt::next() {
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return fw::fail(sqlite3_errmsg(sqlite3_db_handle(stmt_.get())));
-}
-
-bool Stmt::step() {
-  auto row = next();
-  if (!row) error_ = row.error();
-  return row.value_or(false);
+  return fail(sqlite3_errmsg(sqlite3_db_handle(stmt_.get())));
 }
 
 Result<void> Stmt::run() {
@@ -80,7 +74,6 @@ Result<void> Stmt::run() {
 void Stmt::reset() {
   sqlite3_reset(stmt_.get());
   sqlite3_clear_bindings(stmt_.get());
-  error_.clear();
 }
 
 std::string Stmt::text(int col) const {
@@ -107,8 +100,8 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   Db db;
   db.db_.reset(raw);
   if (rc != SQLITE_OK) {
-    return fw::fail("base « " + file.string() +
-                    " » illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    return fail("base « " + file.string() +
+                " » illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
@@ -131,7 +124,7 @@ Result<void> Db::exec(std::string_view sql) {
   if (sqlite3_exec(db_.get(), owned.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string text = err ? err : last_error();
     sqlite3_free(err);
-    return fw::fail(text);
+    return fail(text);
   }
   return {};
 }
@@ -140,7 +133,7 @@ Result<Stmt> Db::prepare(std::string_view sql) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &s, nullptr) !=
       SQLITE_OK) {
-    return fw::fail(last_error());
+    return fail(last_error());
   }
   return Stmt(s);
 }

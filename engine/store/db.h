@@ -16,8 +16,6 @@
 
 namespace vorlo::store {
 
-using fw::Result;
-
 // A prepared statement. Bind with 1-based positions, step with next(), read columns of the
 // current row.
 class Stmt {
@@ -33,12 +31,8 @@ class Stmt {
 
   // Steps to the next row: true on a row, false at the end, or the error.
   Result<bool> next();
-  // The older form, for callers not yet moved to next(): true on a row; an error is kept and
-  // reported by error().
-  bool step();
   Result<void> run();  // steps to the end
   void reset();
-  const std::string& error() const { return error_; }
 
   std::string text(int col) const;
   int64_t integer(int col) const;
@@ -50,7 +44,6 @@ class Stmt {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
   };
   std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
-  std::string error_;
 };
 
 // A cached statement on loan. When the loan ends the statement is reset (its cursor closed,

@@ -39,7 +39,7 @@ Result<void> migrate(Db& db, const MigrationRegistry& registry) {
       auto done = TRY(db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1"));
       if (TRY(done.bind(1, step.name).next())) return {};  // another process got there first
       if (auto e = db.exec(step.sql); !e) {
-        return fw::fail("migration " + step.name + " : " + e.error());
+        return fail("migration " + step.name + " : " + e.error());
       }
       auto ins = TRY(db.prepare("INSERT INTO schema_migrations(name) VALUES (?1)"));
       TRY(ins.bind(1, step.name).run());

@@ -30,15 +30,14 @@ struct Index {
 };
 
 Result<int64_t> matches(Db& db, const Index& index, const std::string& match) {
-  auto st = db.cached(
-      "SELECT count(*), min(r) FROM (SELECT rowid AS r FROM memories_fts"
-      " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?2)");
-  if (!st) return fw::fail(st.error());
-  if (!(*st)->bind(1, match).bind(2, kSampledMatches).step())
-    return fw::fail((*st)->error().empty() ? "count failed" : (*st)->error());
-  int64_t n = (*st)->integer(0);
+  auto st =
+      TRY(db.cached("SELECT count(*), min(r) FROM (SELECT rowid AS r FROM memories_fts"
+                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?2)"));
+  // An aggregate always gives one row.
+  TRY(st->bind(1, match).bind(2, kSampledMatches).next());
+  int64_t n = st->integer(0);
   if (n < kSampledMatches) return n;
-  int64_t span = std::max<int64_t>(1, index.newest - (*st)->integer(1) + 1);
+  int64_t span = std::max<int64_t>(1, index.newest - st->integer(1) + 1);
   return std::min(index.rows, n * index.rows / span);
 }
 
@@ -49,19 +48,16 @@ struct Candidate {
 
 // The newest kRankedMatches matches of the stage with their scores, best first.
 Result<std::vector<Candidate>> ranked(Db& db, const SearchStage& stage) {
-  auto st = db.cached(std::string("SELECT rowid, ") + kSearchRankFunction +
-                      "(memories_fts, ?3) FROM memories_fts WHERE memories_fts MATCH ?1"
-                      " AND rowid >= ?4 ORDER BY rowid DESC LIMIT ?2");
-  if (!st) return fw::fail(st.error());
+  auto st = TRY(db.cached(std::string("SELECT rowid, ") + kSearchRankFunction +
+                          "(memories_fts, ?3) FROM memories_fts WHERE memories_fts MATCH ?1"
+                          " AND rowid >= ?4 ORDER BY rowid DESC LIMIT ?2"));
   // The blob of frequencies is bound as bytes of text: vorlo_rank reads its bytes.
-  (*st)
-      ->bind(1, stage.match)
+  st->bind(1, stage.match)
       .bind(2, kRankedMatches)
       .bind(3, idf_blob(stage.idfs))
       .bind(4, stage.floor);
   std::vector<Candidate> out;
-  while ((*st)->step()) out.push_back({(*st)->integer(0), (*st)->real(1)});
-  if (!(*st)->error().empty()) return fw::fail((*st)->error());
+  while (TRY(st->next())) out.push_back({st->integer(0), st->real(1)});
   std::stable_sort(out.begin(), out.end(),
                    [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   return out;
@@ -69,19 +65,15 @@ Result<std::vector<Candidate>> ranked(Db& db, const SearchStage& stage) {
 
 Result<std::optional<Memory>> record(Db& db, int64_t seq) {
   auto st =
-      db.cached(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.seq = ?1");
-  if (!st) return fw::fail(st.error());
-  if (!(*st)->bind(1, seq).step()) {
-    if (!(*st)->error().empty()) return fw::fail((*st)->error());
-    return std::optional<Memory>{};
-  }
-  return std::optional{row_memory(**st)};
+      TRY(db.cached(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.seq = ?1"));
+  if (!TRY(st->bind(1, seq).next())) return std::optional<Memory>{};
+  return std::optional{row_memory(*st)};
 }
 
 // The phrases that find the index terms the word begins, and the frequency of any of them.
 Result<void> add_forms(Db& db, const Index& index, const std::string& text, SearchWord& w) {
   auto forms = index_forms(db, text, kMaxForms);
-  if (!forms) return fw::fail(forms.error());
+  if (!forms) return fail(forms.error());
   if (!*forms) {
     w.forms = {w.exact + "*"};  // a phrase, or too many to list: the index expands the prefix
     w.forms_idf = w.idf;
@@ -101,7 +93,7 @@ Result<void> add_forms(Db& db, const Index& index, const std::string& text, Sear
     any += (any.empty() ? "" : " OR ") + w.forms.back();
   }
   auto found = matches(db, index, any);
-  if (!found) return fw::fail(found.error());
+  if (!found) return fail(found.error());
   w.forms_matches = *found;
   w.forms_idf = inverse_document_frequency(index.rows, *found);
   return {};
@@ -112,11 +104,11 @@ Result<void> add_forms(Db& db, const Index& index, const std::string& text, Sear
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   auto terms = search_terms(q.text);
   if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
-  if (auto r = prepare_search(db); !r) return fw::fail(r.error());
+  if (auto r = prepare_search(db); !r) return fail(r.error());
   auto totals = counts(db);
-  if (!totals) return fw::fail(totals.error());
+  if (!totals) return fail(totals.error());
   auto newest = query_int(db, "SELECT max(seq) FROM memories");
-  if (!newest) return fw::fail(newest.error());
+  if (!newest) return fail(newest.error());
   const Index index{totals->total + totals->archived, *newest};
   const SearchScope scope{kRankedMatches, index.rows, index.newest, kWalkedMatches};
 
@@ -129,7 +121,7 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
     SearchWord w;
     w.exact = fts_phrase(text);
     auto n = matches(db, index, w.exact);
-    if (!n) return fw::fail(n.error());
+    if (!n) return fail(n.error());
     w.idf = inverse_document_frequency(index.rows, *n);
     w.matches = *n;
     bool last = i + 1 == terms.words.size();
@@ -147,13 +139,13 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
       if (full()) break;
       if (!ran.insert(stage.match).second) continue;
       auto found = ranked(db, stage);
-      if (!found) return fw::fail(found.error());
+      if (!found) return fail(found.error());
       // Records are read in rank order until the reply is full.
       for (const auto& c : *found) {
         if (full()) break;
         if (!seen.insert(c.seq).second) continue;
         auto m = record(db, c.seq);
-        if (!m) return fw::fail(m.error());
+        if (!m) return fail(m.error());
         if (!*m || (*m)->archived || (!q.project.empty() && (*m)->project != q.project)) continue;
         out.push_back(std::move(**m));
       }
@@ -165,12 +157,12 @@ Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
   for (auto& w : as_written) w.prefix = false;
   auto first = search_stages(as_written, scope, q.project);
   if (first.size() > 1) first.resize(1);
-  if (auto r = run(first); !r) return fw::fail(r.error());
+  if (auto r = run(first); !r) return fail(r.error());
   if (full()) return out;
   for (size_t i = 0; i < words.size(); ++i)
     if (words[i].prefix)
-      if (auto r = add_forms(db, index, terms.words[i], words[i]); !r) return fw::fail(r.error());
-  if (auto r = run(search_stages(words, scope, q.project)); !r) return fw::fail(r.error());
+      if (auto r = add_forms(db, index, terms.words[i], words[i]); !r) return fail(r.error());
+  if (auto r = run(search_stages(words, scope, q.project)); !r) return fail(r.error());
   return out;
 }
 

@@ -47,20 +47,20 @@ void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* out, i
 Result<fts5_api*> fts5_interface(Db& db) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.handle(), "SELECT fts5(?1)", -1, &raw, nullptr) != SQLITE_OK)
-    return fw::fail(db.last_error());
+    return fail(db.last_error());
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, sqlite3_finalize);
   fts5_api* api = nullptr;
   sqlite3_bind_pointer(raw, 1, &api, "fts5_api_ptr", nullptr);
   (void)sqlite3_step(raw);
-  if (!api) return fw::fail("FTS5 indisponible");
+  if (!api) return fail("FTS5 indisponible");
   return api;
 }
 
 Result<void> register_search_rank(Db& db) {
   auto api = fts5_interface(db);
-  if (!api) return fw::fail(api.error());
+  if (!api) return fail(api.error());
   int rc = (*api)->xCreateFunction(*api, kSearchRankFunction, nullptr, rank, nullptr);
-  if (rc != SQLITE_OK) return fw::fail(sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
   return {};
 }
 

@@ -29,32 +29,32 @@ Result<void> prepare_search(Db& db) {
   // First search on this connection.
   if (auto r = register_search_rank(db); !r) return r;
   if (auto r = db.exec(kTermsTable); !r) return r;
-  if (auto st = db.cached(kNextTerm); !st) return fw::fail(st.error());
+  if (auto st = db.cached(kNextTerm); !st) return fail(st.error());
   return {};
 }
 
 Result<std::vector<std::string>> index_tokens(Db& db, std::string_view text) {
   auto api = fts5_interface(db);
-  if (!api) return fw::fail(api.error());
+  if (!api) return fail(api.error());
   void* context = nullptr;
   fts5_tokenizer tokenizer{};
   if ((*api)->xFindTokenizer(*api, kTokenizer, &context, &tokenizer) != SQLITE_OK)
-    return fw::fail("tokenizer unicode61 indisponible");
+    return fail("tokenizer unicode61 indisponible");
   Fts5Tokenizer* t = nullptr;
   if (tokenizer.xCreate(context, const_cast<const char**>(kTokenizerArgs), 2, &t) != SQLITE_OK)
-    return fw::fail("tokenizer unicode61 indisponible");
+    return fail("tokenizer unicode61 indisponible");
   std::vector<std::string> out;
   int rc = tokenizer.xTokenize(t, &out, FTS5_TOKENIZE_QUERY, text.data(),
                                static_cast<int>(text.size()), add_token);
   tokenizer.xDelete(t);
-  if (rc != SQLITE_OK) return fw::fail(sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
   return out;
 }
 
 Result<std::optional<std::vector<std::string>>> index_forms(Db& db, std::string_view word,
                                                             size_t max) {
   auto tokens = index_tokens(db, word);
-  if (!tokens) return fw::fail(tokens.error());
+  if (!tokens) return fail(tokens.error());
   std::vector<std::string> forms;
   if (tokens->empty()) return std::optional{forms};
   if (tokens->size() > 1) return std::optional<std::vector<std::string>>{};
@@ -64,14 +64,10 @@ Result<std::optional<std::vector<std::string>>> index_forms(Db& db, std::string_
   end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
   std::string from = term;
   while (true) {
-    auto st = db.cached(kNextTerm);
-    if (!st) return fw::fail(st.error());
-    if (!(*st)->bind(1, from).bind(2, end).step()) {
-      if (!(*st)->error().empty()) return fw::fail((*st)->error());
-      return std::optional{forms};
-    }
+    auto st = TRY(db.cached(kNextTerm));
+    if (!TRY(st->bind(1, from).bind(2, end).next())) return std::optional{forms};
     if (forms.size() == max) return std::optional<std::vector<std::string>>{};
-    forms.push_back((*st)->text(0));
+    forms.push_back(st->text(0));
     // The least text above this term: no term holds a byte below 0x01.
     from = forms.back() + '\x01';
   }

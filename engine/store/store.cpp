@@ -25,8 +25,8 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
 Result<Store::Lease> Store::acquire(std::chrono::milliseconds wait) {
   std::unique_lock lock(mu_);
   if (!cv_.wait_for(lock, wait, [&] { return !idle_.empty(); }))
-    return fw::fail("la base est occupée : aucune connexion ne s'est libérée en " +
-                    std::to_string(wait.count()) + " ms");
+    return fail("la base est occupée : aucune connexion ne s'est libérée en " +
+                std::to_string(wait.count()) + " ms");
   auto db = std::move(idle_.back().db);
   idle_.pop_back();
   return Lease(this, std::move(db));

@@ -112,13 +112,13 @@ class EmbeddedContext final : public AppContext {
 
 }  // namespace
 
-fw::Result<std::shared_ptr<const AppContext>> make_app_context(const AssetTable& table) {
+Result<std::shared_ptr<const AppContext>> make_app_context(const AssetTable& table) {
   auto context = std::make_shared<EmbeddedContext>(table);
-  if (!context->find("/index.html")) return fw::fail("asset not found: index.html");
+  if (!context->find("/index.html")) return fail("asset not found: index.html");
   return std::shared_ptr<const AppContext>(std::move(context));
 }
 
-fw::Result<std::shared_ptr<const AppContext>> create_app_context() {
+Result<std::shared_ptr<const AppContext>> create_app_context() {
   return make_app_context(kDashboardAssets);
 }
 

@@ -18,11 +18,11 @@ using fw::Identity;
 struct AssetTable;
 
 // Builds the context from the tables compiled into the program.
-fw::Result<std::shared_ptr<const AppContext>> create_app_context();
+Result<std::shared_ptr<const AppContext>> create_app_context();
 
 // The same over another embedded table (test asset sets). Fails when the table has no
 // "/index.html", the last fallback of every lookup.
-fw::Result<std::shared_ptr<const AppContext>> make_app_context(const AssetTable& table);
+Result<std::shared_ptr<const AppContext>> make_app_context(const AssetTable& table);
 
 // The configured content security policy line.
 extern const char kContentSecurityPolicy[];

@@ -53,13 +53,13 @@ std::filesystem::path autostart_entry_path() {
   return base / "autostart" / "Vorlo.desktop";
 }
 
-fw::Result<std::string> autostart_program_path() {
+Result<std::string> autostart_program_path() {
   if (const char* appimage = std::getenv("APPIMAGE");
       appimage && platform::is_regular_file(appimage)) {
     return utf8::make_valid(appimage);
   }
   auto exe = platform::executable_path();
-  if (!exe) return fw::fail("chemin de l'application illisible : " + exe.error());
+  if (!exe) return fail("chemin de l'application illisible : " + exe.error());
   return utf8::make_valid(exe->string());
 }
 
@@ -76,12 +76,12 @@ std::string autostart_entry(const std::string& program_path) {
 
 bool autostart_registered() { return platform::autostart_entry_enabled(autostart_entry_path()); }
 
-fw::Result<bool> autostart_set(bool enabled) {
+Result<bool> autostart_set(bool enabled) {
   const std::string program = TRY(autostart_program_path());
   const auto entry = autostart_entry_path();
   if (enabled) {
     if (auto written = platform::write_file_atomically(entry, autostart_entry(program)); !written) {
-      return fw::fail("démarrage automatique non inscrit : " + written.error());
+      return fail("démarrage automatique non inscrit : " + written.error());
     }
   } else {
     // A missing entry, or one that cannot be removed, is left to the read-back.

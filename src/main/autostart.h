@@ -11,7 +11,7 @@ namespace vorlo::shell {
 std::filesystem::path autostart_entry_path();
 
 // APPIMAGE when it names an existing file (links followed), else the program's own executable.
-fw::Result<std::string> autostart_program_path();
+Result<std::string> autostart_program_path();
 
 // The entry's text, starting the given program with no arguments.
 std::string autostart_entry(const std::string& program_path);
@@ -20,6 +20,6 @@ std::string autostart_entry(const std::string& program_path);
 bool autostart_registered();
 
 // Writes or removes the entry, then answers the state read back.
-fw::Result<bool> autostart_set(bool enabled);
+Result<bool> autostart_set(bool enabled);
 
 }  // namespace vorlo::shell

@@ -6,13 +6,13 @@
 namespace vorlo::shell {
 namespace {
 
-fw::Reply as_reply(fw::Result<> done) {
+fw::Reply as_reply(Result<> done) {
   TRY(std::move(done));
   return nullptr;
 }
 
 template <class T>
-fw::Reply as_reply(fw::Result<T> value) {
+fw::Reply as_reply(Result<T> value) {
   return nlohmann::json(TRY(std::move(value)));
 }
 

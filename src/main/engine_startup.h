@@ -23,9 +23,9 @@ void spawn_engine_startup_thread(const fw::AppHandle& app);
 // What the start thread does to the world; the program's are real_startup_services().
 struct StartupServices {
   std::function<std::filesystem::path()> data_dir;
-  std::function<fw::Result<std::filesystem::path>()> executable_path;
-  std::function<fw::Result<sidecar::Engine>(const std::filesystem::path& exe,
-                                            const std::filesystem::path& data_dir)>
+  std::function<Result<std::filesystem::path>()> executable_path;
+  std::function<Result<sidecar::Engine>(const std::filesystem::path& exe,
+                                        const std::filesystem::path& data_dir)>
       start;
   std::function<void(sidecar::Engine&)> stop;  // errors dropped
   std::function<void(const fw::AppHandle&, const std::filesystem::path& data_dir,

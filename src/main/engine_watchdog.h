@@ -59,8 +59,8 @@ struct WatchdogServices {
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<bool(std::uint16_t)> probe;
-  std::function<fw::Result<sidecar::Engine>(const std::filesystem::path& exe,
-                                            const std::filesystem::path& data_dir)>
+  std::function<Result<sidecar::Engine>(const std::filesystem::path& exe,
+                                        const std::filesystem::path& data_dir)>
       start;
   std::function<void(sidecar::Engine&)> stop;  // errors dropped
 };

@@ -7,20 +7,20 @@
 
 namespace vorlo::shell {
 
-fw::Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir) {
+Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir) {
   std::error_code ec;
   if (!data_dir.empty()) ec = base::make_private_dir(data_dir);
   if (ec) {
-    return fw::fail("dossier de données inaccessible (" + data_dir.string() +
-                    ") : " + platform::os_error_text(ec));
+    return fail("dossier de données inaccessible (" + data_dir.string() +
+                ") : " + platform::os_error_text(ec));
   }
   const auto path = data_dir / "app.lock";
   auto lock = platform::FileLock::open(path);
   if (!lock) {
-    return fw::fail("verrou d'instance impossible (" + path.string() + ") : " + lock.error());
+    return fail("verrou d'instance impossible (" + path.string() + ") : " + lock.error());
   }
   // Held elsewhere or refused: either way another instance counts as running.
-  if (!lock->try_lock()) return fw::fail("Vorlo est déjà ouvert.");
+  if (!lock->try_lock()) return fail("Vorlo est déjà ouvert.");
   return std::move(*lock);
 }
 

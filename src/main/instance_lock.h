@@ -9,6 +9,6 @@ namespace vorlo::shell {
 
 // Creates the data folder with its parents, opens app.lock in it and takes the lock. The error
 // is the line to write to standard error before ending with status 0.
-fw::Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir);
+Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_dir);
 
 }  // namespace vorlo::shell

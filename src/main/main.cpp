@@ -31,7 +31,7 @@ void write_error_line(const std::string& text) {
 }
 
 struct ContextJob {
-  fw::Result<std::shared_ptr<const ctx::AppContext>> context = fw::fail("not built");
+  Result<std::shared_ptr<const ctx::AppContext>> context = fail("not built");
 };
 
 void* build_context(void* arg) {

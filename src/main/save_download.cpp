@@ -30,12 +30,12 @@ std::filesystem::path download_dir() {
   return home;
 }
 
-fw::Result<std::string> checked_file_name(std::string_view name) {
+Result<std::string> checked_file_name(std::string_view name) {
   const std::string_view trimmed = utf8::trim_space(name);
   const bool refused = trimmed.empty() || trimmed.size() > kMaxNameBytes ||
                        trimmed.find_first_of(std::string_view("\0/\\:", 4)) != std::string::npos ||
                        trimmed.starts_with('.') || trimmed.find("..") != std::string::npos;
-  if (refused) return fw::fail("nom de fichier refusé");
+  if (refused) return fail("nom de fichier refusé");
   return std::string(trimmed);
 }
 
@@ -47,11 +47,11 @@ std::string numbered_name(const std::string& name, int number) {
   return stem + " (" + std::to_string(number) + ")" + ext;
 }
 
-fw::Result<std::string> save_download(std::string_view name, std::string_view content) {
+Result<std::string> save_download(std::string_view name, std::string_view content) {
   const auto folder = download_dir();
   const std::string checked = TRY(checked_file_name(name));
   if (auto made = platform::create_folders(folder); !made) {
-    return fw::fail("dossier inaccessible : " + made.error());
+    return fail("dossier inaccessible : " + made.error());
   }
   for (int number = 1; number <= kLastNumber; ++number) {
     const auto candidate = folder / numbered_name(checked, number);
@@ -59,10 +59,10 @@ fw::Result<std::string> save_download(std::string_view name, std::string_view co
     // Created exclusively: a file that appeared since the check counts as taken.
     auto written = platform::create_file_exclusive(candidate, content);
     if (!written && written.error().kind == platform::CreateFailure::Taken) continue;
-    if (!written) return fw::fail("écriture impossible : " + written.error().text);
+    if (!written) return fail("écriture impossible : " + written.error().text);
     return utf8::make_valid(candidate.string());
   }
-  return fw::fail("trop de fichiers du même nom");
+  return fail("trop de fichiers du même nom");
 }
 
 }  // namespace vorlo::shell

@@ -13,12 +13,12 @@ namespace vorlo::shell {
 std::filesystem::path download_dir();
 
 // The name with white space trimmed at both ends, or "nom de fichier refusé".
-fw::Result<std::string> checked_file_name(std::string_view name);
+Result<std::string> checked_file_name(std::string_view name);
 
 // The candidate for a number: 1 is the plain name; 2 up give "stem (n).ext".
 std::string numbered_name(const std::string& name, int number);
 
 // The body of `save_download`: answers the path written.
-fw::Result<std::string> save_download(std::string_view name, std::string_view content);
+Result<std::string> save_download(std::string_view name, std::string_view content);
 
 }  // namespace vorlo::shell

@@ -10,7 +10,7 @@ namespace vorlo::shell {
 
 std::string missing_icon_error() { return "icône de l'application"; }
 
-fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
+Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
   const fw::AppHandle engine_app = app;
   auto& backend = app.backend();
 
@@ -25,7 +25,7 @@ fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_
   std::shared_ptr<fw::MenuItem> status_item = menu[1];
 
   auto icon = backend.default_window_icon();
-  if (!icon) return fw::fail(missing_icon_error());
+  if (!icon) return fail(missing_icon_error());
 
   fw::TraySpec tray;
   tray.id = kTrayId;

@@ -16,6 +16,6 @@ using StartEngineThread = std::function<void(const fw::AppHandle&)>;
 // The error the setup step fails with when the program carries no default window icon.
 std::string missing_icon_error();
 
-fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread);
+Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread);
 
 }  // namespace vorlo::shell

@@ -81,10 +81,9 @@ void ChildProcess::release() {
   status_.reset();
 }
 
-fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
+Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
   int pipe_fds[2] = {-1, -1};
-  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
-    return fw::fail(os_error_text(errno));
+  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -118,7 +117,7 @@ fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
   if (config.stderr_pipe) ::close(pipe_fds[1]);
   if (rc != 0) {
     if (config.stderr_pipe) ::close(pipe_fds[0]);
-    return fw::fail(os_error_text(rc));
+    return fail(os_error_text(rc));
   }
   ChildProcess child;
   child.pid_ = pid;
@@ -128,29 +127,29 @@ fw::Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
 
 int ChildProcess::take_stderr_fd() { return std::exchange(stderr_fd_, -1); }
 
-fw::Result<std::optional<int>> ChildProcess::try_wait() {
+Result<std::optional<int>> ChildProcess::try_wait() {
   if (status_) return status_;
-  if (pid_ <= 0) return fw::fail(os_error_text(ECHILD));
+  if (pid_ <= 0) return fail(os_error_text(ECHILD));
   int status = 0;
   pid_t r;
   do {
     r = ::waitpid(pid_, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return fw::fail(os_error_text(errno));
+  if (r < 0) return fail(os_error_text(errno));
   if (r == 0) return std::optional<int>{};
   status_ = status;
   return status_;
 }
 
-fw::Result<int> ChildProcess::wait() {
+Result<int> ChildProcess::wait() {
   if (status_) return *status_;
-  if (pid_ <= 0) return fw::fail(os_error_text(ECHILD));
+  if (pid_ <= 0) return fail(os_error_text(ECHILD));
   int status = 0;
   pid_t r;
   do {
     r = ::waitpid(pid_, &status, 0);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return fw::fail(os_error_text(errno));
+  if (r < 0) return fail(os_error_text(errno));
   status_ = status;
   return status;
 }

@@ -33,7 +33,7 @@ class ChildProcess {
   ~ChildProcess();  // closes the pipe; reaps the child if it has ended; never kills it
 
   // The error is the system's text (os_error_text).
-  static fw::Result<ChildProcess> spawn(const SpawnSpec& config);
+  static Result<ChildProcess> spawn(const SpawnSpec& config);
 
   pid_t pid() const { return pid_; }
   bool has_stderr() const { return stderr_fd_ >= 0; }
@@ -41,9 +41,9 @@ class ChildProcess {
   int take_stderr_fd();
 
   // Non-blocking: the exit status once the child has ended, none while it runs.
-  fw::Result<std::optional<int>> try_wait();
+  Result<std::optional<int>> try_wait();
   // Blocks until the child has ended.
-  fw::Result<int> wait();
+  Result<int> wait();
   // SIGKILL to the process group and every descendant; nothing once the child has been reaped.
   void kill_tree();
   // SIGKILL to the child itself; succeeds at once once reaped. The error's text is the system's.

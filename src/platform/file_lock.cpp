@@ -14,18 +14,18 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-fw::Result<FileLock> FileLock::open(const std::filesystem::path& path) {
+Result<FileLock> FileLock::open(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fw::fail(os_error_text(errno));
+  if (fd < 0) return fail(os_error_text(errno));
   return FileLock(fd);
 }
 
-fw::Result<> FileLock::try_lock() {
+Result<> FileLock::try_lock() {
   int rc;
   do {
     rc = ::flock(fd_, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return fw::fail(os_error_text(errno));
+  if (rc != 0) return fail(os_error_text(errno));
   return {};
 }
 

@@ -15,11 +15,11 @@ class FileLock {
 
   // Opens (creating it, never truncating) the file read-write and close-on-exec; the error is
   // the system's error text.
-  static fw::Result<FileLock> open(const std::filesystem::path& path);
+  static Result<FileLock> open(const std::filesystem::path& path);
 
   // Takes the exclusive lock without waiting; the error (the system's text) when it is held
   // elsewhere or refused.
-  fw::Result<> try_lock();
+  Result<> try_lock();
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}

@@ -21,10 +21,10 @@ bool stat_mode(const std::filesystem::path& path, mode_t& mode) {
 }
 
 // Writes and closes `fd`; the first error wins.
-fw::Result<> write_and_close(int fd, std::string_view content) {
+Result<> write_and_close(int fd, std::string_view content) {
   int error = base::write_all(fd, content) ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fw::fail(os_error_text(error));
+  if (error != 0) return fail(os_error_text(error));
   return {};
 }
 
@@ -45,18 +45,18 @@ bool is_regular_file(const std::filesystem::path& path) {
   return stat_mode(path, mode) && S_ISREG(mode);
 }
 
-fw::Result<> create_folders(const std::filesystem::path& path) {
+Result<> create_folders(const std::filesystem::path& path) {
   if (path.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return fw::fail(os_error_text(ec));
+  if (ec) return fail(os_error_text(ec));
   return {};
 }
 
-fw::Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   TRY(create_folders(path.parent_path()));
   if (auto written = base::write_file_atomically(path, content); !written)
-    return fw::fail(std::move(written.error().text));
+    return fail(std::move(written.error().text));
   return {};
 }
 
@@ -73,15 +73,15 @@ Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::
   return {};
 }
 
-fw::Result<> remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return fw::fail(os_error_text(errno));
+Result<> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
   return {};
 }
 
-fw::Result<std::filesystem::path> executable_path() {
+Result<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fw::fail(os_error_text(ec));
+  if (ec) return fail(os_error_text(ec));
   return path;
 }
 

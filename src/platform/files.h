@@ -14,11 +14,11 @@ bool is_directory(const std::filesystem::path& path);
 bool is_regular_file(const std::filesystem::path& path);
 
 // The folder and its missing parents; an existing folder is fine.
-fw::Result<> create_folders(const std::filesystem::path& path);
+Result<> create_folders(const std::filesystem::path& path);
 
 // Replaces `path` in one step (base/atomic_file.h), creating missing parents; an existing file
 // keeps its mode.
-fw::Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content);
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 enum class CreateFailure {
   Taken,   // the name is in use
@@ -29,9 +29,9 @@ enum class CreateFailure {
 Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::path& path,
                                                          std::string_view content);
 
-fw::Result<> remove_file(const std::filesystem::path& path);
+Result<> remove_file(const std::filesystem::path& path);
 
 // The running program's own executable, as the system reports it.
-fw::Result<std::filesystem::path> executable_path();
+Result<std::filesystem::path> executable_path();
 
 }  // namespace vorlo::platform

@@ -26,7 +26,7 @@ class FileActions {
 
 }  // namespace
 
-fw::Result<> spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+Result<> spawn_detached(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -40,7 +40,7 @@ fw::Result<> spawn_detached(const std::string& program, const std::vector<std::s
 
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-  if (rc != 0) return fw::fail(os_error_text(rc));
+  if (rc != 0) return fail(os_error_text(rc));
 
   std::thread([pid] {
     int status = 0;

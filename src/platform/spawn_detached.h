@@ -10,6 +10,6 @@ namespace vorlo::platform {
 // Starts `program` (looked up in PATH) with `args`, standard output and standard error on
 // /dev/null, standard input inherited. Returns once it has started; the child is reaped in the
 // background so that no zombie remains. The error is the system's error text.
-fw::Result<> spawn_detached(const std::string& program, const std::vector<std::string>& args);
+Result<> spawn_detached(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace vorlo::platform

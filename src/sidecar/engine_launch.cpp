@@ -70,9 +70,8 @@ long whole_seconds(std::chrono::nanoseconds duration) {
   return std::lround(secs);
 }
 
-fw::Result<Engine> start_engine(const std::filesystem::path& exe,
-                                const std::filesystem::path& data_dir,
-                                const EngineTimings& timings) {
+Result<Engine> start_engine(const std::filesystem::path& exe, const std::filesystem::path& data_dir,
+                            const EngineTimings& timings) {
   std::error_code ignored;
   std::filesystem::remove(base::port_file(data_dir), ignored);
 
@@ -82,7 +81,7 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   config.env_set = {"VORLO_HOME=" + data_dir.string()};
   auto spawned = platform::ChildProcess::spawn(config);
   if (!spawned)
-    return fw::fail("le moteur " + exe.string() + " n'a pas pu démarrer : " + spawned.error());
+    return fail("le moteur " + exe.string() + " n'a pas pu démarrer : " + spawned.error());
   platform::ChildProcess& child = *spawned;
   const auto deadline = Clock::now() + timings.ready_budget;
 
@@ -98,12 +97,12 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
       const int fd = child.take_stderr_fd();
       const std::string output = fd >= 0 ? read_to_end(fd) : std::string();
       if (fd >= 0) ::close(fd);
-      return fw::fail("le moteur s'est arrêté au démarrage : " + last_lines_report(output));
+      return fail("le moteur s'est arrêté au démarrage : " + last_lines_report(output));
     }
     if (Clock::now() >= deadline) {
       (void)stop_engine(child, timings);
-      return fw::fail("le moteur " + exe.string() + " n'a pas annoncé son port en " +
-                      std::to_string(whole_seconds(timings.ready_budget)) + " s");
+      return fail("le moteur " + exe.string() + " n'a pas annoncé son port en " +
+                  std::to_string(whole_seconds(timings.ready_budget)) + " s");
     }
     std::this_thread::sleep_for(timings.poll);
   }
@@ -115,8 +114,8 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   while (!check_engine_health(port, timings.probe)) {
     if (Clock::now() >= health_deadline) {
       (void)stop_engine(child, timings);
-      return fw::fail("le moteur Vorlo n'a pas répondu sur le port " + std::to_string(port) +
-                      " en " + std::to_string(whole_seconds(left)) + " s");
+      return fail("le moteur Vorlo n'a pas répondu sur le port " + std::to_string(port) + " en " +
+                  std::to_string(whole_seconds(left)) + " s");
     }
     std::this_thread::sleep_for(timings.poll);
   }
@@ -125,20 +124,20 @@ fw::Result<Engine> start_engine(const std::filesystem::path& exe,
   auto token = base::read_token_file(data_dir);
   if (!token) {
     (void)stop_engine(child, timings);
-    return fw::fail("le moteur n'a pas écrit son jeton local");
+    return fail("le moteur n'a pas écrit son jeton local");
   }
 
   start_log_pump(child, data_dir);
   return Engine{std::move(child), std::move(*token), port};
 }
 
-fw::Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& timings) {
+Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& timings) {
   child.kill_tree();
 
   const auto deadline = Clock::now() + timings.stop_grace;
   while (Clock::now() < deadline) {
     const auto state = child.try_wait();
-    if (!state) return fw::fail("état du moteur illisible : " + state.error());
+    if (!state) return fail("état du moteur illisible : " + state.error());
     if (state->has_value()) return {};
     std::this_thread::sleep_for(timings.poll);
   }
@@ -147,14 +146,14 @@ fw::Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& tim
     // Refused, yet its state is readable: it has ended already.
     if (terminated.error().kind == platform::TerminateFailure::AccessDenied && child.try_wait())
       return {};
-    return fw::fail("le moteur n'a pas pu être arrêté : " + terminated.error().text);
+    return fail("le moteur n'a pas pu être arrêté : " + terminated.error().text);
   }
   if (auto ended = child.wait(); !ended)
-    return fw::fail("le moteur ne s'est pas arrêté : " + ended.error());
+    return fail("le moteur ne s'est pas arrêté : " + ended.error());
   return {};
 }
 
-fw::Result<> stop_engine(Engine& engine, const EngineTimings& timings) {
+Result<> stop_engine(Engine& engine, const EngineTimings& timings) {
   return stop_engine(engine.child, timings);
 }
 

@@ -25,14 +25,13 @@ struct EngineTimings {
 // Starts `exe` with serve --port 0 --parent-pid <own pid> and VORLO_HOME=data_dir, waits for its
 // port, health and token (base/port_file.h, base/token_file.h), and hands its standard error to the
 // log pump. The error is the French text shown on the start-up page.
-fw::Result<Engine> start_engine(const std::filesystem::path& exe,
-                                const std::filesystem::path& data_dir,
-                                const EngineTimings& timings = {});
+Result<Engine> start_engine(const std::filesystem::path& exe, const std::filesystem::path& data_dir,
+                            const EngineTimings& timings = {});
 
 // Forced stop of the engine's process tree, a bounded wait, then termination and a final wait.
 // The child stays with the caller.
-fw::Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& timings = {});
-fw::Result<> stop_engine(Engine& engine, const EngineTimings& timings = {});
+Result<> stop_engine(platform::ChildProcess& child, const EngineTimings& timings = {});
+Result<> stop_engine(Engine& engine, const EngineTimings& timings = {});
 
 // The engine files in the data folder.
 std::filesystem::path engine_log_path(const std::filesystem::path& data_dir);

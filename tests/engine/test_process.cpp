@@ -215,7 +215,7 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
   auto db = store::Db::open(store::store_file(home.path()));
   ASSERT_TRUE(db) << db.error();
   auto st = db->prepare("PRAGMA integrity_check");
-  ASSERT_TRUE(st && st->step());
+  ASSERT_TRUE(st && st->next().value_or(false));
   EXPECT_EQ(st->text(0), "ok");
   for (const auto& id : acknowledged) {
     auto found = store::memories::exists(*db, id);

@@ -43,7 +43,7 @@ TEST(Schema, EngineStoreHasForeignKeysAndWal) {
   auto db = (*store)->acquire().value();
   EXPECT_EQ(*query_int(*db, "PRAGMA foreign_keys"), 1);
   auto mode = db->prepare("PRAGMA journal_mode");
-  ASSERT_TRUE(mode && mode->step());
+  ASSERT_TRUE(mode && mode->next().value_or(false));
   EXPECT_EQ(mode->text(0), "wal");
   EXPECT_TRUE(schema_state(*db, schema_registry())->pending.empty());
 }

@@ -162,7 +162,7 @@ class SearchAtScale : public SearchStore {
         ok = ok && add("new" + std::to_string(i),
                        (i % 2 ? "Le projet avance, étape " : "La semaine passe, étape ") +
                            std::to_string(i));
-      if (!ok) return fw::fail("insert failed");
+      if (!ok) return fail("insert failed");
       return {};
     }));
   }
@@ -293,7 +293,7 @@ TEST(MemoryTotals, MatchACountOfTheStore) {
     auto st = db->prepare(
         "SELECT project, count(*) AS n FROM memories WHERE archived = 0 AND project <> ''"
         " GROUP BY project ORDER BY n DESC, project");
-    while (st->step()) scan.emplace_back(st->text(0), st->integer(1));
+    while (st->next().value()) scan.emplace_back(st->text(0), st->integer(1));
     EXPECT_EQ(got, scan);
   };
   expect_scan("empty");

@@ -11,8 +11,8 @@ McpSession session() {
       {"echo",
        "Says its text back.",
        {{"type", "object"}},
-       [](const json& a, const Caller& c) -> fw::Result<std::string> {
-         if (!a.contains("text")) return fw::fail("`text` is required.");
+       [](const json& a, const Caller& c) -> Result<std::string> {
+         if (!a.contains("text")) return fail("`text` is required.");
          return c.client_name + ": " + a["text"].get<std::string>();
        }},
   };

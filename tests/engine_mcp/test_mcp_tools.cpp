@@ -20,10 +20,10 @@ json one_step_plan(const std::string& goal) {
 
 class McpTools : public ::testing::Test {
  protected:
-  fw::Result<std::string> call(const std::string& name, const json& args) {
+  Result<std::string> call(const std::string& name, const json& args) {
     for (const auto& tool : tools)
       if (tool.name == name) return tool.call(args, caller);
-    return fw::fail("no tool " + name);
+    return fail("no tool " + name);
   }
   std::string ok(const std::string& name, const json& args) {
     auto r = call(name, args);

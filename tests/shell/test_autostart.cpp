@@ -39,13 +39,13 @@ TEST_F(Autostart, EntryPathFollowsXdgConfigHome) {
 TEST_F(Autostart, OnAndOffTwice) {
   EXPECT_FALSE(autostart_registered());
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(autostart_set(true), fw::Result<bool>(true));
+    EXPECT_EQ(autostart_set(true), Result<bool>(true));
     EXPECT_TRUE(autostart_registered());
   }
   // One entry, nothing left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry().parent_path()), {}), 1);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(autostart_set(false), fw::Result<bool>(false));
+    EXPECT_EQ(autostart_set(false), Result<bool>(false));
     EXPECT_FALSE(autostart_registered());
   }
 }
@@ -75,7 +75,7 @@ TEST_P(AutostartProgram, AppImageOnlyWhenItNamesAFile) {
   }
   if (c.appimage == ProgramCase::Folder) std::filesystem::create_directory(appimage);
   if (c.appimage != ProgramCase::Unset) env.set("APPIMAGE", appimage.string());
-  ASSERT_EQ(autostart_set(true), fw::Result<bool>(true));
+  ASSERT_EQ(autostart_set(true), Result<bool>(true));
   const auto program = c.uses_appimage ? appimage : *platform::executable_path();
   EXPECT_EQ(exec_line(), "Exec=\"" + program.string() + "\"");
 }
@@ -116,7 +116,7 @@ TEST_F(Autostart, EntryStartsTheProgramWhateverItsPathHolds) {
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     std::filesystem::remove(mark);
     env.set("APPIMAGE", program.string());
-    EXPECT_EQ(autostart_set(true), fw::Result<bool>(true)) << folder;
+    EXPECT_EQ(autostart_set(true), Result<bool>(true)) << folder;
     EXPECT_EQ(started_as(entry(), mark), program.string()) << folder << ": " << exec_line();
   }
 }

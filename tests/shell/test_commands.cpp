@@ -30,7 +30,7 @@ class AddressChecks : public ::testing::TestWithParam<UrlCase> {};
 TEST_P(AddressChecks, RefuseOrHandOnUnchanged) {
   const auto& c = GetParam();
   std::vector<std::string> opened;
-  auto result = open_external(c.url, [&](const std::string& url) -> fw::Result<> {
+  auto result = open_external(c.url, [&](const std::string& url) -> Result<> {
     opened.push_back(url);
     return {};
   });
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenExternal, BrowserThatCannotStartIsReported) {
-  auto result = open_external("https://a.org", [](const std::string&) -> fw::Result<> {
-    return fw::fail("No such file or directory (os error 2)");
+  auto result = open_external("https://a.org", [](const std::string&) -> Result<> {
+    return fail("No such file or directory (os error 2)");
   });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
@@ -110,7 +110,7 @@ class Dispatcher : public ::testing::Test {
  protected:
   Dispatcher() {
     services.start_engine_thread = [this](const fw::AppHandle&) { ++engine_starts; };
-    services.open_url = [this](const std::string& url) -> fw::Result<> {
+    services.open_url = [this](const std::string& url) -> Result<> {
       opened.push_back(url);
       return {};
     };

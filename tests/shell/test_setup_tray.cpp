@@ -15,7 +15,7 @@ class Setup : public ::testing::Test {
  protected:
   Setup() { app.shared->states.manage(tray_state); }
 
-  fw::Result<> run_setup() {
+  Result<> run_setup() {
     return setup_app(app.handle, [this](const fw::AppHandle& handle) {
       // The start thread comes last, once the tray state holds the status item.
       std::lock_guard lock(handle.state<TrayState>().mutex);

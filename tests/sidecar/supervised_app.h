@@ -22,7 +22,7 @@ class RecordingItem : public fw::MenuItem {
   const std::string& id() const override { return id_; }
   std::string text() const override { return text_; }
   bool enabled() const override { return false; }
-  fw::Result<> set_text(const std::string& text) override;
+  Result<> set_text(const std::string& text) override;
 
  private:
   SupervisedApp& app_;
@@ -101,7 +101,7 @@ class SupervisedApp {
   size_t seen_calls_ = 0;
 };
 
-inline fw::Result<> RecordingItem::set_text(const std::string& text) {
+inline Result<> RecordingItem::set_text(const std::string& text) {
   text_ = text;
   app_.note("tray " + text);
   return {};

@@ -20,7 +20,7 @@ using testing::supervisor::fake_engine_path;
 using testing::supervisor::process_ended;
 using testing::supervisor::short_timings;
 
-fw::Result<Engine> start(const EngineHome& home, EngineTimings timings = short_timings()) {
+Result<Engine> start(const EngineHome& home, EngineTimings timings = short_timings()) {
   return start_engine(fake_engine_path(), home.path(), timings);
 }
 

@@ -27,7 +27,7 @@ struct StartupRun {
   SupervisedApp world;
   std::filesystem::path data = tmp / "data";
   std::filesystem::path program = tmp / "bin" / "vorlo";
-  fw::Result<std::filesystem::path> exe_path = program;
+  Result<std::filesystem::path> exe_path = program;
   std::optional<std::string> start_error;
   std::string token = "to\"k\\en";
 
@@ -42,9 +42,9 @@ struct StartupRun {
     s.data_dir = [this] { return data; };
     s.executable_path = [this] { return exe_path; };
     s.start = [this](const std::filesystem::path& exe,
-                     const std::filesystem::path& dir) -> fw::Result<sidecar::Engine> {
+                     const std::filesystem::path& dir) -> Result<sidecar::Engine> {
       world.note("start " + exe.string() + " in " + dir.string());
-      if (start_error) return fw::fail(*start_error);
+      if (start_error) return fail(*start_error);
       return sidecar::Engine{{}, token, 4001};
     };
     s.stop = [this](sidecar::Engine& engine) { world.note("stop " + std::to_string(engine.port)); };
@@ -100,7 +100,7 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
                           (r.tmp / "file" / "data").string() + " : Not a directory (os error 20)");
        }},
       {"program path unreadable",
-       [](StartupRun& r) { r.exe_path = fw::fail("No such file or directory (os error 2)"); },
+       [](StartupRun& r) { r.exe_path = fail("No such file or directory (os error 2)"); },
        [](StartupRun& r) {
          return r.failure("Moteur introuvable", "L'installation semble incomplète.",
                           "chemin de l'application illisible : No such file or directory (os "

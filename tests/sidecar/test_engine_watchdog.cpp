@@ -56,7 +56,7 @@ struct WatchdogRun {
       return healthy;
     };
     s.start = [this](const std::filesystem::path& exe,
-                     const std::filesystem::path& dir) -> fw::Result<sidecar::Engine> {
+                     const std::filesystem::path& dir) -> Result<sidecar::Engine> {
       EXPECT_EQ(exe, "/opt/vorlo/vorlo-core");
       EXPECT_EQ(dir, "/data");
       if (during_start) during_start();
@@ -64,7 +64,7 @@ struct WatchdogRun {
       starts.pop_front();
       if (auto* error = std::get_if<std::string>(&next)) {
         world.note("start failed");
-        return fw::fail(*error);
+        return fail(*error);
       }
       const auto port = std::get<std::uint16_t>(next);
       world.note("start " + std::to_string(port));

@@ -25,9 +25,9 @@ class FakeMenuItem : public fw::MenuItem {
     return spec_.text;
   }
   bool enabled() const override { return spec_.enabled; }
-  fw::Result<> set_text(const std::string& text) override {
+  Result<> set_text(const std::string& text) override {
     std::lock_guard lock(mutex_);
-    if (fail_next_set_text_) return fw::fail("event loop ended");
+    if (fail_next_set_text_) return fail("event loop ended");
     spec_.text = text;
     ++set_text_count;
     return {};
@@ -62,12 +62,12 @@ class FakeBackend : public fw::Backend {
   std::optional<int> exit_code;
   std::optional<fw::TraySpec> tray;
 
-  fw::Result<> build_window(const fw::WindowSpec& config) override {
+  Result<> build_window(const fw::WindowSpec& config) override {
     std::lock_guard lock(mutex_);
     record("build " + config.label);
-    if (fail_builds.contains(config.label)) return fw::fail(build_error);
+    if (fail_builds.contains(config.label)) return fail(build_error);
     if (windows_.contains(config.label))
-      return fw::fail("a window labelled " + config.label + " exists");
+      return fail("a window labelled " + config.label + " exists");
     windows_[config.label] = FakeWindow{config, config.visible};
     return {};
   }
@@ -75,35 +75,35 @@ class FakeBackend : public fw::Backend {
     std::lock_guard lock(mutex_);
     return windows_.contains(std::string(label));
   }
-  fw::Result<> show_window(std::string_view label) override {
+  Result<> show_window(std::string_view label) override {
     return with_window("show", label, [](FakeWindow& w) { w.visible = true; });
   }
-  fw::Result<> focus_window(std::string_view label) override {
+  Result<> focus_window(std::string_view label) override {
     return with_window("focus", label, [](FakeWindow& w) { w.focused = true; });
   }
-  fw::Result<> hide_window(std::string_view label) override {
+  Result<> hide_window(std::string_view label) override {
     return with_window("hide", label, [](FakeWindow& w) {
       w.visible = false;
       w.focused = false;
     });
   }
-  fw::Result<> close_window(std::string_view label) override {
+  Result<> close_window(std::string_view label) override {
     std::lock_guard lock(mutex_);
     record("close " + std::string(label));
-    if (windows_.erase(std::string(label)) == 0) return fw::fail("no window " + std::string(label));
+    if (windows_.erase(std::string(label)) == 0) return fail("no window " + std::string(label));
     return {};
   }
-  fw::Result<> eval_script(std::string_view label, std::string script) override {
+  Result<> eval_script(std::string_view label, std::string script) override {
     std::lock_guard lock(mutex_);
     record("eval " + std::string(label) + ": " + script);
     auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return fw::fail("no window " + std::string(label));
+    if (it == windows_.end()) return fail("no window " + std::string(label));
     it->second.scripts.push_back(std::move(script));
     return {};
   }
-  fw::Result<> run_on_ui_thread(std::function<void()> task) override {
+  Result<> run_on_ui_thread(std::function<void()> task) override {
     std::lock_guard lock(mutex_);
-    if (ui_loop_ended) return fw::fail("event loop ended");
+    if (ui_loop_ended) return fail("event loop ended");
     ui_tasks_.push_back(std::move(task));
     return {};
   }
@@ -112,14 +112,13 @@ class FakeBackend : public fw::Backend {
     record("exit " + std::to_string(code));
     exit_code = code;
   }
-  fw::Result<std::shared_ptr<fw::MenuItem>> create_menu_item(
-      const fw::MenuItemSpec& config) override {
+  Result<std::shared_ptr<fw::MenuItem>> create_menu_item(const fw::MenuItemSpec& config) override {
     auto item = std::make_shared<FakeMenuItem>(config);
     std::lock_guard lock(mutex_);
     items_.push_back(item);
     return std::shared_ptr<fw::MenuItem>(item);
   }
-  fw::Result<> build_tray(fw::TraySpec config) override {
+  Result<> build_tray(fw::TraySpec config) override {
     std::lock_guard lock(mutex_);
     record("tray " + config.id);
     tray = std::move(config);
@@ -171,11 +170,11 @@ class FakeBackend : public fw::Backend {
  private:
   void record(std::string call) { calls_.push_back(std::move(call)); }
   template <class F>
-  fw::Result<> with_window(const char* verb, std::string_view label, F change) {
+  Result<> with_window(const char* verb, std::string_view label, F change) {
     std::lock_guard lock(mutex_);
     record(std::string(verb) + " " + std::string(label));
     auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return fw::fail("no window " + std::string(label));
+    if (it == windows_.end()) return fail("no window " + std::string(label));
     change(it->second);
     return {};
   }

@@ -62,7 +62,7 @@ class TrayTest : public ::testing::Test {
     return config;
   }
 
-  fw::Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TraySpec config) {
+  Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TraySpec config) {
     return fw::gtk::StatusNotifierTray::build(std::move(config),
                                               fw::AppHandle(std::make_shared<fw::AppShared>()));
   }
@@ -174,7 +174,7 @@ TEST_F(TrayTest, TextSetFromAnotherThreadShowsInTheNextLayout) {
   build_registered();
   const auto& state = menu_[1];
   std::atomic<bool> done = false;
-  fw::Result<> result;
+  Result<> result;
   std::thread publisher([&] {
     result = state->set_text("Moteur : en marche");
     done = true;
@@ -232,7 +232,7 @@ class ForeignItem : public fw::MenuItem {
   const std::string& id() const override { return id_; }
   std::string text() const override { return id_; }
   bool enabled() const override { return true; }
-  fw::Result<> set_text(const std::string&) override { return {}; }
+  Result<> set_text(const std::string&) override { return {}; }
 
  private:
   std::string id_ = "foreign";
@@ -304,7 +304,7 @@ TEST(TrayMenuItemTest, SetTextFailsInsteadOfWaitingOnceTheLoopHasEnded) {
         auto made = fw::gtk::create_tray_menu_item({"state", "Moteur : démarrage…", false});
         if (!made) std::_Exit(2);
         fw::gtk::mark_ui_loop_ended();
-        fw::Result<> result;
+        Result<> result;
         std::thread([&] { result = (*made)->set_text("Moteur : en marche"); }).join();
         std::_Exit(!result && (*made)->text() == "Moteur : démarrage…" ? 0 : 1);
       },

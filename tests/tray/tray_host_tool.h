@@ -45,22 +45,22 @@ inline std::vector<std::string> tool_argv(const std::vector<std::string>& args) 
   return argv;
 }
 
-inline fw::Result<GObjectPtr<GSubprocess>> spawn(const std::vector<std::string>& argv,
-                                                 GSubprocessFlags flags) {
+inline Result<GObjectPtr<GSubprocess>> spawn(const std::vector<std::string>& argv,
+                                             GSubprocessFlags flags) {
   std::vector<const gchar*> raw;
   for (const auto& arg : argv) raw.push_back(arg.c_str());
   raw.push_back(nullptr);
   GErrorSlot error;
   GSubprocess* proc = g_subprocess_newv(raw.data(), flags, error.out());
-  if (!proc) return fw::fail("cannot start " + argv[1] + ": " + error.text());
+  if (!proc) return fail("cannot start " + argv[1] + ": " + error.text());
   return GObjectPtr<GSubprocess>(proc);
 }
 
 // Runs one client command of the tool; its standard output, or its standard error as the error.
-inline fw::Result<std::string> run_host_tool(const std::vector<std::string>& args) {
+inline Result<std::string> run_host_tool(const std::vector<std::string>& args) {
   auto proc = spawn(tool_argv(args), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                       G_SUBPROCESS_FLAGS_STDERR_PIPE));
-  if (!proc) return fw::fail(proc.error());
+  if (!proc) return fail(proc.error());
   struct Outcome {
     bool done = false;
     std::string out, err;
@@ -88,7 +88,7 @@ inline fw::Result<std::string> run_host_tool(const std::vector<std::string>& arg
   spin_until([&] { return outcome.done; }, std::chrono::hours(1));
   spin_until([&] { return g_subprocess_get_identifier(proc->get()) == nullptr; });
   if (!g_subprocess_get_if_exited(proc->get()) || g_subprocess_get_exit_status(proc->get()) != 0) {
-    return fw::fail("tray_host.py failed: " + outcome.err);
+    return fail("tray_host.py failed: " + outcome.err);
   }
   return outcome.out;
 }

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   fw::AppBuilder builder;
-  builder.invoke_handler(handle_command).setup([&](const fw::AppHandle& app) -> fw::Result<> {
+  builder.invoke_handler(handle_command).setup([&](const fw::AppHandle& app) -> Result<> {
     g_timeout_add_seconds(
         kBudgetSeconds,
         [](gpointer) -> gboolean {

@@ -137,7 +137,7 @@ std::map<std::string, long> descendants_rss(pid_t root) {
             nullptr);
         return true;
       })
-      .setup([](const fw::AppHandle& app) -> fw::Result<> {
+      .setup([](const fw::AppHandle& app) -> Result<> {
         return app.backend().build_window(
             {.label = "main", .page = "index.html", .title = "Vorlo", .inner_size = {1280, 840}});
       });

@@ -148,7 +148,7 @@ struct WindowScenario {
     (void)ui.close_window("main");  // the last window: the exit request follows
   }
 
-  fw::Result<> setup(const fw::AppHandle& app) {
+  Result<> setup(const fw::AppHandle& app) {
     auto& ui = app.backend();
     if (auto r = ui.build_window({.label = "main",
                                   .page = "index.html",
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         windows.on_event(app, label, e);
       })
       .on_external_link(external_link)
-      .setup([&](const fw::AppHandle& app) -> fw::Result<> {
+      .setup([&](const fw::AppHandle& app) -> Result<> {
         g_timeout_add_seconds(
             kProbeBudgetSeconds,
             [](gpointer) -> gboolean {

@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
             }
             fail_start_from_thread(app, kSecondTitle, kSecondLead, "");
           },
-      .open_url = [](const std::string& url) -> fw::Result<> {
+      .open_url = [](const std::string& url) -> Result<> {
         std::lock_guard lock(seen.mutex);
         seen.opened.push_back(url);
         return {};
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
       .manage(std::make_shared<shell::TrayState>())
       .invoke_handler(handle_call)
       .on_window_event(shell::on_window_event)
-      .setup([mode](const fw::AppHandle& app) -> fw::Result<> {
+      .setup([mode](const fw::AppHandle& app) -> Result<> {
         g_timeout_add_seconds(
             kProbeBudgetSeconds,
             [](gpointer) -> gboolean {
