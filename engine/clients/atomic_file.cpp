@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/os_error.h"
+
 namespace vorlo::clients {
 namespace fs = std::filesystem;
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr mode_t kNewFileMode = 0644;
 
 std::string os_error(const std::string& what, int err) {
-  return what + " : " + std::strerror(err) + " (os error " + std::to_string(err) + ")";
+  return what + " : " + base::os_error_text(err);
 }
 
 // Writes text into a fresh temporary file in dir and renames it to target.

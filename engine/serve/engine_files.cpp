@@ -9,13 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/os_error.h"
 #include "core/ids.h"
 
 namespace vorlo::serve {
 namespace {
 
 std::string os_error(const std::string& what, int err) {
-  return what + " : " + std::strerror(err) + " (os error " + std::to_string(err) + ")";
+  return what + " : " + base::os_error_text(err);
 }
 
 std::optional<std::string> read_trimmed(const std::filesystem::path& file) {

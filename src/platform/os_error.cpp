@@ -1,12 +1,10 @@
 #include "platform/os_error.h"
 
-#include <cstring>
+#include "base/os_error.h"
 
 namespace vorlo::platform {
 
-std::string os_error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
+std::string os_error_text(int code) { return base::os_error_text(code); }
 
 std::string os_error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
 
