@@ -372,7 +372,10 @@ std::string error_text(const std::string& code) {
       {"unknown_operation", "An operation is add, remove, modify or move."},
   };
   for (const auto& [c, text] : texts)
-    if (c == code) return text + " (" + code + ")";
+    if (c == code) {
+      std::string out = text;
+      return out.append(" (").append(code).append(")");
+    }
   return code;
 }
 
