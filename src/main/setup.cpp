@@ -11,7 +11,6 @@ namespace vorlo::shell {
 std::string missing_icon_error() { return "icône de l'application"; }
 
 fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
-  const fw::AppHandle engine_app = app;
   auto& backend = app.backend();
 
   if (auto built = backend.build_window(splash_window_spec()); !built) return built;
@@ -45,7 +44,7 @@ fw::Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_
     state.status_item = std::move(status_item);
   }
 
-  start_engine_thread(engine_app);
+  start_engine_thread(app);
   return {};
 }
 
