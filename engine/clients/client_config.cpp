@@ -40,10 +40,10 @@ const ojson* vorlo_entry(const Parsed& p, const ClientSpec& assistant) {
 
 bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSetup& setup) {
   ojson want = local_entry(assistant, setup);
-  return entry.value("command", "") == want["command"] &&
+  return ojson(entry.value("command", "")) == want["command"] &&
          entry.value("args", ojson()) == want["args"] && entry.contains("env") &&
          entry["env"].is_object() &&
-         entry["env"].value("VORLO_HOME", "") == want["env"]["VORLO_HOME"];
+         ojson(entry["env"].value("VORLO_HOME", "")) == want["env"]["VORLO_HOME"];
 }
 
 std::string shown_path(const fs::path& p) { return p.string(); }
