@@ -15,6 +15,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -192,9 +193,9 @@ void add_shown_window(json& seen) {
     gtk_style_context_get(gtk_widget_get_style_context(widget), GTK_STATE_FLAG_NORMAL,
                           "background-color", &own, nullptr);
     if (own) {
-      window["own"] = json::array({static_cast<int>(own->red * 255 + 0.5),
-                                   static_cast<int>(own->green * 255 + 0.5),
-                                   static_cast<int>(own->blue * 255 + 0.5)});
+      window["own"] = json::array({static_cast<int>(std::lround(own->red * 255)),
+                                   static_cast<int>(std::lround(own->green * 255)),
+                                   static_cast<int>(std::lround(own->blue * 255))});
       gdk_rgba_free(own);
     }
     seen[std::to_string(width) + "x" + std::to_string(height)] = window;
