@@ -24,9 +24,9 @@ Plan draft() {
   return *plan;
 }
 
-Decision decision(json body) { return *parse_decision(body); }
+Decision decision(const json& body) { return *parse_decision(body); }
 
-void decide(Plan& plan, json body) {
+void decide(Plan& plan, const json& body) {
   auto ok = apply_decision(plan, decision(body), kUser);
   ASSERT_TRUE(ok) << ok.error();
 }
