@@ -93,6 +93,7 @@ bool handle_command(fw::Invoke& call) {
                                    fs::canonical("/proc/self/exe")};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::vector<char*> cargv;
+  cargv.reserve(args.size() + 1);
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // as the window tests run the shell

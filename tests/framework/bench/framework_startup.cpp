@@ -162,6 +162,7 @@ Run run_once(const std::string& self) {
   env_text.push_back(std::string("XDG_DATA_HOME=") + dir + "/data");
   env_text.push_back(std::string("XDG_CACHE_HOME=") + dir + "/cache");
   std::vector<char*> env;
+  env.reserve(env_text.size() + 1);
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
                                      "dbus-run-session", "--", self};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<char*> cargv;
+    cargv.reserve(args.size() + 1);
     for (auto& a : args) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
