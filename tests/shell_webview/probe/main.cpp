@@ -218,7 +218,7 @@ std::string layout_driver() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "commands" && mode != "splash" && mode != "splash-layout" && mode != "backgrounds") {
     std::fprintf(stderr,
@@ -315,4 +315,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   (*app)->run([](const fw::AppHandle&, fw::RunEvent&) {});
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "shell_webview_probe: %s\n", e.what());
+  return 1;
 }
