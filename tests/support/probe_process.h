@@ -33,7 +33,7 @@ inline std::vector<std::string> environment_with(
     std::string_view kv = *e;
     if (!overrides.contains(std::string(kv.substr(0, kv.find('='))))) env.emplace_back(kv);
   }
-  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : overrides) env.emplace_back(name).append("=").append(value);
   return env;
 }
 

@@ -42,7 +42,8 @@ double now_ms() {
 
 std::string sha256_base64(const std::string& text) {
   GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()), text.size());
+  g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()),
+                    static_cast<gssize>(text.size()));
   guint8 digest[32];
   gsize size = sizeof digest;
   g_checksum_get_digest(sum, digest, &size);
