@@ -219,7 +219,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     }
     net::post(stream_.get_executor(), [self = shared_from_this(), reply, body, first_wire] {
       if (body)
-        self->send_stream_head(std::move(*reply), body, std::move(*first_wire));
+        self->send_stream_head(std::move(*reply), body, *first_wire);
       else
         self->send(std::move(*reply), self->keep_alive_);
     });
