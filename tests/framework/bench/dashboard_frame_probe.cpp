@@ -96,11 +96,12 @@ bool handle_command(fw::Invoke& call) {
   cargv.reserve(args.size() + 1);
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // as the window tests run the shell
-  setenv("NO_AT_BRIDGE", "1", 0);
+  // As the window tests run the shell. One thread only until exec.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
+  setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
   execvp("xvfb-run", cargv.data());
   std::perror("xvfb-run");
-  std::exit(1);
+  std::exit(1);  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace

@@ -215,8 +215,9 @@ int main(int argc, char** argv) {
     cargv.reserve(args.size() + 1);
     for (auto& a : args) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
+    // One thread only until exec.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
+    setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
     execvp("xvfb-run", cargv.data());
     std::perror("xvfb-run");
     return 1;
