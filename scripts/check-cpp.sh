@@ -14,7 +14,7 @@ build=$(realpath "$1") || exit 2
 shift
 given=()
 for f in "$@"; do given+=("$(realpath "$f")") || exit 2; done
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 jobs=${JOBS:-$(nproc)}
 tidy=clang-tidy-16
