@@ -1,5 +1,6 @@
 #pragma once
-// The text of an operating-system error: the system's message, then " (os error N)".
+// The text of an operating-system error: the system's message, then " (os error N)". Safe to call
+// from any thread.
 #include <string>
 #include <system_error>
 

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libcpp-httplib-dev libboost-dev zlib1g-dev nlohmann-json3-dev libssl-dev
   libbrotli-dev
   libgtest-dev libgmock-dev
+  clang-format-14 clang-tidy-16
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
 )

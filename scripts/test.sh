@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: C++ (CTest, under a virtual display and a private session bus), the dashboard's lint
+# Every test: C++ (CTest, under a virtual display and a private session bus), the C++ format and
+# clang-tidy check (scripts/check-cpp.sh), the dashboard's lint
 # (ESLint with the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
 # earlier one fails; the end names the stages that failed, and the exit status is then non-zero.
 set -uo pipefail
@@ -26,11 +27,13 @@ cpp_tests() {
   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
+cpp_checks() { scripts/check-cpp.sh "$build"; }
 dashboard_lint() { (cd ui && npm run --silent lint); }
 unit_tests() { (cd ui && npx vitest run); }
 end_to_end() { (cd ui && VORLO_BUILD="$build" npm run --silent e2e); }
 
 stage "C++ tests" cpp_tests
+stage "C++ format and tidy" cpp_checks
 stage "dashboard lint" dashboard_lint
 stage "dashboard unit tests" unit_tests
 stage "end-to-end" end_to_end

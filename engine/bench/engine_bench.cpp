@@ -150,7 +150,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   EngineProcess e(exe, home);
   if (!e.ready()) {
     std::fprintf(stderr, "the engine did not start\n");
-    std::exit(1);
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe): the bench ends from its only thread
   }
   std::printf("%d memories\n", total);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -201,7 +201,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
     double ms = vorlo::bench::mcp_start_ms(exe, home);
     if (ms < 0) {
       std::fprintf(stderr, "  FAILED: vorlo-core mcp did not answer tools/list\n");
-      std::exit(1);
+      std::exit(1);  // NOLINT(concurrency-mt-unsafe): the bench ends from its only thread
     }
     mcp.push_back(ms);
   }
@@ -210,7 +210,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   fs::path exe = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "vorlo-core";
   if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
   if (const char* rounds = std::getenv("VORLO_BENCH_ROUNDS"); rounds && *rounds)
@@ -237,4 +237,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "engine_bench: %s\n", e.what());
+  return 1;
 }

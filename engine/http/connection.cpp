@@ -219,7 +219,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     }
     net::post(stream_.get_executor(), [self = shared_from_this(), reply, body, first_wire] {
       if (body)
-        self->send_stream_head(std::move(*reply), body, std::move(*first_wire));
+        self->send_stream_head(std::move(*reply), body, *first_wire);
       else
         self->send(std::move(*reply), self->keep_alive_);
     });
@@ -249,7 +249,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                        });
   }
 
-  void send_stream_head(WireReply reply, std::shared_ptr<StreamedBody> body, std::string first) {
+  void send_stream_head(WireReply reply, std::shared_ptr<StreamedBody> body,
+                        const std::string& first) {
     context_.gate.add_cors(origin_, reply);
     bhttp::response<bhttp::empty_body> res(static_cast<bhttp::status>(reply.status), version_);
     apply_headers(reply, res);
@@ -270,7 +271,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     out_ = std::move(wire);
     stream_.expires_after(context_.timeouts.write);
     net::async_write(stream_, net::buffer(out_),
-                     [self = shared_from_this(), body](error_code ec, size_t) {
+                     [self = shared_from_this(), body = std::move(body)](error_code ec, size_t) {
                        if (ec) return;
                        if (body->finished()) {
                          self->out_ = std::string();

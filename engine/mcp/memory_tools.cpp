@@ -36,6 +36,7 @@ std::string memory_line(const Memory& m) {
 
 std::vector<std::string> ids_of(const std::vector<Memory>& memories) {
   std::vector<std::string> ids;
+  ids.reserve(memories.size());
   for (const auto& m : memories) ids.push_back(m.id);
   return ids;
 }

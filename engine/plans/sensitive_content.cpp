@@ -17,7 +17,10 @@ bool luhn_valid(const std::string& digits) {
   bool twice = false;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     int d = *it - '0';
-    if (twice && (d *= 2) > 9) d -= 9;
+    if (twice) {
+      d *= 2;
+      if (d > 9) d -= 9;
+    }
     sum += d;
     twice = !twice;
   }

@@ -37,7 +37,7 @@ bool process_alive(pid_t pid) {
 int run_serve(const ServeOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   // Few malloc arenas: each HTTP thread would otherwise keep its own, and the memory with it.
-  ::mallopt(M_ARENA_MAX, kMallocArenas);
+  ::mallopt(M_ARENA_MAX, kMallocArenas);  // NOLINT(concurrency-mt-unsafe): before any thread
   if (auto r = core::ensure_dir(options.data_dir); !r) {
     core::log_line(r.error());
     return 1;

@@ -64,7 +64,7 @@ class AppBuilder {
   }
 
   // Builds the application on the user-interface thread (the caller's).
-  Result<std::unique_ptr<App>> build(std::shared_ptr<const AppContext> context);
+  Result<std::unique_ptr<App>> build(const std::shared_ptr<const AppContext>& context);
 
  private:
   ManagedStates states_;

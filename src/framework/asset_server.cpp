@@ -122,7 +122,7 @@ std::string compose_csp(std::string_view policy, const CspSources& script,
   };
   std::string out;
   bool saw_script = false, saw_style = false;
-  auto add = [&](std::string directive) {
+  auto add = [&](std::string_view directive) {
     if (!out.empty()) out += "; ";
     out += directive;
   };

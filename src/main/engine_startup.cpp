@@ -104,7 +104,9 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
   services.spawn_watchdog(app, dir, exe, generation);
 }
 
-void engine_startup_thread(fw::AppHandle app) { run_engine_startup(app, real_startup_services()); }
+void engine_startup_thread(const fw::AppHandle& app) {
+  run_engine_startup(app, real_startup_services());
+}
 
 void spawn_engine_startup_thread(const fw::AppHandle& app) {
   detach_thread([app] { engine_startup_thread(app); });

@@ -14,7 +14,7 @@ namespace vorlo::shell {
 // The engine's file name beside the program.
 inline constexpr const char* kEngineFileName = "vorlo-core";
 
-void engine_startup_thread(fw::AppHandle app);
+void engine_startup_thread(const fw::AppHandle& app);
 
 // Starts a new thread running engine_startup_thread and returns at once; ends the program when
 // the thread cannot be created.

@@ -89,8 +89,8 @@ WatchdogServices real_watchdog_services() {
   return services;
 }
 
-void engine_watchdog_thread(fw::AppHandle app, std::filesystem::path data_dir,
-                            std::filesystem::path exe, std::uint64_t generation) {
+void engine_watchdog_thread(const fw::AppHandle& app, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& exe, std::uint64_t generation) {
   run_engine_watchdog(app, data_dir, exe, generation, real_watchdog_services());
 }
 

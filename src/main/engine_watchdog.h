@@ -68,8 +68,8 @@ WatchdogServices real_watchdog_services();
 
 // The thread body. Watches the record that the start `generation` stored; ends at the top of a
 // cycle when EngineState is empty or a later start has stored its own record.
-void engine_watchdog_thread(fw::AppHandle app, std::filesystem::path data_dir,
-                            std::filesystem::path exe, std::uint64_t generation);
+void engine_watchdog_thread(const fw::AppHandle& app, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& exe, std::uint64_t generation);
 void run_engine_watchdog(const fw::AppHandle& app, const std::filesystem::path& data_dir,
                          const std::filesystem::path& exe, std::uint64_t generation,
                          const WatchdogServices& services);

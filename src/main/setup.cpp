@@ -43,7 +43,7 @@ Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engi
     state.status_item = std::move(status_item);
   }
 
-  start_engine_thread(engine_app);
+  start_engine_thread(app);
   return {};
 }
 

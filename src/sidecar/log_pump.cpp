@@ -42,7 +42,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void engine_log_pump_thread(int pipe_fd, std::filesystem::path log_file) {
+void engine_log_pump_thread(int pipe_fd, const std::filesystem::path& log_file) {
   Fd pipe(pipe_fd);
   std::error_code ec;
   std::filesystem::create_directories(log_file.parent_path(), ec);

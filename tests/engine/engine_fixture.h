@@ -124,6 +124,7 @@ class EngineProcess {
     return {{"Authorization", "Bearer " + token_}, {"Content-Type", "application/json"}};
   }
   // A request with the token; the body parsed as JSON (null when it is not JSON).
+  // NOLINTNEXTLINE(bugprone-exception-escape): httplib::Headers moves with a comparator copy
   struct Answer {
     int status = 0;
     nlohmann::json body;

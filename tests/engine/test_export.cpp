@@ -21,7 +21,7 @@ class Export : public ::testing::Test {
     for (int i = 0; i < 200; ++i) {
       store::Memory m;
       m.id = "m" + std::to_string(i);
-      m.content = std::string(1000, 'a' + i % 26) + " « é » \"quoted\"";
+      m.content = std::string(1000, static_cast<char>('a' + i % 26)) + " « é » \"quoted\"";
       m.project = i % 2 ? "Atlas" : "";
       m.tags = {"t" + std::to_string(i % 3)};
       m.archived = i % 10 == 0;

@@ -46,6 +46,7 @@ TEST(GraphLinks, SharedTagsLinkNeighboursAcrossProjects) {
 
 TEST(GraphLinks, ACommonTagDoesNotLinkEveryPair) {
   std::vector<store::Memory> nodes;
+  nodes.reserve(200);
   for (int i = 0; i < 200; ++i) nodes.push_back(mem(std::to_string(i), "P", "x", {"commun"}));
   auto edges = link_memories(nodes);
   EXPECT_LE(edges.size(), 2u * nodes.size());

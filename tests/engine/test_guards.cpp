@@ -142,6 +142,7 @@ int connect_loopback(int port) {
 // Connections the page keeps open and idle must not hold it up.
 TEST_F(EngineGuards, ShellHealthProbeGets200) {
   std::vector<int> idle;
+  idle.reserve(8);
   for (int i = 0; i < 8; ++i) idle.push_back(connect_loopback(engine_->port()));
   int fd = connect_loopback(engine_->port());
   ASSERT_GE(fd, 0);

@@ -185,6 +185,7 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
     std::atomic<bool> stop{false};
     std::atomic<int> acked{0}, writing{3};
     std::vector<std::thread> writers;
+    writers.reserve(3);
     for (int w = 0; w < 3; ++w) {
       writers.emplace_back([&, w] {
         for (int i = 0; !stop; ++i) {

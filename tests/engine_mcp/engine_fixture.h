@@ -20,6 +20,7 @@ class EngineFixture {
     services.store = *store;
   }
 
+  // NOLINTNEXTLINE(bugprone-exception-escape): httplib::Headers moves with a comparator copy
   struct Answer {
     int status = 0;
     nlohmann::json body;

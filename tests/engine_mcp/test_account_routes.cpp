@@ -170,7 +170,7 @@ TEST_F(Account, UnreachableCloud) {
   sockaddr_in c{};
   c.sin_family = AF_INET;
   c.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(closed, reinterpret_cast<sockaddr*>(&c), sizeof c);
+  ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&c), sizeof c), 0);
   len = sizeof c;
   ::getsockname(closed, reinterpret_cast<sockaddr*>(&c), &len);
   const std::string closed_url = "http://127.0.0.1:" + std::to_string(ntohs(c.sin_port));

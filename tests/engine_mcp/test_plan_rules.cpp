@@ -24,7 +24,7 @@ Plan draft() {
   return *plan;
 }
 
-Decision decision(json body) { return *parse_decision(body); }
+Decision decision(const json& body) { return *parse_decision(body); }
 
 // The code a refusal carries, taken from its kind; its text is that same code.
 std::string refusal(const PlanError& error) {
@@ -32,7 +32,7 @@ std::string refusal(const PlanError& error) {
   return std::string(code(error.kind));
 }
 
-void decide(Plan& plan, json body) {
+void decide(Plan& plan, const json& body) {
   auto ok = apply_decision(plan, decision(body), kUser);
   ASSERT_TRUE(ok) << ok.error().text;
 }

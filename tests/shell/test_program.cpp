@@ -30,6 +30,7 @@ Ended run_vorlo(const std::filesystem::path& vorlo_home, const testing::TempDir&
     }
   }
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

@@ -25,7 +25,7 @@ int bound_socket(std::uint16_t* port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
   *port = ntohs(address.sin_port);
   return fd;

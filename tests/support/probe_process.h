@@ -33,7 +33,7 @@ inline std::vector<std::string> environment_with(
     std::string_view kv = *e;
     if (!overrides.contains(std::string(kv.substr(0, kv.find('='))))) env.emplace_back(kv);
   }
-  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : overrides) env.emplace_back(name).append("=").append(value);
   return env;
 }
 
@@ -41,9 +41,11 @@ inline std::vector<std::string> environment_with(
 inline ProbeOutcome run_probe(std::vector<std::string> argv, std::vector<std::string> env,
                               std::chrono::milliseconds deadline) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 

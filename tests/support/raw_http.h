@@ -114,7 +114,8 @@ class ReplyReader {
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         auto& slot = reply.headers[name];
-        slot = slot.empty() ? value : slot + ", " + value;
+        if (!slot.empty()) slot += ", ";
+        slot += value;
       }
       pos = e + 2;
     }

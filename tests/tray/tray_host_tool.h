@@ -48,6 +48,7 @@ inline std::vector<std::string> tool_argv(const std::vector<std::string>& args) 
 inline Result<GObjectPtr<GSubprocess>> spawn(const std::vector<std::string>& argv,
                                              GSubprocessFlags flags) {
   std::vector<const gchar*> raw;
+  raw.reserve(argv.size() + 1);
   for (const auto& arg : argv) raw.push_back(arg.c_str());
   raw.push_back(nullptr);
   GErrorSlot error;

@@ -117,7 +117,7 @@ class GtkApp final : public App {
 
 }  // namespace
 
-Result<std::unique_ptr<App>> AppBuilder::build(std::shared_ptr<const AppContext> context) {
+Result<std::unique_ptr<App>> AppBuilder::build(const std::shared_ptr<const AppContext>& context) {
   if (!context) return fail("no application context");
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
   gtk::adopt_ui_thread();

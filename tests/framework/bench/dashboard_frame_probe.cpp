@@ -107,13 +107,15 @@ bool handle_command(fw::Invoke& call) {
                                    fs::canonical("/proc/self/exe")};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::vector<char*> cargv;
+  cargv.reserve(args.size() + 1);
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // as the window tests run the shell
-  setenv("NO_AT_BRIDGE", "1", 0);
+  // As the window tests run the shell. One thread only until exec.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
+  setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
   execvp("xvfb-run", cargv.data());
   std::perror("xvfb-run");
-  std::exit(1);
+  std::exit(1);  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ double now_ms() {
 
 std::string sha256_base64(const std::string& text) {
   const fw::gtk::Owned<GChecksum, g_checksum_free> sum(g_checksum_new(G_CHECKSUM_SHA256));
-  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(text.data()), text.size());
+  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(text.data()),
+                    static_cast<gssize>(text.size()));
   guint8 digest[32];
   gsize size = sizeof digest;
   g_checksum_get_digest(sum.get(), digest, &size);
@@ -160,6 +161,7 @@ Run run_once(const std::string& self) {
   env_text.push_back(std::string("XDG_DATA_HOME=") + dir + "/data");
   env_text.push_back(std::string("XDG_CACHE_HOME=") + dir + "/cache");
   std::vector<char*> env;
+  env.reserve(env_text.size() + 1);
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
@@ -208,10 +210,12 @@ int main(int argc, char** argv) {
                                      "dbus-run-session", "--", self};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<char*> cargv;
+    cargv.reserve(args.size() + 1);
     for (auto& a : args) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
+    // One thread only until exec.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
+    setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
     execvp("xvfb-run", cargv.data());
     std::perror("xvfb-run");
     return 1;

@@ -176,7 +176,7 @@ struct WindowScenario {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc < 2) {
     std::fprintf(stderr, "usage: framework_page_probe <page> | windows | exit <code>\n");
     return 2;
@@ -227,4 +227,7 @@ int main(int argc, char** argv) {
     std::printf("EXIT_REQUESTED %d\n", event.code());
     std::fflush(stdout);
   });
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "framework_page_probe: %s\n", e.what());
+  return 1;
 }

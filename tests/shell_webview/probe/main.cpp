@@ -15,6 +15,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -195,9 +196,9 @@ void add_shown_window(json& seen) {
                           "background-color", &color, nullptr);
     const fw::gtk::Owned<GdkRGBA, gdk_rgba_free> own(color);
     if (own) {
-      window["own"] = json::array({static_cast<int>(own->red * 255 + 0.5),
-                                   static_cast<int>(own->green * 255 + 0.5),
-                                   static_cast<int>(own->blue * 255 + 0.5)});
+      window["own"] = json::array({static_cast<int>(std::lround(own->red * 255)),
+                                   static_cast<int>(std::lround(own->green * 255)),
+                                   static_cast<int>(std::lround(own->blue * 255))});
     }
     seen[std::to_string(width) + "x" + std::to_string(height)] = window;
   }
@@ -218,7 +219,7 @@ std::string layout_driver() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "commands" && mode != "splash" && mode != "splash-layout" && mode != "backgrounds") {
     std::fprintf(stderr,
@@ -315,4 +316,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   (*app)->run([](const fw::AppHandle&, fw::RunEvent&) {});
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "shell_webview_probe: %s\n", e.what());
+  return 1;
 }

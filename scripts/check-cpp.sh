@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# C++ checks: clang-format-14 with the root .clang-format must leave every C++ file unchanged, and
+# clang-tidy-16 with the root .clang-tidy must find nothing in any of the repository's translation
+# units in BUILD_DIR/compile_commands.json (a configured and built tree: some units include
+# generated headers). Findings are listed as file:line:col: message [check]; the whole clang-tidy
+# output is kept in BUILD_DIR/check-cpp/tidy.log.
+#   scripts/check-cpp.sh BUILD_DIR [FILE...]
+# FILEs limit both checks to those files (clang-tidy runs on the .cpp files among them).
+# JOBS sets how many clang-tidy processes run at once (default: every core).
+set -uo pipefail
+usage="usage: scripts/check-cpp.sh BUILD_DIR [FILE...]"
+(($#)) || { echo "$usage" >&2; exit 2; }
+build=$(realpath "$1") || exit 2
+shift
+given=()
+for f in "$@"; do given+=("$(realpath "$f")") || exit 2; done
+cd "$(dirname "$0")/.." || exit 2
+root=$PWD
+jobs=${JOBS:-$(nproc)}
+tidy=clang-tidy-16
+format=clang-format-14
+
+for tool in "$tidy" "$format" python3; do
+  command -v "$tool" >/dev/null || { echo "check-cpp: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "check-cpp: $build/compile_commands.json is missing; configure and build first" >&2
+  exit 2
+fi
+
+# The repository's own C++ files, tracked or new (ignored files such as build trees are left out).
+mapfile -t files < <(
+  git ls-files --cached --others --exclude-standard -- base src engine tests |
+    grep -E '\.(cpp|h)$' | while read -r f; do [ -f "$f" ] && echo "$root/$f"; done
+)
+if ((${#given[@]})); then
+  mapfile -t files < <(printf '%s\n' "${files[@]}" | grep -Fx -f <(printf '%s\n' "${given[@]}"))
+fi
+
+status=0
+
+echo "check-cpp: format of ${#files[@]} files"
+if ((${#files[@]})) && ! "$format" --dry-run -Werror "${files[@]}"; then
+  echo "check-cpp: reformat with: $format -i FILE..." >&2
+  status=1
+fi
+
+# Translation units: compile_commands.json entries that are files of the list above.
+mapfile -t units < <(python3 - "$build/compile_commands.json" "${files[@]}" <<'EOF'
+import json, os, sys
+ours = set(sys.argv[2:])
+for entry in json.load(open(sys.argv[1])):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if path in ours:
+        print(path)
+EOF
+)
+
+# clang-tidy-16 reads libstdc++ 12's <expected> only as C++2b with the concepts level it tests for.
+tidy_args=(
+  -p "$build" --quiet --header-filter="^$root/(base|src|engine|tests)/"
+  --extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
+)
+logs=$build/check-cpp
+rm -rf "$logs"
+mkdir -p "$logs/units"
+
+echo "check-cpp: clang-tidy over ${#units[@]} translation units, $jobs at a time"
+start=$SECONDS
+# Each unit's output goes to its own file so parallel runs do not interleave; xargs adds the unit
+# as the last argument.
+export tidy logs
+printf '%s\0' "${units[@]}" | xargs -0 -r -n 1 -P "$jobs" bash -c '
+  unit=${!#}
+  out=$logs/units/${unit//\//_}.log
+  "$tidy" "${@:1:$#-1}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
+' _ "${tidy_args[@]}"
+cat "$logs"/units/*.log >"$logs/tidy.log" 2>/dev/null
+echo "check-cpp: clang-tidy took $((SECONDS - start)) s"
+
+if [ -s "$logs/failed" ]; then
+  status=1
+  # A header's finding shows once per unit that includes it: list each once.
+  findings=$(grep -hE '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$logs"/units/*.log | sort -u)
+  if [ -n "$findings" ]; then
+    echo "check-cpp: clang-tidy findings:"
+    printf '%s\n' "$findings" | sed "s|^$root/||"
+  fi
+  # A unit that failed without a finding (a crash, an unreadable file): show its whole output.
+  while read -r unit; do
+    out=$logs/units/${unit//\//_}.log
+    grep -qE '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$out" || { echo "check-cpp: clang-tidy failed on $unit:"; cat "$out"; }
+  done <"$logs/failed"
+  echo "check-cpp: whole clang-tidy output: $logs/tidy.log" >&2
+fi
+exit $status
