@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "framework/gtk/gtk_backend.h"
+#include "framework/gtk/ui_thread.h"
 
 namespace vorlo::fw::gtk {
 namespace {
@@ -29,6 +32,21 @@ TEST(GtkBackend, ReleasesTheWebContextWithItself) {
   EXPECT_NE(watched, nullptr);
   backend.reset();
   EXPECT_EQ(watched, nullptr);
+}
+
+// Once the loop has ended, the main thread is already on its way out with the program's exit
+// code: a late exit request must not race it with an exit of its own.
+TEST(GtkBackendDeathTest, AnExitRequestAfterTheLoopEndedLeavesTheExitToTheMainThread) {
+  EXPECT_EXIT(
+      {
+        GtkBackend backend(std::make_shared<EmptyContext>(),
+                           GObjectPtr<WebKitWebContext>(webkit_web_context_new_ephemeral()),
+                           nullptr, nullptr, nullptr);
+        mark_ui_loop_ended();
+        backend.request_exit(0);
+        std::exit(7);  // NOLINT(concurrency-mt-unsafe): stands for the main thread's own exit
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

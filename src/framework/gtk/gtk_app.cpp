@@ -81,7 +81,8 @@ class GtkApp final : public App {
     RunEvent exit(RunEventKind::Exit, exit_code_);
     emit(exit);
     flush_session_bus();
-    std::exit(exit_code_);
+    // The program's one exit, on its main thread.
+    std::exit(exit_code_);  // NOLINT(concurrency-mt-unsafe)
   }
 
  private:

@@ -252,10 +252,11 @@ Result<> GtkBackend::run_on_ui_thread(std::function<void()> task) {
 }
 
 void GtkBackend::request_exit(int code) {
-  auto posted = post_to_ui([this, code] {
+  // When the loop has ended the main thread is already exiting with the program's exit code;
+  // nothing is left to do here.
+  (void)post_to_ui([this, code] {
     if (exit_handler_) exit_handler_(code);
   });
-  if (!posted) std::exit(0);  // the loop is gone: nothing is left to tell
 }
 
 Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& config) {
