@@ -40,9 +40,10 @@ SearchStage stage(const std::vector<SearchWord>& words, const char* op, bool lon
         part += (part.empty() ? "" : " OR ") + f;
         out.idfs.push_back(w.forms_idf);
       }
-      if (w.forms.size() > 1) part = "(" + part + ")";
+      if (w.forms.size() > 1) part.insert(0, "(").append(")");
     }
-    out.match += (out.match.empty() ? "" : op) + part;
+    if (!out.match.empty()) out.match += op;
+    out.match += part;
   }
   return out;
 }

@@ -23,7 +23,7 @@ std::filesystem::path download_dir() {
       desktop && platform::is_directory(*desktop)) {
     return *desktop;
   }
-  const auto home = base::home_dir();
+  auto home = base::home_dir();
   for (const char* sub : {"Téléchargements", "Downloads"}) {
     if (platform::is_directory(home / sub)) return home / sub;
   }

@@ -11,7 +11,6 @@ namespace vorlo::shell {
 std::string missing_icon_error() { return "icône de l'application"; }
 
 Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
-  const fw::AppHandle engine_app = app;
   auto& backend = app.backend();
 
   TRY(backend.build_window(splash_window_spec()));

@@ -115,11 +115,13 @@ TEST(AtomicFile, ConcurrentWritersNeverMixTheirContent) {
   constexpr int kWriters = 6;
   constexpr int kRounds = 40;
   std::vector<std::string> contents;
+  contents.reserve(kWriters);
   for (int w = 0; w < kWriters; ++w) contents.push_back(std::string(4096 + w, char('a' + w)));
   ASSERT_TRUE(write_file_atomically(file, contents[0]));
 
   std::vector<std::string> failures(kWriters);
   std::vector<std::thread> writers;
+  writers.reserve(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
       for (int round = 0; round < kRounds; ++round) {

@@ -6,6 +6,7 @@
 
 #include "clients/client_routes.h"
 #include "engine_fixture.h"
+#include "support/scoped_env.h"
 
 namespace vorlo::clients {
 namespace {
@@ -13,12 +14,11 @@ namespace {
 class ClientRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::unsetenv("VORLO_CLOUD_URL");
-    ::unsetenv("VORLO_CLOUD_MCP_URL");
+    env.set("HOME", home.path().string()).unset("VORLO_CLOUD_URL").unset("VORLO_CLOUD_MCP_URL");
     register_client_routes(router, services);
   }
   TempDir home;
+  testing::ScopedEnv env;
 };
 
 TEST_F(ClientRoutes, ConnectWritesTheEntryForThisEngine) {
@@ -64,12 +64,12 @@ TEST_F(ClientRoutes, ListNamesTheAccountAddressWrittenIntoCloudConfigurations) {
                 "https://mcp.example/x"},
        }) {
     SCOPED_TRACE(c.name);
-    c.cloud_url ? ::setenv("VORLO_CLOUD_URL", c.cloud_url, 1) : ::unsetenv("VORLO_CLOUD_URL");
-    c.mcp_url ? ::setenv("VORLO_CLOUD_MCP_URL", c.mcp_url, 1) : ::unsetenv("VORLO_CLOUD_MCP_URL");
+    const auto text = [](const char* v) {
+      return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    env.set("VORLO_CLOUD_URL", text(c.cloud_url)).set("VORLO_CLOUD_MCP_URL", text(c.mcp_url));
     EXPECT_EQ(call("GET", "/clients?target=cloud").body["mcp_url"], c.listed);
   }
-  ::unsetenv("VORLO_CLOUD_URL");
-  ::unsetenv("VORLO_CLOUD_MCP_URL");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "account/cloud_client.h"
 #include "engine_fixture.h"
+#include "support/scoped_env.h"
 
 namespace vorlo::account {
 namespace {
@@ -76,7 +77,8 @@ TEST(CloudTls, TheServerMustBeTrustedAndNamedAsAsked) {
   for (const auto& c : cases) {
     const Certificate served = self_signed(c.server_names);
     write_pem(c.trusted ? served : other, authority);
-    ::setenv("SSL_CERT_FILE", authority.c_str(), 1);
+    testing::ScopedEnv env;
+    env.set("SSL_CERT_FILE", authority.string());
 
     httplib::SSLServer server(served.cert.get(), served.key.get());
     std::atomic<int> seen{0};
@@ -91,7 +93,6 @@ TEST(CloudTls, TheServerMustBeTrustedAndNamedAsAsked) {
     auto reply = client.send("GET", "/me", "", "tok");
     server.stop();
     serving.join();
-    ::unsetenv("SSL_CERT_FILE");
 
     ASSERT_EQ(reply.has_value(), c.answered) << c.name;
     if (c.answered) {

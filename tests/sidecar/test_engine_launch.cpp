@@ -10,6 +10,7 @@
 
 #include "fake_engine.h"
 #include "sidecar/engine_launch.h"
+#include "support/scoped_env.h"
 
 namespace vorlo::sidecar {
 namespace {
@@ -50,15 +51,11 @@ TEST(StartEngine, EngineGetsItsArgumentsNullStreamsOwnGroupAndNoOtherDescriptor)
   // VORLO_HOME must both stay behind.
   const int leaked = ::open((home.dir / "app.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(leaked, 3);
-  const char* old_home = std::getenv("VORLO_HOME");
-  const std::optional<std::string> saved =
-      old_home ? std::optional<std::string>(old_home) : std::nullopt;
-  ::setenv("VORLO_HOME", "/nonexistent", 1);
-  auto engine = start(home);
-  if (saved)
-    ::setenv("VORLO_HOME", saved->c_str(), 1);
-  else
-    ::unsetenv("VORLO_HOME");
+  auto engine = [&] {
+    testing::ScopedEnv env;
+    env.set("VORLO_HOME", "/nonexistent");
+    return start(home);
+  }();
   ::close(leaked);
   ASSERT_TRUE(engine) << engine.error();
   EXPECT_EQ(testing::read_file(home.dir / "launch"),

@@ -8,7 +8,8 @@
 
 namespace vorlo::testing {
 
-// Sets or unsets variables for the test's duration and restores what was there before.
+// Sets or unsets variables for the test's duration and restores what was there before. A test
+// changes its environment only while no thread of its own that reads it is running.
 class ScopedEnv {
  public:
   ScopedEnv() = default;
@@ -16,7 +17,7 @@ class ScopedEnv {
   ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
   }
-  ScopedEnv& set(const std::string& name, std::optional<std::string> value) {
+  ScopedEnv& set(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     apply(name, value);
@@ -27,9 +28,9 @@ class ScopedEnv {
  private:
   static void apply(const std::string& name, const std::optional<std::string>& value) {
     if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
+      ::setenv(name.c_str(), value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe): see above
     } else {
-      ::unsetenv(name.c_str());
+      ::unsetenv(name.c_str());  // NOLINT(concurrency-mt-unsafe): see above
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
