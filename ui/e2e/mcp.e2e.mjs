@@ -49,7 +49,8 @@ test("stores a memory, finds it, and the engine's activity feed shows both", asy
 test("a wrong call is a tool error with a clear text", async () => {
   const bad = await client.callTool({ name: "memory_store", arguments: { content: "x", type: "gossip" } });
   assert.equal(bad.isError, true);
-  assert.match(text(bad), /`type` must be one of/);
+  // Refusals follow the interface language, French unless it is set to English.
+  assert.match(text(bad), /Le type doit être l'un de : technical_decision/);
   const missing = await client.callTool({ name: "plan_get", arguments: { plan_id: "nope" } });
   assert.equal(missing.isError, true);
   assert.match(text(missing), /not_found/);
