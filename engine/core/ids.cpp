@@ -1,7 +1,8 @@
 #include "core/ids.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -10,8 +11,13 @@ namespace vorlo::core {
 
 Result<std::string> random_hex(size_t count) {
   std::vector<unsigned char> bytes(count);
-  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
-    return fail("générateur aléatoire indisponible");
+  // The kernel's generator: it blocks only until it is seeded, once after boot.
+  for (size_t got = 0; got < count;) {
+    const ssize_t n = ::getrandom(bytes.data() + got, count - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("générateur aléatoire indisponible");
+    got += static_cast<size_t>(n);
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(count * 2);

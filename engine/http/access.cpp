@@ -1,7 +1,5 @@
 #include "http/access.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdlib>
 
 namespace vorlo::http {
@@ -33,7 +31,11 @@ bool is_loopback_host(std::string_view host, int port) {
 bool bearer_matches(std::string_view header, const std::string& token) {
   std::string expected = "Bearer " + token;
   if (token.empty() || header.size() != expected.size()) return false;
-  return CRYPTO_memcmp(header.data(), expected.data(), expected.size()) == 0;
+  // Every byte is compared, so the time taken says nothing of where they differ.
+  unsigned char difference = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    difference |= static_cast<unsigned char>(header[i] ^ expected[i]);
+  return difference == 0;
 }
 
 }  // namespace vorlo::http

@@ -1,5 +1,5 @@
-// The cloud client over TLS: the server's certificate must chain to a trusted authority and name
-// the host the client asked for; otherwise nothing is sent.
+// The cloud client over TLS, through the module vorlo-core opens: the server's certificate must
+// chain to a trusted authority and name the host the client asked for; otherwise nothing is sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -13,8 +13,9 @@
 #include <thread>
 
 #include "account/cloud_client.h"
-#include "engine_fixture.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace vorlo::account {
 namespace {
@@ -71,7 +72,7 @@ TEST(CloudTls, TheServerMustBeTrustedAndNamedAsAsked) {
       {"trusted, for another host", "DNS:cloud.example", true, false},
       {"not trusted", "IP:127.0.0.1", false, false},
   };
-  TempDir dir;
+  testing::TempDir dir;
   const auto authority = dir.path() / "authority.pem";
   const Certificate other = self_signed("IP:127.0.0.1");
   for (const auto& c : cases) {
@@ -88,6 +89,8 @@ TEST(CloudTls, TheServerMustBeTrustedAndNamedAsAsked) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
+    // A stop before the server listens would leave it listening for good.
+    ASSERT_TRUE(testing::wait_until([&] { return server.is_running(); }));
 
     CloudClient client("https://127.0.0.1:" + std::to_string(port));
     auto reply = client.send("GET", "/me", "", "tok");
