@@ -52,6 +52,16 @@ export default defineConfig({
       },
     },
   },
+  // The cloud's drawing thread: one module beside the other scripts.
+  worker: {
+    format: "es",
+    rollupOptions: {
+      output: {
+        entryFileNames: "static/chunks/[name]-[hash].js",
+        chunkFileNames: "static/chunks/[name]-[hash].js",
+      },
+    },
+  },
   test: {
     environment: "jsdom",
     globals: true,

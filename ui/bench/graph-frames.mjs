@@ -1,9 +1,11 @@
 // Whole-frame rate of the graph's cloud with 1,000 memories and their links, in headless Chromium
 // and in the shell's own engine (WebKitGTK, through dashboard_frame_probe of the build under
-// Xvfb): on the home screen (the ceiling), while the layout moves and at rest, with the shell's
-// and its web processes' processor use at rest. A frame is the interval between two animation
-// frames, so it includes the rasterisation and compositing that follow the page's callback. Each
-// engine's lines end with the machine's load, which these figures follow closely.
+// Xvfb): on the home screen, while the layout moves and at rest, with the shell's and its web
+// processes' processor use. A frame is the interval between two animation frames, so it includes
+// the rasterisation and compositing that follow the page's callback; where the cloud is drawn by
+// a thread of its own, it is the interval between two pictures shown on the canvas. Each engine
+// also gives its ceiling: a bare canvas of the graph's size filled on every frame. Each engine's
+// lines end with the machine's load, which these figures follow closely.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
@@ -50,15 +52,22 @@ function browserTicks() {
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : "-");
 function print(engine, result) {
   if (result.error) return console.log(`${engine}: failed: ${result.error}`);
-  for (const phase of ["home", "moving", "rest"]) {
+  if (result.stage) console.log(`${engine}: the graph's canvas is ${result.stage.join(" × ")} CSS pixels`);
+  for (const phase of ["home", "moving", "rest", "floor"]) {
     const r = result[phase];
+    if (!r) continue;
     const use =
       engine === "Chromium"
         ? `browser ${Math.round(r.webCore * 100)} % of a core`
         : `web process ${Math.round(r.webCore * 100)} % of a core, shell ${Math.round(r.shellCore * 100)} %` +
           (r.xCore === undefined ? "" : `, X server ${Math.round(r.xCore * 100)} %`);
     const cpu = r.webCore === undefined ? "" : `; processor: ${f1(r.cpuMsPerFrame)} ms a frame, ${use}`;
-    const label = { home: "home screen", moving: "graph, layout moving", rest: "graph, at rest" }[phase];
+    const label = {
+      home: "home screen",
+      moving: "graph, layout moving",
+      rest: "graph, at rest",
+      floor: "ceiling: a bare canvas of the graph's size filled every frame",
+    }[phase];
     console.log(
       `${engine} ${label}: ${f1(r.fps)} fps (frame median ${f1(r.medianFrameMs)} ms, p95 ${f1(r.p95FrameMs)} ms; callback median ${f1(r.medianCallbackMs)} ms; ${r.frames} frames)${cpu}`,
     );

@@ -1,7 +1,8 @@
 // Runs inside the dashboard page (Chromium or the shell's WebKit) before its own scripts. It serves
 // a synthetic graph in place of the engine's "/memory/graph", opens the graph view, and measures
 // whole frames: the interval between successive animation frames, whatever work the page and the
-// engine do in between. Settings come from window.__GRAPH_BENCH__; the result goes to the shell's
+// engine do in between, or between two pictures shown where a thread draws the cloud. Then, on
+// the home screen, the same for a bare canvas of the graph's size filled on every frame. Settings come from window.__GRAPH_BENCH__; the result goes to the shell's
 // "report" command when the page runs in the shell, else to window.__GRAPH_BENCH_RESULT__.
 (() => {
   const cfg = window.__GRAPH_BENCH__;
@@ -48,6 +49,16 @@
       fn(t);
       callbacks.push([start, performance.now() - start]);
     });
+  // Where the cloud is drawn by a thread of its own, a frame is a picture shown on the canvas.
+  const presents = [];
+  const bitmapContext = window.ImageBitmapRenderingContext?.prototype;
+  if (bitmapContext) {
+    const show = bitmapContext.transferFromImageBitmap;
+    bitmapContext.transferFromImageBitmap = function (bitmap) {
+      presents.push(performance.now());
+      return show.call(this, bitmap);
+    };
+  }
   const count = (t) => {
     frames.push(t);
     raf(count);
@@ -64,7 +75,8 @@
   const cpu = async () => (bridge() ? bridge().invoke("cpu") : window.__benchCpu ? window.__benchCpu() : null);
 
   const summary = (from, to) => {
-    const ts = frames.filter((t) => t >= from && t <= to);
+    const shown = presents.filter((t) => t >= from && t <= to);
+    const ts = shown.length > 1 ? shown : frames.filter((t) => t >= from && t <= to);
     const gaps = ts.slice(1).map((t, i) => t - ts[i]).sort((a, b) => a - b);
     const at = (p) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * p))] ?? NaN;
     const cb = callbacks.filter(([s]) => s >= from && s <= to).map(([, ms]) => ms).sort((a, b) => a - b);
@@ -92,9 +104,35 @@
     return result;
   };
 
+  // The engine's own ceiling for the graph: on the home screen, a bare canvas of the graph's size
+  // and place, filled with a new colour on every frame and nothing else.
+  const bareCanvas = async (box, homeButton) => {
+    homeButton()?.click();
+    await later(500);
+    const bare = document.createElement("canvas");
+    bare.width = Math.round(box.width * devicePixelRatio);
+    bare.height = Math.round(box.height * devicePixelRatio);
+    Object.assign(bare.style, { position: "fixed", left: box.left + "px", top: box.top + "px", width: box.width + "px", height: box.height + "px", zIndex: 99 });
+    document.body.appendChild(bare);
+    const g = bare.getContext("2d");
+    let on = true;
+    const fill = (t) => {
+      if (!on) return;
+      g.fillStyle = `hsl(${Math.round(t / 10) % 360} 40% 20%)`;
+      g.fillRect(0, 0, bare.width, bare.height);
+      raf(fill);
+    };
+    raf(fill);
+    const result = await measure();
+    on = false;
+    bare.remove();
+    return result;
+  };
+
   const run = async () => {
-    const graphButton = () =>
-      [...document.querySelectorAll("button, a")].find((b) => /^(Graph|Graphe)$/.test(b.textContent.trim()));
+    const navButton = (names) => () => [...document.querySelectorAll("button, a")].find((b) => names.test(b.textContent.trim()));
+    const graphButton = navButton(/^(Graph|Graphe)$/);
+    const homeButton = navButton(/^(Home|Accueil)$/);
     await until(graphButton);
     const home = await measure();
     graphButton().click();
@@ -106,7 +144,10 @@
     const moving = await measure();
     await until(() => frames.length > loaded + cfg.restFrames);
     const rest = await measure();
-    const result = { home, moving, rest };
+    const canvas = document.querySelector("canvas");
+    const box = canvas?.getBoundingClientRect();
+    const floor = box ? await bareCanvas(box, homeButton) : null;
+    const result = { home, moving, rest, floor, stage: box ? [box.width, box.height] : null };
     if (bridge()) await bridge().invoke("report", result);
     window.__GRAPH_BENCH_RESULT__ = result;
   };

@@ -18,7 +18,7 @@ import {
   type CloudStyle,
   type Star,
 } from "./cloudPasses";
-import { fillBackground, type Ctx } from "./primitives";
+import { fillBackground, hiddenCanvas, type Ctx } from "./primitives";
 
 export { makeStars, type CloudStyle, type Star } from "./cloudPasses";
 
@@ -98,9 +98,7 @@ export class CloudPainter {
     const key = [width, height, m.a, m.d, style.theme, style.labelsOn, style.lang, v.scale, v.tx, v.ty].join("|");
     let layer = this.layer;
     if (!layer || layer.width !== width || layer.height !== height) {
-      layer = this.layer = document.createElement("canvas");
-      layer.width = width;
-      layer.height = height;
+      layer = this.layer = hiddenCanvas(width, height);
     }
     const lctx = layer.getContext("2d");
     if (lctx && (key !== this.layerKey || ++this.layerAge >= CALM_LAYER_FRAMES)) {

@@ -1,7 +1,7 @@
 // Glows drawn as copies of the sprite made at their own size, placed on whole device pixels.
 // Scaling the 128-pixel sprite for every glow of every frame is what made the cloud slow in
 // software rendering; a soft glow shows no difference for half a pixel or a quarter of size.
-import type { Ctx } from "./primitives";
+import { hiddenCanvas, type Ctx } from "./primitives";
 
 const MAX_SIDE = 256;
 const MAX_SIZES = 400;
@@ -14,8 +14,7 @@ function spriteOfSide(sprite: CanvasImageSource, side: number): HTMLCanvasElemen
   let image = bySide.get(side);
   if (!image) {
     if (bySide.size > MAX_SIZES) bySide.clear();
-    image = document.createElement("canvas");
-    image.width = image.height = side;
+    image = hiddenCanvas(side, side);
     image.getContext("2d")?.drawImage(sprite, 0, 0, side, side);
     bySide.set(side, image);
   }

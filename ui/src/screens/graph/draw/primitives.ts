@@ -14,9 +14,15 @@ function scaleAlpha(colour: string, k: number): string {
   return `rgba(${m[1]},${m[2]},${m[3]},${Number(m[4]) * k})`;
 }
 
-function makeCanvas(size: number): HTMLCanvasElement {
+/**
+ * A canvas that is never shown: an element on the page, an OffscreenCanvas in the drawing
+ * thread. Both draw through the same 2D context calls.
+ */
+export function hiddenCanvas(width: number, height: number): HTMLCanvasElement {
+  if (typeof document === "undefined") return new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement;
   const c = document.createElement("canvas");
-  c.width = c.height = size;
+  c.width = width;
+  c.height = height;
   return c;
 }
 
@@ -24,7 +30,7 @@ function makeCanvas(size: number): HTMLCanvasElement {
 export function glowSprite(colour: string): CanvasImageSource {
   let sprite = sprites.get(colour);
   if (sprite) return sprite;
-  const canvas = makeCanvas(SPRITE);
+  const canvas = hiddenCanvas(SPRITE, SPRITE);
   const g = canvas.getContext("2d");
   if (g) {
     const c = SPRITE / 2;
@@ -169,9 +175,7 @@ export function fillBackground(ctx: Ctx, W: number, H: number, bg: string, bgEdg
   const key = `${W}x${H}|${bg}|${bgEdge}`;
   let image = backgrounds.get(key);
   if (!image) {
-    image = document.createElement("canvas");
-    image.width = W;
-    image.height = H;
+    image = hiddenCanvas(W, H);
     const g = image.getContext("2d");
     if (g) {
       const grad = g.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.75 * Math.max(W, H));

@@ -1,9 +1,18 @@
 // The graph's frame loop: sizes the canvas to its stage and draws the current layout once per
 // display refresh. No React here: the controls only change the shared state it reads.
+//
+// In the shell, the web view draws the canvas and then paints and presents the page on the
+// page's one thread, so the cloud is drawn by a thread of its own (CloudThread) and the view's
+// canvas only shows its pictures: drawing a frame overlaps painting the last. A browser already
+// rasterises canvases off the page's thread; there the thread would only add copies. The wheel,
+// and the cloud when its thread is missing, are drawn here.
+import { inShell } from "../../../api/bridge";
 import { CloudSceneBuilder, type GraphModel } from "../model";
 import { stepCloudFrame, stepWheelFrame } from "../view/frameStep";
 import type { GraphUi } from "../view/uiState";
 import { CloudPainter, makeStars, type Star } from "./cloud";
+import type { WireStyle } from "./cloudMessages";
+import { CloudThread } from "./cloudThread";
 import { canvasFontFamily, GLOW_COLOUR, graphPalette, pageTheme } from "./palette";
 import { glowSprite } from "./primitives";
 import { drawWheel } from "./wheel";
@@ -14,7 +23,9 @@ export interface RendererHooks {
 }
 
 export class GraphRenderer {
-  private readonly ctx: CanvasRenderingContext2D | null;
+  /** Where this page draws: the canvas itself, or a hidden one whose pictures the thread shows. */
+  private ctx: CanvasRenderingContext2D | null = null;
+  private readonly thread: CloudThread | null;
   private readonly painter = new CloudPainter();
   private readonly scenes = new CloudSceneBuilder();
   private readonly font: string;
@@ -33,7 +44,8 @@ export class GraphRenderer {
     private readonly ui: GraphUi,
     private readonly hooks: RendererHooks = {},
   ) {
-    this.ctx = canvas.getContext("2d");
+    this.thread = inShell() ? CloudThread.start(canvas, (ms) => this.hooks.onFrameDrawn?.(ms)) : null;
+    if (!this.thread) this.ctx = canvas.getContext("2d");
     this.font = canvasFontFamily(document.documentElement);
   }
 
@@ -61,6 +73,7 @@ export class GraphRenderer {
     this.running = false;
     cancelAnimationFrame(this.frame);
     this.resize?.disconnect();
+    this.thread?.stop();
   }
 
   private fit(): void {
@@ -70,36 +83,58 @@ export class GraphRenderer {
     this.ratio = window.devicePixelRatio || 1;
     this.W = W;
     this.H = H;
-    this.canvas.width = Math.round(W * this.ratio);
-    this.canvas.height = Math.round(H * this.ratio);
+    const width = Math.round(W * this.ratio);
+    const height = Math.round(H * this.ratio);
+    this.canvas.width = width;
+    this.canvas.height = height;
     this.canvas.style.width = W + "px";
     this.canvas.style.height = H + "px";
     this.stars = makeStars(W, H);
+    if (this.thread && W > 0 && H > 0) {
+      this.thread.resize(W, H, this.ratio);
+      this.ctx = new OffscreenCanvas(width, height).getContext("2d") as unknown as CanvasRenderingContext2D | null;
+    }
   }
 
   private draw(t: number): void {
-    const ctx = this.ctx;
-    const { W, H, model, ui } = this;
-    if (!ctx || W === 0 || H === 0) return;
+    const { W, H, model, ui, thread } = this;
+    if (W === 0 || H === 0) return;
     const theme = pageTheme(document.documentElement);
-    ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
     if (model.layout === "wheel") {
+      const ctx = this.ctx;
+      if (!ctx) return;
+      ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
       stepWheelFrame(model, ui, W, H);
       drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui });
+      this.showDrawn();
       return;
     }
+    // One frame at a time: while the thread draws the last one, this refresh changes nothing.
+    if (thread && !thread.failed && thread.busy) return;
     const scene = stepCloudFrame(model, ui, this.scenes, t, W, H);
-    const started = performance.now();
-    const style = {
+    const style: WireStyle = {
       theme,
-      pal: graphPalette[theme],
       font: this.font,
       lang: model.lang,
       labelsOn: ui.labelsOn,
       severalThemes: model.graph.placement.themes.length > 1,
-      sprite: glowSprite(GLOW_COLOUR[theme]),
     };
-    this.painter.draw(ctx, scene, style, this.stars);
+    if (thread && !thread.failed) {
+      thread.draw(scene, style);
+      return;
+    }
+    const ctx = this.ctx;
+    if (!ctx) return;
+    const started = performance.now();
+    ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+    this.painter.draw(ctx, scene, { ...style, pal: graphPalette[theme], sprite: glowSprite(GLOW_COLOUR[theme]) }, this.stars);
+    this.showDrawn();
     this.hooks.onFrameDrawn?.(performance.now() - started);
+  }
+
+  /** With a drawing thread, what this page drew is on a hidden canvas: show it. */
+  private showDrawn(): void {
+    const canvas = this.ctx?.canvas as unknown as OffscreenCanvas | undefined;
+    if (this.thread && canvas && "transferToImageBitmap" in canvas) this.thread.show(canvas.transferToImageBitmap());
   }
 }

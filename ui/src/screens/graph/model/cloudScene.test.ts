@@ -1,21 +1,9 @@
-import { memory, reply, seededRandom } from "./fakes";
+import { loadedModel, memory, reply } from "./fakes";
 import { CloudSceneBuilder, type CloudFocus } from "./cloudScene";
-import { GraphModel } from "./graphModel";
 
 async function loaded() {
   const graph = reply([memory("a", "p", 9), memory("b", "p", 2), memory("c", "q", 5)], [["a", "b"]]);
-  const model = new GraphModel(
-    {
-      request: async (path) => (path.startsWith("/memory/graph") ? graph : { total: 3 }),
-      random: seededRandom(3),
-      clock: () => 0,
-      scheduler: { setTimeout: () => 0, clearTimeout: () => {} },
-      isVisible: () => false,
-      storage: null,
-      stageSize: () => ({ w: 800, h: 600 }),
-    },
-  );
-  await model.loadGraph();
+  const model = await loadedModel(graph, 3);
   model.reducedMotion = true;
   return model;
 }

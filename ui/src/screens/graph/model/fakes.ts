@@ -1,4 +1,5 @@
 // Test doubles: a manual clock with its timers, a seeded random source and a scripted engine.
+import { GraphModel } from "./graphModel";
 import type { GraphReply, GraphReplyNode, Scheduler } from "./types";
 
 export const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -75,4 +76,19 @@ export function memory(id: string, project: string, importance?: number, tags?: 
 
 export function reply(nodes: GraphReplyNode[], edges: [string, string][] = []): GraphReply {
   return { nodes, edges: edges.map(([source, target]) => ({ source, target })) };
+}
+
+/** A model of an 800 × 600 stage that has loaded the given graph; it has no timers. */
+export async function loadedModel(graph: GraphReply, seed = 1): Promise<GraphModel> {
+  const model = new GraphModel({
+    request: async (path) => (path.startsWith("/memory/graph") ? graph : { total: graph.nodes.length }),
+    random: seededRandom(seed),
+    clock: () => 0,
+    scheduler: { setTimeout: () => 0, clearTimeout: () => {} },
+    isVisible: () => false,
+    storage: null,
+    stageSize: () => ({ w: 800, h: 600 }),
+  });
+  await model.loadGraph();
+  return model;
 }
