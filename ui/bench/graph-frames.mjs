@@ -4,7 +4,7 @@
 // processes' processor use. A frame is the interval between two animation frames, so it includes
 // the rasterisation and compositing that follow the page's callback; where the cloud is drawn by
 // a thread of its own, it is the interval between two pictures shown on the canvas. Each engine
-// also gives its ceiling: a bare canvas of the graph's size filled on every frame. Each engine's
+// also gives a reference: a bare canvas of the graph's size filled on every frame. Each engine's
 // lines end with the machine's load, which these figures follow closely.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -66,7 +66,7 @@ function print(engine, result) {
       home: "home screen",
       moving: "graph, layout moving",
       rest: "graph, at rest",
-      floor: "ceiling: a bare canvas of the graph's size filled every frame",
+      floor: "reference, a bare canvas of the graph's size filled every frame",
     }[phase];
     console.log(
       `${engine} ${label}: ${f1(r.fps)} fps (frame median ${f1(r.medianFrameMs)} ms, p95 ${f1(r.p95FrameMs)} ms; callback median ${f1(r.medianCallbackMs)} ms; ${r.frames} frames)${cpu}`,

@@ -2,7 +2,8 @@
 // a synthetic graph in place of the engine's "/memory/graph", opens the graph view, and measures
 // whole frames: the interval between successive animation frames, whatever work the page and the
 // engine do in between, or between two pictures shown where a thread draws the cloud. Then, on
-// the home screen, the same for a bare canvas of the graph's size filled on every frame. Settings come from window.__GRAPH_BENCH__; the result goes to the shell's
+// the home screen, the same for a bare canvas of the graph's size filled on every frame, as a
+// reference for what the engine gives a canvas of that size that changes on every frame. Settings come from window.__GRAPH_BENCH__; the result goes to the shell's
 // "report" command when the page runs in the shell, else to window.__GRAPH_BENCH_RESULT__.
 (() => {
   const cfg = window.__GRAPH_BENCH__;
@@ -104,28 +105,36 @@
     return result;
   };
 
-  // The engine's own ceiling for the graph: on the home screen, a bare canvas of the graph's size
-  // and place, filled with a new colour on every frame and nothing else.
+  // A reference for the graph: alone in the page (the rest hidden), a bare canvas of the graph's
+  // size and place, filled with a new colour on every frame and shown as the graph's pictures are
+  // (through a bitmap in the shell, drawn in place in a browser).
   const bareCanvas = async (box, homeButton) => {
     homeButton()?.click();
-    await later(500);
+    await until(() => !document.querySelector(".gr-canvas"));
     const bare = document.createElement("canvas");
     bare.width = Math.round(box.width * devicePixelRatio);
     bare.height = Math.round(box.height * devicePixelRatio);
     Object.assign(bare.style, { position: "fixed", left: box.left + "px", top: box.top + "px", width: box.width + "px", height: box.height + "px", zIndex: 99 });
+    const page = [...document.body.children];
+    for (const e of page) e.style.visibility = "hidden";
     document.body.appendChild(bare);
-    const g = bare.getContext("2d");
+    const viaBitmap = !!bridge();
+    const hidden = viaBitmap ? new OffscreenCanvas(bare.width, bare.height) : bare;
+    const g = hidden.getContext("2d");
+    const screen = viaBitmap ? bare.getContext("bitmaprenderer") : null;
     let on = true;
     const fill = (t) => {
       if (!on) return;
       g.fillStyle = `hsl(${Math.round(t / 10) % 360} 40% 20%)`;
       g.fillRect(0, 0, bare.width, bare.height);
+      if (screen) screen.transferFromImageBitmap(hidden.transferToImageBitmap());
       raf(fill);
     };
     raf(fill);
     const result = await measure();
     on = false;
     bare.remove();
+    for (const e of page) e.style.visibility = "";
     return result;
   };
 

@@ -218,36 +218,22 @@ function discPalette(theme: CanvasTheme): string[] {
   return list;
 }
 
-/** Discs are filled together by colour, opacity and square of this many screen pixels. */
-const DISC_TILE = 128;
-
 /**
- * The memories' discs, one filled path per colour, opacity and tile of the screen; the strong
- * ones ringed. Small paths: a path spread over the whole stage costs its whole extent to fill
- * with additive compositing in software.
+ * The memories' discs, in list order, each its own small path (the engines fill a lone circle
+ * faster than many circles in one path); the strong ones ringed.
  */
 export function drawDiscs(ctx: Ctx, scene: CloudScene, style: CloudStyle): void {
   const { px, py, discR, discA, discColour, nodes } = scene;
   const colours = discPalette(style.theme);
-  const tile = DISC_TILE / scene.view.scale;
-  const groups = new Map<string, number[]>();
+  additive(ctx, style);
+  let alpha = -1;
+  let colour = -1;
   for (let i = 0; i < nodes.length; i++) {
     if (!(discA[i] > 0)) continue;
-    const key = discColour[i] + "|" + discA[i] + "|" + Math.floor(px[i] / tile) + "|" + Math.floor(py[i] / tile);
-    const group = groups.get(key);
-    if (group) group.push(i);
-    else groups.set(key, [i]);
-  }
-  additive(ctx, style);
-  for (const group of groups.values()) {
-    const first = group[0];
-    ctx.globalAlpha = Math.min(1, discA[first]);
-    ctx.fillStyle = colours[discColour[first]];
+    if (discA[i] !== alpha) ctx.globalAlpha = Math.min(1, (alpha = discA[i]));
+    if (discColour[i] !== colour) ctx.fillStyle = colours[(colour = discColour[i])];
     ctx.beginPath();
-    for (const i of group) {
-      ctx.moveTo(px[i] + discR[i], py[i]);
-      ctx.arc(px[i], py[i], discR[i], 0, 2 * Math.PI);
-    }
+    ctx.arc(px[i], py[i], discR[i], 0, 2 * Math.PI);
     ctx.fill();
   }
   if (!scene.anyStrong) return;
