@@ -20,7 +20,7 @@ class FakeWorker {
     this.terminated = true;
   }
   /** The thread answers its oldest frame. */
-  answer(bitmap = {} as ImageBitmap) {
+  answer(bitmap = { close() {} } as ImageBitmap) {
     this.onmessage?.({ data: { bitmap, ms: 2 } } as MessageEvent);
   }
 }
@@ -33,6 +33,7 @@ async function sceneSource() {
   return { model, next: (t: number) => scenes.build(model, focus, t, 800, 600) };
 }
 
+const page = { showsCloud: () => true, onDrawn: () => {} };
 const style = { theme: "dark", font: "sans-serif", lang: "en", labelsOn: true, severalThemes: true } as const;
 
 describe("the page's side of the drawing thread", () => {
@@ -52,7 +53,7 @@ describe("the page's side of the drawing thread", () => {
   it("sends the graph before its first frame and again only after a rebuild", async () => {
     const { model, next } = await sceneSource();
     const drawn: number[] = [];
-    const thread = CloudThread.start(canvas, (ms) => drawn.push(ms))!;
+    const thread = CloudThread.start(canvas, { showsCloud: () => true, onDrawn: (ms) => drawn.push(ms) })!;
     const worker = FakeWorker.last!;
     thread.draw(next(100), style);
     worker.answer();
@@ -66,21 +67,32 @@ describe("the page's side of the drawing thread", () => {
 
   it("keeps at most two frames in flight and shows each picture that comes back", async () => {
     const { next } = await sceneSource();
-    const thread = CloudThread.start(canvas, () => {})!;
+    const thread = CloudThread.start(canvas, page)!;
     const worker = FakeWorker.last!;
     thread.draw(next(100), style);
     expect(thread.busy).toBe(false);
     thread.draw(next(200), style);
     expect(thread.busy).toBe(true);
-    const picture = {} as ImageBitmap;
+    const picture = { close() {} } as ImageBitmap;
     worker.answer(picture);
     expect(thread.busy).toBe(false);
     expect(shown).toEqual([picture]);
   });
 
+  it("drops the pictures that come back once the wheel is shown", async () => {
+    const { next } = await sceneSource();
+    let cloud = true;
+    const thread = CloudThread.start(canvas, { showsCloud: () => cloud, onDrawn: () => {} })!;
+    thread.draw(next(100), style);
+    cloud = false;
+    const closed: string[] = [];
+    FakeWorker.last!.answer({ close: () => void closed.push("closed") } as ImageBitmap);
+    expect([shown, closed, thread.busy]).toEqual([[], ["closed"], false]);
+  });
+
   it("gives up on a thread that fails, so that the page draws the cloud itself", async () => {
     const { next } = await sceneSource();
-    const thread = CloudThread.start(canvas, () => {})!;
+    const thread = CloudThread.start(canvas, page)!;
     thread.draw(next(100), style);
     thread.draw(next(200), style);
     FakeWorker.last!.onerror?.();
@@ -93,6 +105,6 @@ describe("the page's side of the drawing thread", () => {
     ["no bitmap context", () => vi.spyOn(canvas, "getContext").mockReturnValue(null)],
   ])("is not started where the engine has %s", (_, remove) => {
     remove();
-    expect(CloudThread.start(canvas, () => {})).toBeNull();
+    expect(CloudThread.start(canvas, page)).toBeNull();
   });
 });

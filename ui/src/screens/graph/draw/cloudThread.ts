@@ -7,6 +7,14 @@ import { wireFrame, wireGraph } from "./sceneWire";
 /** Frames sent whose pictures have not come back yet, at most: the thread always has the next. */
 const IN_FLIGHT = 2;
 
+/** What the thread asks of the page that shows its pictures. */
+export interface ThreadPage {
+  /** The cloud is the layout on show: its pictures are wanted. */
+  showsCloud(): boolean;
+  /** A picture was shown; its drawing took ms milliseconds. */
+  onDrawn(ms: number): void;
+}
+
 export class CloudThread {
   /** Frames sent whose pictures have not come back yet. */
   private pending = 0;
@@ -18,12 +26,15 @@ export class CloudThread {
   private constructor(
     private readonly worker: Worker,
     private readonly screen: ImageBitmapRenderingContext,
-    private readonly onDrawn: (ms: number) => void,
+    private readonly page: ThreadPage,
   ) {
     worker.onmessage = (event: MessageEvent<FromCloudThread>) => {
       this.pending = Math.max(0, this.pending - 1);
-      this.show(event.data.bitmap);
-      this.onDrawn(event.data.ms);
+      const { bitmap, ms } = event.data;
+      // A cloud picture that comes back once the wheel is shown would cover it for a frame.
+      if (!page.showsCloud()) return bitmap.close();
+      this.show(bitmap);
+      page.onDrawn(ms);
     };
     worker.onerror = worker.onmessageerror = () => {
       this.failed = true;
@@ -33,14 +44,14 @@ export class CloudThread {
   }
 
   /** A thread drawing for this canvas, or null where the engine lacks what it needs. */
-  static start(canvas: HTMLCanvasElement, onDrawn: (ms: number) => void): CloudThread | null {
+  static start(canvas: HTMLCanvasElement, page: ThreadPage): CloudThread | null {
     if (typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined") return null;
     if (!("transferToImageBitmap" in OffscreenCanvas.prototype)) return null;
     const screen = canvas.getContext("bitmaprenderer");
     if (!screen) return null;
     try {
       const worker = new Worker(new URL("./cloudWorker.ts", import.meta.url), { type: "module" });
-      return new CloudThread(worker, screen, onDrawn);
+      return new CloudThread(worker, screen, page);
     } catch {
       return null;
     }

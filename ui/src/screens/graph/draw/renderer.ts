@@ -44,7 +44,12 @@ export class GraphRenderer {
     private readonly ui: GraphUi,
     private readonly hooks: RendererHooks = {},
   ) {
-    this.thread = inShell() ? CloudThread.start(canvas, (ms) => this.hooks.onFrameDrawn?.(ms)) : null;
+    this.thread = inShell()
+      ? CloudThread.start(canvas, {
+          showsCloud: () => this.model.layout !== "wheel",
+          onDrawn: (ms) => this.hooks.onFrameDrawn?.(ms),
+        })
+      : null;
     if (!this.thread) this.ctx = canvas.getContext("2d");
     this.font = canvasFontFamily(document.documentElement);
   }
