@@ -1,5 +1,5 @@
-// The page's side of the cloud's drawing thread: sends scenes, one at a time, and shows the
-// pictures that come back on the view's canvas.
+// The page's side of the cloud's drawing thread: sends scenes, at most two ahead of the pictures,
+// and shows the pictures that come back on the view's canvas.
 import type { CloudScene, GraphEdge, GraphNode } from "../model";
 import type { FromCloudThread, ToCloudThread, WireStyle } from "./cloudMessages";
 import { wireFrame, wireGraph } from "./sceneWire";
