@@ -6,12 +6,11 @@
 // a thread of its own, it is the interval between two pictures shown on the canvas. Each engine
 // also gives a reference: a bare canvas of the graph's size filled on every frame. Each engine's
 // lines end with the machine's load, which these figures follow closely.
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { cpus, loadavg, tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync, readdirSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { startDashboard } from "../e2e/support/dashboard.mjs";
-import { buildDir, engineRequest, startEngine } from "../e2e/support/engine.mjs";
+import { engineRequest, startEngine } from "../e2e/support/engine.mjs";
+import { probeMissing, runInProbe } from "../e2e/support/frame-probe.mjs";
 
 const settings = {
   memories: 1000,
@@ -91,30 +90,16 @@ async function chromiumRun() {
 }
 
 async function webkitRun() {
-  const probe = join(buildDir, "tests", "dashboard_frame_probe");
-  if (!existsSync(probe)) return { error: `skipped (${probe} does not exist)` };
+  const missing = probeMissing();
+  if (missing) return { error: `skipped (${missing})` };
   const engine = await startEngine({ origin: "vorlo://localhost" });
-  const dir = mkdtempSync(join(tmpdir(), "vorlo-graph-bench-"));
   try {
     const mode = await engineRequest(engine, "POST", "/api/app/mode", { mode: "local" });
     if (mode.status !== 200) return { error: `setting the mode answered ${mode.status}` };
-    const globals = `window.__VORLO_API__ = ${JSON.stringify(engine.base)};\nwindow.__VORLO_TOKEN__ = ${JSON.stringify(engine.token)};\n`;
-    const script = join(dir, "init.js");
-    writeFileSync(script, globals + withSettings);
-    const env = { ...process.env, XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") };
-    delete env.DISPLAY;
-    const child = spawn(probe, [script, String(VIEWPORT.width), String(VIEWPORT.height)], { env, stdio: ["ignore", "pipe", "pipe"] });
-    let out = "";
-    let err = "";
-    child.stdout.on("data", (d) => (out += d));
-    child.stderr.on("data", (d) => (err += d));
-    const status = await new Promise((done) => child.on("exit", (code) => done(code)));
-    const line = out.split("\n").find((l) => l.startsWith("REPORT "));
-    if (!line) return { error: `no report (status ${status}): ${err.trim().split("\n").slice(-3).join(" | ")}` };
-    return JSON.parse(line.slice("REPORT ".length));
+    const { report, error } = await runInProbe(engine, withSettings, [VIEWPORT.width, VIEWPORT.height]);
+    return report ?? { error };
   } finally {
     await engine.stop();
-    rmSync(dir, { recursive: true, force: true });
   }
 }
 

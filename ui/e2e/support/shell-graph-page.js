@@ -14,28 +14,43 @@
   };
   let threads = 0;
   let fromThread = 0;
+  let pictures = 0;
+  // Resolves once 30 pictures came from the drawing thread and were shown.
+  let thirty;
+  const thirtyShown = new Promise((done) => (thirty = done));
+  const counted = () => fromThread >= 30 && pictures >= 30 && thirty();
   const PageWorker = window.Worker;
   window.Worker = class extends PageWorker {
     constructor(url, options) {
       super(url, options);
       if (!/cloudWorker/.test(String(url))) return;
       threads++;
-      this.addEventListener("message", () => fromThread++);
+      this.addEventListener("message", () => (fromThread++, counted()));
     }
   };
-  let pictures = 0;
   const context = window.ImageBitmapRenderingContext.prototype;
   const show = context.transferFromImageBitmap;
   context.transferFromImageBitmap = function (bitmap) {
     pictures++;
-    return show.call(this, bitmap);
+    const shown = show.call(this, bitmap);
+    counted();
+    return shown;
   };
-  const until = (test) => new Promise((done) => { const check = () => (test() ? done() : setTimeout(check, 50)); check(); });
+  // Resolves with the first non-null value of find(), checked again on every change of the page.
+  const appears = (find) =>
+    new Promise((done) => {
+      const found = find();
+      if (found) return done(found);
+      const watch = new MutationObserver(() => {
+        const now = find();
+        if (now) watch.disconnect(), done(now);
+      });
+      watch.observe(document, { childList: true, subtree: true, characterData: true });
+    });
   const run = async () => {
     const graphButton = () => [...document.querySelectorAll("button, a")].find((b) => /^(Graph|Graphe)$/.test(b.textContent.trim()));
-    await until(graphButton);
-    graphButton().click();
-    await until(() => fromThread >= 30 && pictures >= 30);
+    (await appears(graphButton)).click();
+    await thirtyShown;
     const canvas = document.querySelector(".gr-canvas");
     const copy = document.createElement("canvas");
     copy.width = canvas.width;
