@@ -59,6 +59,17 @@ std::string origin_in_raw_header(std::string_view bytes) {
   return "";
 }
 
+// A step of a streamed body (gathering or framing a chunk); what it throws is an error like the
+// ones it returns, so that it ends that reply only.
+template <class Step>
+auto body_step(const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (...) {
+    return std::unexpected("erreur interne : " + core::current_exception_text());
+  }
+}
+
 class Connection : public Evictable, public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, ConnectionContext& context)
@@ -196,7 +207,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     if (reply->stream) {
       body = std::make_shared<StreamedBody>(std::move(reply->stream), gzip, version_ >= 11);
       reply->stream = nullptr;
-      if (auto first = body->gather(); !first) {
+      if (auto first = body_step([&] { return body->gather(); }); !first) {
         core::log_line("réponse non produite : " + first.error());
         *reply = status_reply(500);
         body.reset();
@@ -208,7 +219,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     }
     std::shared_ptr<std::string> first_wire;
     if (body) {
-      auto wire = body->take_wire();
+      auto wire = body_step([&] { return body->take_wire(); });
       if (!wire) {
         core::log_line("réponse non produite : " + wire.error());
         *reply = status_reply(500);
@@ -278,8 +289,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                          return self->after_reply(self->keep_alive_);
                        }
                        net::post(self->context_.workers, [self, body] {
-                         auto gathered = body->gather();
-                         auto wire = gathered ? body->take_wire()
+                         auto gathered = body_step([&] { return body->gather(); });
+                         auto wire = gathered ? body_step([&] { return body->take_wire(); })
                                               : std::expected<std::string, std::string>(
                                                     std::unexpect, std::move(gathered.error()));
                          net::post(self->stream_.get_executor(), [self, body, wire] {

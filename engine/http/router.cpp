@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "core/log.h"
 
 namespace vorlo::http {
@@ -42,6 +43,7 @@ int hex_value(char c) {
 }
 
 // A URI component: percent escapes decoded, "+" kept as it is unless it stands for a space.
+// Decoded bytes that are not UTF-8 are repaired, as every text that may reach a reply.
 std::string decode_component(std::string_view s, bool plus_is_space = false) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -59,7 +61,7 @@ std::string decode_component(std::string_view s, bool plus_is_space = false) {
     }
     out.push_back(s[i]);
   }
-  return out;
+  return utf8::make_valid(out);
 }
 
 }  // namespace
@@ -123,7 +125,7 @@ Outcome<> Router::dispatch(Request& req) const {
     return r.handler(req);
   }
   if (path_known) return failure(405, "Méthode non prise en charge sur ce chemin.");
-  return not_found("Chemin inconnu : " + req.path);
+  return not_found("Chemin inconnu : " + utf8::make_valid(req.path));
 }
 
 namespace fields {
