@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "core/json_read.h"
 #include "core/log.h"
 
 namespace vorlo::http {
@@ -85,10 +86,14 @@ std::optional<std::string> Request::query(const std::string& name) const {
 
 Outcome<nlohmann::json> Request::object_body() const {
   if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
-  auto v = nlohmann::json::parse(body, nullptr, false);
-  if (v.is_discarded()) return bad_request("Le corps de la requête n'est pas du JSON valide.");
-  if (!v.is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
-  return v;
+  auto read = core::read_json(body);
+  if (!read && read.error() == core::JsonFault::TooDeep) {
+    return bad_request("Le corps de la requête imbrique plus de " +
+                       std::to_string(core::kMaxJsonDepth) + " niveaux de listes ou d'objets.");
+  }
+  if (!read) return bad_request("Le corps de la requête n'est pas du JSON valide.");
+  if (!read->is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
+  return std::move(*read);
 }
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
