@@ -13,16 +13,8 @@ namespace {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
-class BadText : public ::testing::Test {
+class BadText : public SuiteEngine<BadText> {
  protected:
-  static void SetUpTestSuite() {
-    home_ = new TempDir();
-    engine_ = new EngineProcess(home_->path());
-  }
-  static void TearDownTestSuite() {
-    delete engine_;
-    delete home_;
-  }
   static std::optional<RawReply> send(const std::string& method, const std::string& target,
                                       const std::string& body = "") {
     std::string lines = "Authorization: Bearer " + engine_->token() + "\r\n";
@@ -52,11 +44,7 @@ class BadText : public ::testing::Test {
     EXPECT_EQ(sqlite3_changes(db), 1);
     sqlite3_close(db);
   }
-  static TempDir* home_;
-  static EngineProcess* engine_;
 };
-TempDir* BadText::home_ = nullptr;
-EngineProcess* BadText::engine_ = nullptr;
 
 // The body as JSON; parsing also checks that it is valid UTF-8.
 nlohmann::json json_body(const RawReply& reply) {

@@ -49,21 +49,7 @@ TEST(JsonDepth, ReaderRefusesPastSixtyFourLevels) {
   }
 }
 
-class DeepBodies : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    home_ = new TempDir();
-    engine_ = new EngineProcess(home_->path());
-  }
-  static void TearDownTestSuite() {
-    delete engine_;
-    delete home_;
-  }
-  static TempDir* home_;
-  static EngineProcess* engine_;
-};
-TempDir* DeepBodies::home_ = nullptr;
-EngineProcess* DeepBodies::engine_ = nullptr;
+class DeepBodies : public SuiteEngine<DeepBodies> {};
 
 TEST_F(DeepBodies, DeepBodiesAndTagsThatAreNotTextsAreRefused) {
   const std::string too_deep =
