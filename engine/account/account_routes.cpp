@@ -6,6 +6,7 @@
 
 #include "account/session.h"
 #include "core/ids.h"
+#include "core/json_read.h"
 #include "core/log.h"
 #include "http/handler_util.h"
 #include "store/settings.h"
@@ -93,7 +94,7 @@ struct Account {
 
   // Turns the cloud's answer to a sign-in step into the page's sign-in reply.
   Outcome<> sign_in_reply(const CloudReply& reply, const std::string& asked_username) {
-    json j = json::parse(reply.body, nullptr, false);
+    json j = core::read_json_or_discarded(reply.body);
     if (reply.status < 200 || reply.status > 299) {
       std::string message = message_of(j);
       return http::failure(reply.status,

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json_read.h"
+
 namespace vorlo::clients {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// Deeper nesting is refused rather than read by a recursion without end.
-constexpr int kMaxDepth = 256;
+// Deeper nesting is refused, as in every JSON the engine reads.
+constexpr int kMaxDepth = static_cast<int>(core::kMaxJsonDepth);
 
 struct Reader {
   const std::string& text;
@@ -185,10 +187,12 @@ struct Reader {
     return true;
   }
 
+  // depth: the arrays and objects around the value.
   bool read_value(Node& node, int depth) {
-    if (depth > kMaxDepth) return refuse(pos, "imbrication trop profonde");
     if (at_end()) return refuse(pos, "fin du fichier avant la fin du document");
     const char c = peek();
+    if ((c == '{' || c == '[') && depth >= kMaxDepth)
+      return refuse(pos, "imbrication trop profonde");
     if (c == '{') return read_object(node, depth);
     if (c == '[') return read_array(node, depth);
     if (c == '"') return read_string(node, nullptr);

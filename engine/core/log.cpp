@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <mutex>
 
 #include "base/utf8.h"
@@ -20,6 +21,16 @@ void log_line(std::string_view text) {
     ssize_t n = ::write(STDERR_FILENO, line.data() + off, line.size() - off);
     if (n <= 0) return;
     off += static_cast<size_t>(n);
+  }
+}
+
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "exception";
   }
 }
 

@@ -9,4 +9,8 @@ namespace vorlo::core {
 // replaced, so that no line can stop the shell's log copy.
 void log_line(std::string_view text);
 
+// Inside a catch block: the message of the exception being handled ("exception" when it is not
+// a std::exception).
+std::string current_exception_text();
+
 }  // namespace vorlo::core

@@ -41,6 +41,13 @@ bool is_parse_error(const error_code& ec) {
          ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
 }
 
+// True when a line of the header (after the request line) starts with white space: an obsolete
+// folded continuation, or a line a proxy may read otherwise.
+bool has_folded_line(std::string_view header) {
+  return header.find("\r\n ") != std::string_view::npos ||
+         header.find("\r\n\t") != std::string_view::npos;
+}
+
 // The Origin line of a header that could not be parsed, from its raw bytes.
 std::string origin_in_raw_header(std::string_view bytes) {
   constexpr std::string_view kName = "origin:";
@@ -57,6 +64,17 @@ std::string origin_in_raw_header(std::string_view bytes) {
     line = end + 2;
   }
   return "";
+}
+
+// A step of a streamed body (gathering or framing a chunk); what it throws is an error like the
+// ones it returns, so that it ends that reply only.
+template <class Step>
+auto body_step(const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (...) {
+    return std::unexpected("erreur interne : " + core::current_exception_text());
+  }
 }
 
 class Connection : public Evictable, public std::enable_shared_from_this<Connection> {
@@ -99,19 +117,48 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                             });
   }
 
+  // The parser takes the header only once all of it is in: until then more is read. Before it
+  // does, the whole header is looked at for folded lines, which the parser would join.
   void read_header() {
     stream_.expires_after(context_.timeouts.header);
-    bhttp::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](error_code ec, size_t) { self->on_header(ec); });
+    parse_header();
+  }
+
+  void parse_header() {
+    const auto bytes = buffered();
+    const auto end = bytes.find("\r\n\r\n");
+    if (end != std::string_view::npos && has_folded_line(bytes.substr(0, end + 2)))
+      return refuse_request(400, "Requête invalide : un en-tête replié sur plusieurs lignes.");
+    error_code ec;
+    const size_t used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec != bhttp::error::need_more) {
+      header_bytes_ = used;
+      return on_header(ec);
+    }
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kHeaderLimit)),
+                            [self = shared_from_this()](error_code e, size_t n) {
+                              if (e) return;  // gone, timed out or evicted
+                              self->buffer_.commit(n);
+                              self->parse_header();
+                            });
+  }
+
+  std::string_view buffered() const {
+    auto bytes = buffer_.data();
+    return {static_cast<const char*>(bytes.data()), bytes.size()};
   }
 
   void on_header(error_code ec) {
-    if (ec == bhttp::error::header_limit) return refuse_unparsed(431);
-    if (is_parse_error(ec)) return refuse_unparsed(400);
+    if (ec == bhttp::error::header_limit) return refuse_request(431);
+    if (is_parse_error(ec)) return refuse_request(400);
     if (ec) return;
     idle_ = false;
     auto& req = parser_->get();
+    if (req.count(bhttp::field::host) > 1)
+      return refuse_request(400, "Requête invalide : plusieurs en-têtes Host.");
+    if (req.version() < 11 && parser_->chunked())
+      return refuse_request(400, "Requête invalide : envoi par morceaux en HTTP/1.0.");
     version_ = req.version();
     keep_alive_ = req.keep_alive();
     head_only_ = req.method() == bhttp::verb::head;
@@ -137,6 +184,9 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       req.body().reserve(context_.max_body_bytes);
     }
     parser_->body_limit(context_.max_body_bytes);
+    // What waits unparsed in the buffer while the body comes (a chunk's size line, the trailer
+    // fields) counts toward the header limit.
+    buffer_.max_size(std::max(kHeaderLimit - std::min(header_bytes_, kHeaderLimit), kFirstRead));
     if (!iequals(req[bhttp::field::expect], "100-continue")) return read_body();
     stream_.expires_after(context_.timeouts.write);
     net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
@@ -149,17 +199,21 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     stream_.expires_after(context_.timeouts.body);
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](error_code ec, size_t) {
+                        self->buffer_.max_size(std::numeric_limits<size_t>::max());
                         if (ec == bhttp::error::body_limit)
                           return self->send(status_reply(413), false);
+                        if (ec == bhttp::error::buffer_overflow)
+                          return self->send(status_reply(431), false);
                         if (is_parse_error(ec)) return self->send(status_reply(400), false);
                         if (ec) return;
                         self->run_route();
                       });
   }
 
-  // A request the client's bytes don't describe: answered, then the connection ends. Its Origin
-  // is among the fields parsed so far, or still in the unparsed bytes.
-  void refuse_unparsed(int status) {
+  // A request refused before its body is read (or one the client's bytes don't describe):
+  // answered, then the connection ends. Its Origin is among the fields parsed so far, or still
+  // in the unparsed bytes.
+  void refuse_request(int status, std::string detail = {}) {
     origin_ = std::string(parser_->get()[bhttp::field::origin]);
     if (origin_.empty()) {
       auto bytes = buffer_.data();
@@ -168,7 +222,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     }
     keep_alive_ = false;
     idle_ = false;
-    send(status_reply(status), false);
+    send(detail.empty() ? status_reply(status) : failure_reply({status, std::move(detail)}), false);
   }
 
   // The route runs on a worker; the reply comes back to the I/O thread.
@@ -196,7 +250,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     if (reply->stream) {
       body = std::make_shared<StreamedBody>(std::move(reply->stream), gzip, version_ >= 11);
       reply->stream = nullptr;
-      if (auto first = body->gather(); !first) {
+      if (auto first = body_step([&] { return body->gather(); }); !first) {
         core::log_line("réponse non produite : " + first.error());
         *reply = status_reply(500);
         body.reset();
@@ -208,7 +262,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     }
     std::shared_ptr<std::string> first_wire;
     if (body) {
-      auto wire = body->take_wire();
+      auto wire = body_step([&] { return body->take_wire(); });
       if (!wire) {
         core::log_line("réponse non produite : " + wire.error());
         *reply = status_reply(500);
@@ -278,8 +332,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                          return self->after_reply(self->keep_alive_);
                        }
                        net::post(self->context_.workers, [self, body] {
-                         auto gathered = body->gather();
-                         auto wire = gathered ? body->take_wire()
+                         auto gathered = body_step([&] { return body->gather(); });
+                         auto wire = gathered ? body_step([&] { return body->take_wire(); })
                                               : std::expected<std::string, std::string>(
                                                     std::unexpect, std::move(gathered.error()));
                          net::post(self->stream_.get_executor(), [self, body, wire] {
@@ -330,6 +384,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_only_ = false;
+  size_t header_bytes_ = 0;
   std::string origin_;
   std::string out_;
   std::unique_ptr<std::array<char, kLingerRead>> linger_buffer_;

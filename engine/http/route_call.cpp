@@ -6,15 +6,23 @@
 namespace vorlo::http {
 namespace {
 
-Outcome<> dispatch_guarded(const Router& router, Request& request) {
-  try {
-    return router.dispatch(request);
-  } catch (const std::exception& e) {
-    core::log_line(std::string("erreur interne : ") + e.what());
-  } catch (...) {
-    core::log_line("erreur interne : exception");
-  }
-  return failure(500, "Erreur interne du moteur.");
+// A producer whose exceptions are errors, so that they end that reply only.
+BodyProducer guarded_producer(BodyProducer producer) {
+  return [producer = std::move(producer)](std::string& out) -> std::expected<bool, std::string> {
+    try {
+      return producer(out);
+    } catch (...) {
+      return std::unexpected("erreur interne : " + core::current_exception_text());
+    }
+  };
+}
+
+WireReply answer(const Router& router, Request& request, bool client_takes_gzip) {
+  auto outcome = router.dispatch(request);
+  if (outcome && outcome->stream) outcome->stream = guarded_producer(std::move(outcome->stream));
+  auto reply = wire_reply(std::move(outcome));
+  gzip_if_worthwhile(reply, client_takes_gzip);
+  return reply;
 }
 
 }  // namespace
@@ -27,9 +35,14 @@ WireReply call_route(const Router& router, const RouteTarget& route, ParsedReque
   r.path = route.path;
   r.target = std::move(request.target);
   r.body = std::move(request.body);
-  auto reply = wire_reply(dispatch_guarded(router, r));
-  gzip_if_worthwhile(reply, client_takes_gzip);
-  return reply;
+  // Whatever the handler, its reply's serialisation or compression throws ends this request
+  // only.
+  try {
+    return answer(router, r, client_takes_gzip);
+  } catch (...) {
+    core::log_line("erreur interne : " + core::current_exception_text());
+  }
+  return status_reply(500);
 }
 
 }  // namespace vorlo::http

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/utf8.h"
+#include "core/json_read.h"
 #include "core/log.h"
 
 namespace vorlo::http {
@@ -42,6 +44,7 @@ int hex_value(char c) {
 }
 
 // A URI component: percent escapes decoded, "+" kept as it is unless it stands for a space.
+// Decoded bytes that are not UTF-8 are repaired, as every text that may reach a reply.
 std::string decode_component(std::string_view s, bool plus_is_space = false) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -59,7 +62,7 @@ std::string decode_component(std::string_view s, bool plus_is_space = false) {
     }
     out.push_back(s[i]);
   }
-  return out;
+  return utf8::make_valid(out);
 }
 
 }  // namespace
@@ -83,10 +86,14 @@ std::optional<std::string> Request::query(const std::string& name) const {
 
 Outcome<nlohmann::json> Request::object_body() const {
   if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
-  auto v = nlohmann::json::parse(body, nullptr, false);
-  if (v.is_discarded()) return bad_request("Le corps de la requête n'est pas du JSON valide.");
-  if (!v.is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
-  return v;
+  auto read = core::read_json(body);
+  if (!read && read.error() == core::JsonFault::TooDeep) {
+    return bad_request("Le corps de la requête imbrique plus de " +
+                       std::to_string(core::kMaxJsonDepth) + " niveaux de listes ou d'objets.");
+  }
+  if (!read) return bad_request("Le corps de la requête n'est pas du JSON valide.");
+  if (!read->is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");
+  return std::move(*read);
 }
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
@@ -123,7 +130,7 @@ Outcome<> Router::dispatch(Request& req) const {
     return r.handler(req);
   }
   if (path_known) return failure(405, "Méthode non prise en charge sur ce chemin.");
-  return not_found("Chemin inconnu : " + req.path);
+  return not_found("Chemin inconnu : " + utf8::make_valid(req.path));
 }
 
 namespace fields {

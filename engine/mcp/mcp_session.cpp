@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <expected>
 
+#include "core/json_read.h"
+#include "core/log.h"
+
 namespace vorlo::mcp {
 namespace {
 
@@ -36,29 +39,6 @@ json reply_id(const json& message) {
   return id != message.end() && valid_id(*id) ? *id : json();
 }
 
-// True when arrays and objects nest deeper than limit anywhere in text (strings skipped). A
-// message this deep is refused before parsing: copying or printing it would recurse as deep.
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 McpSession::McpSession(std::string server_version, std::vector<Tool> tools,
@@ -68,14 +48,25 @@ McpSession::McpSession(std::string server_version, std::vector<Tool> tools,
       instructions_(std::move(instructions)) {}
 
 std::optional<std::string> McpSession::handle_line(std::string_view line) {
+  // Whatever throws ends this message only.
+  try {
+    return answer_line(line);
+  } catch (...) {
+    core::log_line("mcp : erreur interne : " + core::current_exception_text());
+  }
+  return error_reply(nullptr, kInternalError, "Internal error").dump();
+}
+
+std::optional<std::string> McpSession::answer_line(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
-  if (nests_deeper_than(line, kMaxDepth))
-    return error_reply(
-               nullptr, kInvalidRequest,
-               "Invalid request: nested deeper than " + std::to_string(kMaxDepth) + " levels")
+  auto read = core::read_json(line);
+  if (!read && read.error() == core::JsonFault::TooDeep)
+    return error_reply(nullptr, kInvalidRequest,
+                       "Invalid request: nested deeper than " +
+                           std::to_string(core::kMaxJsonDepth) + " levels")
         .dump();
-  json message = json::parse(line, nullptr, false);
-  if (message.is_discarded()) return error_reply(nullptr, kParseError, "Parse error").dump();
+  if (!read) return error_reply(nullptr, kParseError, "Parse error").dump();
+  const json message = std::move(*read);
   if (message.is_array()) {
     if (message.empty()) return error_reply(nullptr, kInvalidRequest, "Empty batch").dump();
     json replies = json::array();
@@ -115,10 +106,11 @@ std::optional<json> McpSession::handle_message(const json& message) {
   RpcResult result = rpc_fail(kInternalError, "Internal error");
   try {
     result = dispatch(method->get<std::string>(), params);
-  } catch (const std::exception& e) {
+  } catch (...) {
     // Nothing in dispatch throws by design; a failure such as memory exhaustion still ends
     // this request only.
-    result = rpc_fail(kInternalError, std::string("Internal error: ") + e.what());
+    core::log_line("mcp : erreur interne : " + core::current_exception_text());
+    result = rpc_fail(kInternalError, "Internal error: " + core::current_exception_text());
   }
   if (notification) return std::nullopt;
   if (!result) return error_reply(id, result.error().code, result.error().message);
@@ -182,9 +174,10 @@ RpcResult McpSession::call_tool(const json& params) {
     auto outcome = tool->call(args, caller_);
     if (!outcome) return text_result(outcome.error(), true);
     return text_result(*outcome, false);
-  } catch (const std::exception& e) {
+  } catch (...) {
     // A tool that meets a value of a shape it did not check: tell the assistant, keep serving.
-    return text_result(name + " failed: " + e.what(), true);
+    core::log_line("mcp : " + name + " : " + core::current_exception_text());
+    return text_result(name + " failed: " + core::current_exception_text(), true);
   }
 }
 

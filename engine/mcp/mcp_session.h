@@ -41,9 +41,8 @@ struct RpcFailure {
 };
 using RpcResult = std::expected<json, RpcFailure>;
 
-// What one message may hold: arrays and objects nest at most this deep, and one line is at most
-// this long (its reply is an error).
-inline constexpr std::size_t kMaxDepth = 64;
+// What one message may hold: arrays and objects nest at most core::kMaxJsonDepth levels, and one
+// line is at most this long (its reply is an error).
 inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
 
 class McpSession {
@@ -59,6 +58,7 @@ class McpSession {
   const Caller& caller() const { return caller_; }
 
  private:
+  std::optional<std::string> answer_line(std::string_view line);
   std::optional<json> handle_message(const json& message);
   RpcResult dispatch(const std::string& method, const json& params);
   RpcResult call_tool(const json& params);

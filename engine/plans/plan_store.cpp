@@ -1,6 +1,7 @@
 #include "plans/plan_store.h"
 
 #include "core/ids.h"
+#include "core/json_read.h"
 
 namespace vorlo::plans {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 constexpr std::size_t kIdBytes = 8;
 
 Result<Plan> parse_row(const std::string& doc) {
-  json j = json::parse(doc, nullptr, false);
+  json j = core::read_json_or_discarded(doc);
   if (j.is_discarded() || !j.is_object()) return fail("plan document unreadable");
   return from_document(j);
 }

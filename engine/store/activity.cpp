@@ -3,6 +3,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "core/json_read.h"
+
 namespace vorlo::store::activity {
 
 Result<void> record(Db& db, const std::string& kind, const std::vector<std::string>& ids) {
@@ -46,7 +48,7 @@ Result<Page> after(Db& db, const std::optional<std::string>& cursor) {
   while (TRY(st.next())) {
     last = st.integer(0);
     Event e{st.text(1), {}};
-    auto ids = nlohmann::json::parse(st.text(2), nullptr, false);
+    auto ids = core::read_json_or_discarded(st.text(2));
     if (ids.is_array())
       for (const auto& id : ids)
         if (id.is_string()) e.ids.push_back(id.get<std::string>());

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/private_files.h"
+#include "base/utf8.h"
 
 namespace vorlo::store {
 namespace {
@@ -79,7 +80,9 @@ void Stmt::reset() {
 std::string Stmt::text(int col) const {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
   if (!p) return {};
-  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), col)));
+  std::string_view bytes(p, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), col)));
+  // An older version, an outside tool or a torn write may have left bytes that are not UTF-8.
+  return utf8::is_valid(bytes) ? std::string(bytes) : utf8::make_valid(bytes);
 }
 
 int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), col); }

@@ -34,6 +34,7 @@ class Stmt {
   Result<void> run();  // steps to the end
   void reset();
 
+  // The column as text, bytes that are not UTF-8 repaired (U+FFFD).
   std::string text(int col) const;
   int64_t integer(int col) const;
   double real(int col) const;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/ids.h"
+#include "core/json_read.h"
 
 namespace vorlo::store {
 
@@ -38,7 +39,7 @@ Memory read_row(const Stmt& st) {
   m.project = st.text(3);
   m.type = st.text(4);
   m.importance = static_cast<int>(st.integer(5));
-  auto tags = nlohmann::json::parse(st.text(6), nullptr, false);
+  auto tags = core::read_json_or_discarded(st.text(6));
   if (tags.is_array())
     for (const auto& t : tags)
       if (t.is_string()) m.tags.push_back(t.get<std::string>());

@@ -1,11 +1,13 @@
 #include "store/settings.h"
 
+#include "core/json_read.h"
+
 namespace vorlo::store::settings {
 
 Result<std::optional<nlohmann::json>> get(Db& db, const std::string& key) {
   auto st = TRY(db.prepare("SELECT value FROM settings WHERE key = ?1"));
   if (!TRY(st.bind(1, key).next())) return std::optional<nlohmann::json>{};
-  auto v = nlohmann::json::parse(st.text(0), nullptr, false);
+  auto v = core::read_json_or_discarded(st.text(0));
   if (v.is_discarded()) return std::optional<nlohmann::json>{};
   return std::optional<nlohmann::json>{std::move(v)};
 }

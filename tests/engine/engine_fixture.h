@@ -1,6 +1,7 @@
 #pragma once
 // A real vorlo-core process on a temporary data folder, and a client that talks to it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -154,6 +155,22 @@ class EngineProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
+};
+
+// One engine on a fresh data folder for all the tests of a suite (Suite: the deriving class).
+template <class Suite>
+class SuiteEngine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new TempDir();
+    engine_ = new EngineProcess(home_->path());
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    delete home_;
+  }
+  static inline TempDir* home_ = nullptr;
+  static inline EngineProcess* engine_ = nullptr;
 };
 
 }  // namespace vorlo::testing

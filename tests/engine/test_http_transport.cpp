@@ -147,6 +147,44 @@ TEST_F(EngineTransport, ErrorsTheTransportAnswersCarryCors) {
   expect_still_serving();
 }
 
+// Requests a lenient parser would take, read differently by a proxy in front: refused.
+TEST_F(EngineTransport, AmbiguousRequestsAreRefused) {
+  const std::string body = R"({"query":"x"})";
+  const std::string chunked_body = "d\r\n" + body + "\r\n0\r\n";
+  std::string many_trailers;
+  for (int i = 0; i < 20000; ++i) many_trailers += "X-T" + std::to_string(i) + ": a\r\n";
+  auto post = [&](std::string_view version, const std::string& lines, const std::string& rest) {
+    return "POST /api/memory/search HTTP/" + std::string(version) + "\r\nHost: 127.0.0.1\r\n" +
+           auth_lines() + "Content-Type: application/json\r\n" + lines + "\r\n" + rest;
+  };
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"a second, foreign Host",
+       post("1.1", "Host: attacker.example\r\n" + std::string("Content-Length: 13\r\n"), body),
+       400},
+      {"chunked in HTTP/1.0", post("1.0", "Transfer-Encoding: chunked\r\n", chunked_body + "\r\n"),
+       400},
+      {"a folded header line", post("1.1", "Content-Length: 13\r\nX-Folded: one\r\n two\r\n", body),
+       400},
+      {"trailers past the header limit",
+       post("1.1", "Transfer-Encoding: chunked\r\n", chunked_body + many_trailers + "\r\n"), 431},
+      {"the same, well formed",
+       post("1.1", "Transfer-Encoding: chunked\r\n", chunked_body + "X-Trailer: a\r\n\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = send(c.request);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    if (c.status >= 400) EXPECT_NE(reply->body.find("detail"), std::string::npos) << reply->body;
+    EXPECT_EQ(reply->header("access-control-allow-origin"), kPage);
+  }
+  expect_still_serving();
+}
+
 // One connection, request after request, as the web view reuses them.
 TEST_F(EngineTransport, KeptAliveConnectionServesRequestAfterRequest) {
   auto s = connect_loopback(engine_->port());

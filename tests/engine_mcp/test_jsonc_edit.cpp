@@ -124,6 +124,7 @@ TEST(JsoncEdit, RefusesWhatCannotBeReadAndNamesTheLine) {
       {"bad escape", Dialect::Json, R"({"a": "\q"})", 1, "échappement"},
       {"text after the document", Dialect::Json, "{}\n{}", 2, "après la fin"},
       {"nesting without end", Dialect::Json, std::string(100000, '['), 1, "imbrication"},
+      {"65 levels", Dialect::Json, std::string(65, '[') + std::string(65, ']'), 1, "imbrication"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +133,7 @@ TEST(JsoncEdit, RefusesWhatCannotBeReadAndNamesTheLine) {
     EXPECT_EQ(doc.error().line, c.line);
     EXPECT_NE(doc.error().reason.find(c.reason), std::string::npos) << doc.error().reason;
   }
+  EXPECT_TRUE(JsoncDocument::read(std::string(64, '[') + std::string(64, ']'), Dialect::Json));
 }
 
 TEST(JsoncEdit, RefusesAParentThatIsNotAnObject) {

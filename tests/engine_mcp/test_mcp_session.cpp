@@ -1,6 +1,8 @@
 // The JSON-RPC side of the MCP server: negotiation, listing, calls and malformed input.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "mcp/mcp_session.h"
 
 namespace vorlo::mcp {
@@ -116,6 +118,27 @@ TEST(McpSession, AnswersABatchAndIgnoresBlankLines) {
   json r = json::parse(*s.handle_line(batch.dump()));
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1]["id"], 2);
+}
+
+// A tool that throws anything ends that call only: an internal error, and the next line is
+// answered.
+TEST(McpSession, AThrowingToolIsAnInternalError) {
+  std::vector<Tool> tools = {
+      {"explode",
+       "Throws what it is asked to.",
+       {{"type", "object"}},
+       [](const json& a, const Caller&) -> Result<std::string> {
+         if (a.value("what", "") == "number") throw 42;
+         throw std::runtime_error("panne voulue");
+       }},
+  };
+  McpSession s("1.0", std::move(tools));
+  for (const char* what : {"number", "exception"}) {
+    SCOPED_TRACE(what);
+    json r = call(s, request("tools/call", {{"name", "explode"}, {"arguments", {{"what", what}}}}));
+    EXPECT_TRUE(r["result"]["isError"] == true || r["error"]["code"] == -32603) << r.dump();
+    EXPECT_EQ(call(s, request("ping", {}, 7))["id"], 7);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The MCP tools on a real store: what they answer, what they refuse, what they record.
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "mcp/tools.h"
 #include "store/activity.h"
 #include "store/settings.h"
@@ -74,6 +75,21 @@ TEST_F(McpTools, WhatsUpShowsRecentImportantAndOpenPlans) {
   EXPECT_NE(up.find("Release 2 (acme): draft"), std::string::npos);
   EXPECT_EQ(activity().back().kind, "recall");
   EXPECT_EQ(activity().back().ids.size(), 9u);
+}
+
+// A row an outside tool wrote with bytes that are not UTF-8 reads as text with U+FFFD.
+TEST_F(McpTools, StoredTextThatIsNotUtf8IsRepaired) {
+  ok("memory_store", {{"content", "alpha bravo"}, {"project", "echo"}, {"tags", {"delta"}}});
+  ASSERT_TRUE(
+      db().exec("UPDATE memories SET content = CAST(X'616C70686120FF20627261766F' AS TEXT),"
+                " project = CAST(X'6563686FC3' AS TEXT)"));
+  for (const char* tool : {"memory_search", "memory_whats_up"}) {
+    SCOPED_TRACE(tool);
+    std::string text = ok(tool, {{"query", "bravo"}});
+    EXPECT_TRUE(utf8::is_valid(text)) << text;
+    EXPECT_NE(text.find("alpha \xEF\xBF\xBD bravo"), std::string::npos) << text;
+    EXPECT_NE(text.find("echo\xEF\xBF\xBD"), std::string::npos) << text;
+  }
 }
 
 TEST_F(McpTools, PlanToolsExplainTheirRefusals) {
