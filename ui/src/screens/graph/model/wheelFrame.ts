@@ -1,8 +1,8 @@
 // The wheel's frame step: the rotation eases towards its target, the wheel is laid out in the
 // space the panels leave, and the hubs' places give the hit targets that the pointer tests.
-import type { HitTarget } from "../view/transform";
+import type { CoveredStage, HitTarget } from "../view/transform";
 import type { WheelHub, WheelModel } from "./types";
-import { fitWheel, placeWheel, type LabelSize, type WheelArea, type WheelLayout } from "./wheelLayout";
+import { fitWheel, placeWheel, type LabelSize, type WheelLayout } from "./wheelLayout";
 
 export const CENTER_KEY = "__center__";
 const MEMORY_HUB_REACH = 8;
@@ -32,7 +32,7 @@ export class WheelStage {
     rotation: { current: number; target: number },
     W: number,
     H: number,
-    covered: WheelArea | null,
+    covered: CoveredStage | null,
     labels: { key: string; size: (hub: WheelHub) => LabelSize },
   ): WheelLayout {
     const legend = covered?.legend;

@@ -1,7 +1,7 @@
 // Where each part of the wheel lies on the stage: its centre and ring in the space the panels
 // leave free, the hubs with their leaves, and the hub labels placed clear of every dot. Pure:
 // the drawing, the hit targets and the tests read the same layout.
-import type { Box } from "../view/transform";
+import { freeAreas, type Box, type CoveredStage } from "../view/transform";
 import { importanceOf, nodeRadius } from "./themes";
 import type { GraphReplyNode, WheelHub, WheelModel } from "./types";
 
@@ -51,13 +51,6 @@ export interface WheelLayout {
   hubs: PlacedHub[];
   /** Everything drawn, labels included. */
   bounds: Box;
-}
-
-export interface WheelArea {
-  /** The bottom of the toolbar band. */
-  top: number;
-  /** The open legend's box, or none. */
-  legend: Box | null;
 }
 
 export const LEAF_DOT = 1.8;
@@ -144,18 +137,6 @@ export function placeWheel(
   return { cx, cy, m, ring, memoryLevel, hubs: placed, bounds };
 }
 
-/** The parts of the stage the panels leave free: below the toolbar, then above or right of the legend. */
-export function freeWheelAreas(W: number, H: number, covered: WheelArea | null | undefined): Box[] {
-  const top = Math.min(H, Math.max(0, covered?.top ?? 0));
-  const legend = covered?.legend;
-  if (!legend) return [{ x: 0, y: top, w: W, h: H - top }];
-  const right = legend.x + legend.w;
-  return [
-    { x: 0, y: top, w: W, h: Math.max(0, legend.y - top) },
-    { x: right, y: top, w: Math.max(0, W - right), h: H - top },
-  ];
-}
-
 function inside(b: Box, area: Box): boolean {
   return b.x >= area.x && b.y >= area.y && b.x + b.w <= area.x + area.w && b.y + b.h <= area.y + area.h;
 }
@@ -169,13 +150,13 @@ export function fitWheel(
   rotation: number,
   W: number,
   H: number,
-  covered: WheelArea | null | undefined,
+  covered: CoveredStage | null | undefined,
   size: (hub: WheelHub) => LabelSize,
 ): WheelLayout {
   let best: WheelLayout | null = null;
   let bestM = 0;
   let fallback: { area: Box; m: number } | null = null;
-  for (const area of freeWheelAreas(W, H, covered)) {
+  for (const area of freeAreas(W, H, covered ?? undefined)) {
     const room = { x: area.x + AREA_MARGIN, y: area.y + AREA_MARGIN, w: area.w - 2 * AREA_MARGIN, h: area.h - 2 * AREA_MARGIN };
     if (room.w <= 0 || room.h <= 0) continue;
     let m = Math.min(room.w, room.h);
