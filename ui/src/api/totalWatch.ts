@@ -1,13 +1,10 @@
 // One watch of the store's memory total, which the frame and the open graph both follow.
+import { Poll, type Scheduler } from "./poll";
 
 /** How often the total is read while the page is shown, and after a failure. */
 export const TOTAL_PERIOD_MS = 4000;
 export const TOTAL_RETRY_MS = 30000;
 
-export interface Scheduler {
-  setTimeout(fn: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
 
 export interface TotalWatchEnv {
   /** The store's total; undefined when the reply holds none. Rejects when it cannot be read; the
@@ -38,14 +35,13 @@ interface Entry extends TotalFollower {
  * the total becomes its `seen`; when it cannot, its `seen` stays and the next cycle comes after the
  * retry delay, so that it is told again. A failed read also waits for the retry delay.
  */
-export class TotalWatch {
+export class TotalWatch extends Poll {
   private readonly followers = new Set<Entry>();
-  private timer: unknown = null;
-  private generation = 0;
-  private running = false;
   private reads = new AbortController();
 
-  constructor(private readonly env: TotalWatchEnv) {}
+  constructor(private readonly env: TotalWatchEnv) {
+    super(env.scheduler);
+  }
 
   /** (Re)starts: the first cycle comes one period later. */
   start(): void {
@@ -56,12 +52,9 @@ export class TotalWatch {
   }
 
   /** Drops the cycle under way and aborts its read; followers stay until they stop. */
-  stop(): void {
-    this.running = false;
+  override stop(): void {
+    super.stop();
     this.reads.abort();
-    this.generation++;
-    if (this.timer !== null) this.env.scheduler.clearTimeout(this.timer);
-    this.timer = null;
   }
 
   follow(seen: number | undefined, onChange: TotalChanged): TotalFollower {
@@ -74,16 +67,8 @@ export class TotalWatch {
     return this.env.periodMs ?? TOTAL_PERIOD_MS;
   }
 
-  private schedule(ms: number, generation: number): void {
-    if (!this.running || generation !== this.generation) return;
-    this.timer = this.env.scheduler.setTimeout(() => {
-      this.timer = null;
-      void this.cycle(generation);
-    }, ms);
-  }
-
-  private async cycle(generation: number): Promise<void> {
-    const current = () => this.running && generation === this.generation;
+  protected async cycle(generation: number): Promise<void> {
+    const current = () => this.current(generation);
     if (!current()) return;
     if (!this.env.isVisible()) return this.schedule(this.period, generation);
     let total: number | undefined;

@@ -1,5 +1,6 @@
 // The open graph's poll of the engine's activity feed, and its read of the memory total (which it
 // follows through the frame's watch of the total).
+import { Poll } from "../../../api/poll";
 import { recordActivity, type ActivityEvent, type LiveState } from "./live";
 import type { Clock, GraphRequest, Scheduler } from "./types";
 
@@ -12,36 +13,6 @@ export interface PollEnv {
   isVisible: () => boolean;
 }
 
-/** Runs one cycle at a time; a stop or restart drops whatever is under way. */
-abstract class Poll {
-  private timer: unknown = null;
-  protected generation = 0;
-  protected running = false;
-
-  constructor(protected readonly env: PollEnv) {}
-
-  stop(): void {
-    this.running = false;
-    this.generation++;
-    if (this.timer !== null) this.env.scheduler.clearTimeout(this.timer);
-    this.timer = null;
-  }
-
-  protected schedule(ms: number, generation: number): void {
-    if (!this.running || generation !== this.generation) return;
-    this.timer = this.env.scheduler.setTimeout(() => {
-      this.timer = null;
-      void this.cycle(generation);
-    }, ms);
-  }
-
-  protected current(generation: number): boolean {
-    return this.running && generation === this.generation;
-  }
-
-  protected abstract cycle(generation: number): Promise<void>;
-}
-
 interface ActivityReply {
   events?: ActivityEvent[] | null;
   last?: unknown;
@@ -52,12 +23,12 @@ export class ActivityPoll extends Poll {
   cursor: unknown = undefined;
 
   constructor(
-    env: PollEnv,
+    private readonly env: PollEnv,
     private readonly live: LiveState,
     private readonly clock: Clock,
     private readonly onActivity: () => void,
   ) {
-    super(env);
+    super(env.scheduler);
   }
 
   start(): void {
