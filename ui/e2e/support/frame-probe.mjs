@@ -1,12 +1,14 @@
 // Runs a page script in the shell's own engine: dashboard_frame_probe of the build opens the
 // embedded dashboard (with the shell's bridge and content policy) under Xvfb, with the engine's
 // address and token set and the script run before the page's own, and ends when the script
-// calls the bridge's "report".
+// calls the bridge's "report". Page scripts find the helpers of page-appears.js defined.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { buildDir } from "./engine.mjs";
+
+const pageHelpers = readFileSync(new URL("./page-appears.js", import.meta.url), "utf8");
 
 export const frameProbe = join(buildDir, "tests", "dashboard_frame_probe");
 
@@ -26,7 +28,7 @@ export async function runInProbe(engine, pageScript, size = null, display = null
   try {
     const globals = `window.__VORLO_API__ = ${JSON.stringify(engine.base)};\nwindow.__VORLO_TOKEN__ = ${JSON.stringify(engine.token)};\n`;
     const script = join(dir, "init.js");
-    writeFileSync(script, globals + pageScript);
+    writeFileSync(script, globals + pageHelpers + pageScript);
     const env = { ...process.env, XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") };
     const args = size ? [script, String(size[0]), String(size[1])] : [script];
     let child;

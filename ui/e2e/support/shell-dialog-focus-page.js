@@ -10,17 +10,6 @@
     const el = document.activeElement;
     return !el || el === document.body ? "<body>" : (el.getAttribute("aria-label") ?? el.textContent).trim();
   };
-  // Resolves with the first non-null value of find(), checked again on every change of the page.
-  const appears = (find) =>
-    new Promise((done) => {
-      const found = find();
-      if (found) return done(found);
-      const watch = new MutationObserver(() => {
-        const now = find();
-        if (now) watch.disconnect(), done(now);
-      });
-      watch.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
-    });
   // One press of the keys by the test; resolves with what has the focus once Tab is released.
   const press = (keys) =>
     new Promise((done) => {
