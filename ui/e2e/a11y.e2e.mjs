@@ -1,5 +1,6 @@
-// axe-core over every screen of the dashboard, at 1280 and at 420 px wide, in Chromium against a
-// real engine holding a few memories: no serious or critical finding.
+// axe-core over every screen of the dashboard, the open drawers and the delete confirmation, at
+// 1280 and at 420 px wide, in Chromium against a real engine holding a few memories: no serious or
+// critical finding.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -74,6 +75,31 @@ describe("accessibility", { skip: dashboard.skip ?? false }, () => {
       await page.locator(ready).first().waitFor();
       found.push(...(await checkAtEveryWidth(page, entry)));
     }
+    assert.deepEqual(found, []);
+  });
+
+  it("the memory drawer, its delete confirmation and the narrow screen's More drawer", async () => {
+    const nav = page.getByRole("navigation", { name: "Main navigation" });
+    await nav.getByRole("button", { name: "Memories", exact: true }).click();
+    await page.locator(".mem-card").first().click();
+    const drawer = page.getByRole("dialog");
+    await drawer.locator(".mem-drawer-content").waitFor();
+    const found = await checkAtEveryWidth(page, "memory drawer");
+    await drawer.getByRole("button", { name: "Delete" }).click();
+    const confirm = page.getByRole("alertdialog", { name: "Delete this memory?" });
+    await confirm.waitFor();
+    found.push(...(await checkAtEveryWidth(page, "delete confirmation")));
+    await confirm.getByRole("button", { name: "Cancel" }).click();
+    await confirm.waitFor({ state: "detached" });
+    await drawer.getByRole("button", { name: "Close" }).click();
+    await drawer.waitFor({ state: "detached" });
+
+    await page.setViewportSize({ width: 420, height: 800 });
+    await page.getByRole("navigation", { name: "Mobile navigation" }).getByRole("button", { name: "More" }).click();
+    await page.getByRole("dialog", { name: "More" }).waitFor();
+    for (const line of await findings(page)) found.push(`More drawer at 420 px: ${line}`);
+    await page.keyboard.press("Escape");
+    await page.setViewportSize({ width: WIDTHS[0], height: 800 });
     assert.deepEqual(found, []);
   });
 });

@@ -36,17 +36,6 @@
     counted();
     return shown;
   };
-  // Resolves with the first non-null value of find(), checked again on every change of the page.
-  const appears = (find) =>
-    new Promise((done) => {
-      const found = find();
-      if (found) return done(found);
-      const watch = new MutationObserver(() => {
-        const now = find();
-        if (now) watch.disconnect(), done(now);
-      });
-      watch.observe(document, { childList: true, subtree: true, characterData: true });
-    });
   const run = async () => {
     const graphButton = () => [...document.querySelectorAll("button, a")].find((b) => /^(Graph|Graphe)$/.test(b.textContent.trim()));
     (await appears(graphButton)).click();

@@ -162,6 +162,17 @@ describe("phases", () => {
     expect(calls.filter((c) => c === "GET /api/projects").length).toBe(projectCalls);
   });
 
+  it("follows the store from the total it loaded: a memory stored before the first cycle reaches the side bar", async () => {
+    vi.useFakeTimers();
+    mount();
+    const sideButton = (name: string) => within(screen.getByRole("navigation", { name: "Main navigation" })).getByRole("button", { name });
+    await vi.waitFor(() => expect(sideButton("Travail 3")).toBeInTheDocument(), { interval: 1 });
+    routes["GET /api/memory/stats"] = { body: { total: 10 } };
+    routes["GET /api/projects"] = { body: { projects: [{ name: "Travail", count: 4 }, { name: "Maison" }] } };
+    await act(() => vi.advanceTimersByTimeAsync(4000));
+    await vi.waitFor(() => expect(sideButton("Travail 4")).toBeInTheDocument(), { interval: 1 });
+  });
+
   it("in cloud mode asks the cloud tree, shows the account in the badge and no model banner", async () => {
     routes["GET /api/app/mode"] = { body: { mode: "cloud", account: { signed_in: true, username: "ana" } } };
     routes["GET /cloud/me"] = { body: {} };

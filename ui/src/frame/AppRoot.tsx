@@ -3,6 +3,7 @@ import { apiReady } from "../api/bridge";
 import { CLOUD_SESSION_EVENT, engineApi, localApi } from "../api/client";
 import { getMemoryStats, setAppMode, type ModeReply } from "../api/requests";
 import { StorageModeContext } from "../api/StorageMode";
+import { TotalWatchContext } from "../api/TotalWatchContext";
 import { SITE_NAME } from "../api/settings";
 import { pickLang, useAppLang, useAppText, type Label } from "../i18n/AppLang";
 import { AppLogo } from "../kit/AppLogo";
@@ -21,7 +22,7 @@ import { AppNav } from "./AppNav";
 import { EngineBanner } from "./EngineBanner";
 import { ModeBadge } from "./ModeBadge";
 import { ModelBanner } from "./ModelBanner";
-import { useTotalWatch } from "./useTotalWatch";
+import { useFollowTotal, useTotalWatch } from "./useTotalWatch";
 import type { Me, Project, SignInReply } from "./viewProps";
 import { HEADER_VIEWS, VIEW_TITLES, windowTitle, type ViewKey } from "./views";
 
@@ -109,8 +110,10 @@ export function AppRoot() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [session]);
 
-  // The side bar's counts follow the store, whichever view, import or assistant changed it.
-  useTotalWatch(phase === "app" ? mode : null, loadData);
+  // The side bar's counts follow the store, whichever view, import or assistant changed it, from
+  // the total they were loaded with; the graph follows the same watch.
+  const totals = useTotalWatch(phase === "app" ? mode : null);
+  useFollowTotal(totals, typeof stats?.total === "number" ? stats.total : undefined, loadData);
 
   useEffect(() => {
     document.title = windowTitle(view, lang);
@@ -224,6 +227,7 @@ export function AppRoot() {
 
   return (
     <StorageModeContext.Provider value={mode}>
+      <TotalWatchContext.Provider value={totals}>
       <div className="s-site s-app app-shell app-scope">
         <a className="app-skip" href={`#${MAIN_ID}`} onClick={skipToMain}>
           {t("Aller au contenu", "Skip to content")}
@@ -261,6 +265,7 @@ export function AppRoot() {
           {toast}
         </div>
       </div>
+      </TotalWatchContext.Provider>
     </StorageModeContext.Provider>
   );
 }

@@ -1,47 +1,60 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { engineApi, type StorageMode } from "../api/client";
 import { getMemoryStats } from "../api/requests";
+import { TOTAL_PERIOD_MS, TotalWatch, type TotalFollower } from "../api/totalWatch";
 
-/** How often the frame reads the memory total while the application is shown. */
-export const TOTAL_WATCH_MS = 4000;
+const browserTimers = {
+  setTimeout: (fn: () => void, ms: number) => globalThis.setTimeout(fn, ms),
+  clearTimeout: (handle: unknown) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
 
 /**
- * While `scope` is not null, reads the memory total every `everyMs` (nothing while the page is hidden) and
- * calls `onChange` when it differs from the one read before: stores by assistants, merges and
- * imports then reach the side bar. A cycle starts only after the previous one has ended; a new
- * `scope` (the storage mode) aborts the read under way and starts over with no total seen.
+ * While `scope` is not null, one watch of the memory total under that storage mode (null
+ * otherwise): stores by assistants, merges and imports then reach whatever follows it. A new
+ * `scope` stops the watch, aborting its read under way, and starts another.
  */
-export function useTotalWatch(scope: StorageMode | null, onChange: () => void, everyMs = TOTAL_WATCH_MS) {
+export function useTotalWatch(scope: StorageMode | null, everyMs = TOTAL_PERIOD_MS): TotalWatch | null {
+  // Made in the render that brings the scope, so that the views mounted with it follow this one.
+  const watch = useMemo(
+    () =>
+      scope === null
+        ? null
+        : new TotalWatch({
+            read: async (signal) => {
+              const total = (await getMemoryStats(engineApi(scope, signal)))?.total;
+              return typeof total === "number" ? total : undefined;
+            },
+            scheduler: browserTimers,
+            isVisible: () => document.visibilityState === "visible",
+            periodMs: everyMs,
+          }),
+    [scope, everyMs],
+  );
+  useEffect(() => {
+    watch?.start();
+    return () => watch?.stop();
+  }, [watch]);
+  return watch;
+}
+
+/**
+ * Follows the watch from `total`, the total the caller's data was loaded with: a total that differs
+ * from it calls `onChange`.
+ */
+export function useFollowTotal(watch: TotalWatch | null, total: number | undefined, onChange: () => void): void {
   const changed = useRef(onChange);
   changed.current = onChange;
-
+  const follower = useRef<TotalFollower | null>(null);
   useEffect(() => {
-    if (scope === null) return;
-    const controller = new AbortController();
-    const api = engineApi(scope, controller.signal);
-    let live = true;
-    let seen: number | undefined;
-    let timer: ReturnType<typeof setTimeout>;
-    const cycle = async () => {
-      if (document.visibilityState === "visible") {
-        try {
-          const total = (await getMemoryStats(api))?.total;
-          if (!live) return;
-          if (typeof total === "number") {
-            if (seen !== undefined && total !== seen) changed.current();
-            seen = total;
-          }
-        } catch {
-          // the next cycle reads again
-        }
-      }
-      if (live) timer = setTimeout(cycle, everyMs);
-    };
-    timer = setTimeout(cycle, everyMs);
+    if (!watch) return;
+    const following = watch.follow(undefined, () => changed.current());
+    follower.current = following;
     return () => {
-      live = false;
-      controller.abort();
-      clearTimeout(timer);
+      following.stop();
+      follower.current = null;
     };
-  }, [scope, everyMs]);
+  }, [watch]);
+  useEffect(() => {
+    if (follower.current && total !== undefined) follower.current.seen = total;
+  }, [watch, total]);
 }

@@ -68,6 +68,36 @@ describe("Drawer and ConfirmDialog", () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
+  /** The name of what has the focus after each key. */
+  async function focusAfter(keys: string[]): Promise<string[]> {
+    const user = userEvent.setup();
+    const seen: string[] = [];
+    for (const key of keys) {
+      await user.keyboard(key);
+      const el = document.activeElement;
+      seen.push(el === document.body || !el ? "<body>" : (el.getAttribute("aria-label") ?? el.textContent ?? ""));
+    }
+    return seen;
+  }
+
+  it.each([
+    ["Tab", "{Tab}", ["Close", "Supprimer", "Close", "Supprimer"]],
+    ["Shift+Tab", "{Shift>}{Tab}{/Shift}", ["Supprimer", "Close", "Supprimer", "Close"]],
+  ])("%s cycles through the drawer's controls and never leaves it", async (_, key, expected) => {
+    render(<Fixture onDrawerClose={() => {}} />);
+    expect(await focusAfter(Array(4).fill(key))).toEqual(expected);
+  });
+
+  it.each([
+    ["Tab", "{Tab}", ["Supprimer définitivement", "Cancel", "Supprimer définitivement"]],
+    ["Shift+Tab", "{Shift>}{Tab}{/Shift}", ["Supprimer définitivement", "Cancel", "Supprimer définitivement"]],
+  ])("%s stays in the confirmation over the drawer", async (_, key, expected) => {
+    render(<Fixture onDrawerClose={() => {}} />);
+    await userEvent.setup().click(screen.getByText("Supprimer"));
+    expect(screen.getByRole("button", { name: "Cancel" })).toHaveFocus();
+    expect(await focusAfter(Array(3).fill(key))).toEqual(expected);
+  });
+
   it.each<[string, (dialog: HTMLElement) => void, boolean]>([
     ["a click on the backdrop closes the drawer", (dialog) => fireEvent.click(dialog, { clientX: 100, clientY: 50 }), true],
     ["a click on the drawer's own padding does not", (dialog) => fireEvent.click(dialog, { clientX: 500, clientY: 50 }), false],

@@ -1,4 +1,8 @@
 import { useLayoutEffect, useRef, type RefObject } from "react";
+import { trapFocus } from "./trapFocus";
+
+/** The modal dialogs shown, the topmost last: only that one keeps Tab inside it. */
+const shown: HTMLDialogElement[] = [];
 
 export interface ModalOptions {
   /** Escape, or any other close the browser makes by itself. */
@@ -12,7 +16,9 @@ export interface ModalOptions {
 /**
  * Shows the dialog as a modal for as long as it is mounted: the browser puts it in the top layer
  * and makes the rest of the page inert, and Escape reaches only the topmost dialog (its `cancel`
- * event). On closing, the focus goes back to the element that had it when the dialog opened.
+ * event). Tab and Shift+Tab cycle through the topmost dialog's controls: the browser itself would
+ * let the focus leave it for the document. On closing, the focus goes back to the element that had
+ * it when the dialog opened.
  */
 export function useModalDialog(dialog: RefObject<HTMLDialogElement | null>, options: ModalOptions): void {
   const latest = useRef(options);
@@ -31,9 +37,17 @@ export function useModalDialog(dialog: RefObject<HTMLDialogElement | null>, opti
       latest.current.onCancel();
     };
     const onClose = () => latest.current.onCancel();
+    // Caught before the page's own handlers, wherever the focus is.
+    const onKey = (event: KeyboardEvent) => {
+      if (shown.at(-1) === node) trapFocus(event, node);
+    };
+    shown.push(node);
     node.addEventListener("cancel", onCancel);
     node.addEventListener("close", onClose);
+    document.addEventListener("keydown", onKey, true);
     return () => {
+      shown.splice(shown.indexOf(node), 1);
+      document.removeEventListener("keydown", onKey, true);
       node.removeEventListener("cancel", onCancel);
       node.removeEventListener("close", onClose);
       if (node.open) node.close();

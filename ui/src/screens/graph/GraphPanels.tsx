@@ -1,7 +1,32 @@
 // The React side of the graph: toolbar, legend, breadcrumbs and live notices.
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { TextFn } from "../../i18n/AppLang";
 import { Button, Chip, SearchField, cx } from "../../kit";
 import { GRAPH_THEMES, themeLabel, themeOf, type ActivityNotice, type Lang, type LegendEntry, type WheelStep } from "./model";
+import { scrollCue } from "./view/scrollCue";
+
+/** Follows whether the box hides projects above or below what it shows, as it scrolls or resizes. */
+function useScrollCue(body: RefObject<HTMLDivElement | null>, open: boolean, content: unknown) {
+  const [cue, setCue] = useState({ above: false, below: false });
+  useLayoutEffect(() => {
+    const el = body.current;
+    if (!open || !el) return;
+    const update = () =>
+      setCue((was) => {
+        const now = scrollCue(el);
+        return now.above === was.above && now.below === was.below ? was : now;
+      });
+    update();
+    el.addEventListener("scroll", update, { passive: true });
+    const resized = typeof ResizeObserver === "function" ? new ResizeObserver(update) : null;
+    resized?.observe(el);
+    return () => {
+      el.removeEventListener("scroll", update);
+      resized?.disconnect();
+    };
+  }, [body, open, content]);
+  return cue;
+}
 
 export interface ToolbarProps {
   t: TextFn;
@@ -81,6 +106,8 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
     theme,
     entries: legend.filter((e) => themeOf(e.name) === theme.key),
   })).filter((g) => g.entries.length);
+  const body = useRef<HTMLDivElement>(null);
+  const cue = useScrollCue(body, open, legend);
   return (
     <div className="gr-legend">
       <button type="button" className="gr-legend-head" aria-expanded={open} onClick={onToggle}>
@@ -89,7 +116,10 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
         {selected && <em> · {selected}</em>}
       </button>
       {open && (
-        <div className="gr-legend-body app-scroll">
+        <div
+          ref={body}
+          className={cx("gr-legend-body app-scroll", cue.above && "is-more-above", cue.below && "is-more-below")}
+        >
           {groups.map(({ theme, entries }) => (
             <div key={theme.key} className="gr-legend-group">
               <div className="gr-legend-theme">{themeLabel(theme.key, lang)}</div>
@@ -106,6 +136,11 @@ export function GraphLegend({ t, lang, legend, open, onToggle, selected, onProje
             </div>
           ))}
         </div>
+      )}
+      {open && cue.below && (
+        <span className="gr-legend-more" aria-hidden="true">
+          ▾
+        </span>
       )}
     </div>
   );

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Memory } from "../../api/requests";
 import { useApi } from "../../api/StorageMode";
+import { useTotalWatchContext } from "../../api/TotalWatchContext";
 import type { GraphViewProps } from "../../frame/viewProps";
 import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { Button, EmptyState, ErrorLine, Spinner, cx } from "../../kit";
@@ -66,13 +67,17 @@ export function GraphView({ activeProject, onChanged }: GraphViewProps) {
   const stage = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const api = useApi();
-  const opened = useRef({ project: activeProject ?? "", lang, api });
+  const totals = useTotalWatchContext();
+  // What the view opens with; a new storage mode mounts the view afresh.
+  const opened = useRef({ project: activeProject ?? "", lang, api, totals });
 
   useEffect(() => {
     const ui = createGraphUi();
     let renderer: GraphRenderer | null = null;
     const size = () => renderer?.size() ?? null;
-    const model = new GraphModel({ request: opened.current.api.mode, stageSize: size }, opened.current.project, opened.current.lang);
+    const model = new GraphModel(
+      { request: opened.current.api.mode, totals: opened.current.totals, stageSize: size },
+      opened.current.project, opened.current.lang);
     const redraw = () => model.changed();
     const controls = new GraphControls(model, ui, {
       openDrawer: (node) => {

@@ -17,7 +17,7 @@ self.onmessage = (event: MessageEvent<ToCloudThread>) => {
   const m = event.data;
   if (m.kind === "size") {
     canvas = new OffscreenCanvas(Math.max(1, Math.round(m.W * m.ratio)), Math.max(1, Math.round(m.H * m.ratio)));
-    ctx = canvas.getContext("2d", { willReadFrequently: true }) as unknown as Ctx | null;
+    ctx = canvas.getContext("2d") as unknown as Ctx | null;
     ratio = m.ratio;
     stars = makeStars(m.W, m.H);
   } else if (m.kind === "graph") {

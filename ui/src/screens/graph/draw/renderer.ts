@@ -7,7 +7,7 @@
 // rasterises canvases off the page's thread; there the thread would only add copies. The wheel,
 // and the cloud when its thread is missing, are drawn here.
 import { inShell } from "../../../api/bridge";
-import { CloudSceneBuilder, type GraphModel } from "../model";
+import { CloudSceneBuilder, WheelStage, type GraphModel } from "../model";
 import { stepCloudFrame, stepWheelFrame } from "../view/frameStep";
 import type { GraphUi } from "../view/uiState";
 import { CloudPainter, makeStars, type Star } from "./cloud";
@@ -15,7 +15,7 @@ import type { WireStyle } from "./cloudMessages";
 import { CloudThread } from "./cloudThread";
 import { canvasFontFamily, GLOW_COLOUR, graphPalette, pageTheme } from "./palette";
 import { glowSprite } from "./primitives";
-import { drawWheel } from "./wheel";
+import { drawWheel, wheelLabelSizes } from "./wheel";
 
 export interface RendererHooks {
   /** Time of one drawing, in milliseconds, for measurements. */
@@ -28,6 +28,7 @@ export class GraphRenderer {
   private readonly thread: CloudThread | null;
   private readonly painter = new CloudPainter();
   private readonly scenes = new CloudSceneBuilder();
+  private readonly wheelStage = new WheelStage();
   private readonly font: string;
   private stars: Star[] = [];
   private W = 0;
@@ -109,8 +110,9 @@ export class GraphRenderer {
       const ctx = this.ctx;
       if (!ctx) return;
       ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
-      stepWheelFrame(model, ui, W, H);
-      drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui });
+      const labels = wheelLabelSizes(ctx, this.font, model.lang, ui.labelsOn);
+      const layout = stepWheelFrame(model, ui, W, H, this.wheelStage, labels);
+      drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui, layout });
       this.showDrawn();
       return;
     }

@@ -1,7 +1,6 @@
 // One frame of the wheel: hubs around the centre with their leaves, labels and hit targets.
-import { hubPlace, hubRadius, importanceOf, nodeRadius, type GraphModel, type Lang, type WheelHub } from "../model";
+import type { GraphModel, LabelSize, Lang, WheelHub, WheelLayout } from "../model";
 import type { GraphUi } from "../view/uiState";
-import type { Align } from "./labels";
 import { graphPalette, importanceGrey, type CanvasTheme } from "./palette";
 import { addBent, drawHalo, ellipsize, fillBackground, spacedText, type Ctx } from "./primitives";
 
@@ -29,38 +28,71 @@ export function hubCountText(count: number, lang: Lang): string {
 }
 
 
-function alignFor(angle: number): Align {
-  const c = Math.cos(angle);
-  return c > 0.25 ? "left" : c < -0.25 ? "right" : "center";
-}
-
 function firstLetter(label: string): string {
   const s = label.startsWith("#") ? label.slice(1) : label;
   return ([...s][0] ?? "").toUpperCase();
 }
 
-/** Draws the wheel as the frame step placed it. */
-export function drawWheel(f: PaintInput): void {
-  const { ctx, W, H, t, theme, model, ui } = f;
+const NAME_FONT = "500 12.5px";
+const COUNT_FONT = "9px";
+const MEMORY_FONT = "10.5px";
+const NAME_SPACING = 1.2;
+/** The count line's middle lies this far below the name line's. */
+const COUNT_LINE = 12;
+const LABEL_BACKING = 0.85;
+
+function hubLabelTexts(hub: WheelHub, lang: Lang): { name: string; count: string | null } {
+  const text = ellipsize(hub.label, 22);
+  return hub.kind === "memory" ? { name: text, count: null } : { name: text.toUpperCase(), count: hubCountText(hub.count, lang) };
+}
+
+function spacedWidth(ctx: Ctx, text: string, spacing: number): number {
+  const chars = [...text];
+  return chars.reduce((w, c) => w + ctx.measureText(c).width, 0) + spacing * Math.max(0, chars.length - 1);
+}
+
+/** How big each hub's label block is drawn, for the layout to keep it clear of the dots. */
+export function wheelLabelSizes(ctx: Ctx, font: string, lang: Lang, labelsOn: boolean) {
+  const sizes = new Map<WheelHub, LabelSize>();
+  return {
+    key: `${lang}:${labelsOn}:${font}`,
+    size: (hub: WheelHub): LabelSize => {
+      if (!labelsOn) return { w: 0, h: 0 };
+      const known = sizes.get(hub);
+      if (known) return known;
+      const { name, count } = hubLabelTexts(hub, lang);
+      let size: LabelSize;
+      if (count === null) {
+        ctx.font = `${MEMORY_FONT} ${font}`;
+        size = { w: ctx.measureText(name).width, h: 18 };
+      } else {
+        ctx.font = `${NAME_FONT} ${font}`;
+        const w = spacedWidth(ctx, name, NAME_SPACING);
+        ctx.font = `${COUNT_FONT} ${font}`;
+        size = { w: Math.max(w, ctx.measureText(count).width), h: 9 + COUNT_LINE + 5 };
+      }
+      sizes.set(hub, size);
+      return size;
+    },
+  };
+}
+
+/** Draws the wheel as the frame step laid it out. */
+export function drawWheel(f: PaintInput & { layout: WheelLayout }): void {
+  const { ctx, W, H, t, theme, model, ui, layout } = f;
   const pal = graphPalette[theme];
   const lang = model.lang;
   const reduced = model.reducedMotion;
   ctx.globalCompositeOperation = "source-over";
   fillBackground(ctx, W, H, pal.bg, pal.bgEdge);
-  const hubs = model.wheel?.hubs ?? [];
-  if (!hubs.length) return;
+  if (!layout.hubs.length) return;
 
   const view = model.view;
   const spx = 1 / view.scale;
   ctx.save();
   ctx.transform(view.scale, 0, 0, view.scale, view.tx, view.ty);
-  const Cx = W / 2;
-  const Cy = H / 2;
-  const m = Math.min(W, H);
-  const ring = 0.3 * m;
-  const memoryLevel = hubs[0].kind === "memory";
+  const { cx: Cx, cy: Cy, memoryLevel } = layout;
   const matches = ui.matches;
-  const fan = Math.min(0.5, ((2 * Math.PI) / hubs.length) * 0.42);
 
   const inScreen = (x: number, y: number, draw: () => void) => {
     ctx.save();
@@ -69,11 +101,12 @@ export function drawWheel(f: PaintInput): void {
     draw();
     ctx.restore();
   };
+  const isHot = (hub: WheelHub) => (ui.hoveredTarget?.kind === "hub" && ui.hoveredTarget.key === hub.key) || matches.has(hub.key);
+  const isDimmed = (hub: WheelHub) => matches.size > 0 && !matches.has(hub.key);
 
-  hubs.forEach((hub: WheelHub) => {
-    const { angle, cos, sin, x: hx, y: hy } = hubPlace(hub, model.rotation.current, W, H);
-    const hot = ui.hoveredTarget?.kind === "hub" && ui.hoveredTarget.key === hub.key || matches.has(hub.key);
-    const dimmed = matches.size > 0 && !matches.has(hub.key);
+  layout.hubs.forEach(({ hub, x: hx, y: hy, r, leaves }) => {
+    const hot = isHot(hub);
+    const dimmed = isDimmed(hub);
     const opacity = dimmed ? 0.22 : 1;
 
     ctx.strokeStyle = pal.edge;
@@ -83,27 +116,19 @@ export function drawWheel(f: PaintInput): void {
     addBent(ctx, Cx, Cy, hx, hy);
     ctx.stroke();
 
-    if (!memoryLevel) {
-      const n = hub.leaves.length;
-      hub.leaves.forEach((leaf, k) => {
-        const la = n === 1 ? angle : angle + (k / (n - 1) - 0.5) * 2 * fan;
-        const dist = 0.065 * m * (0.7 + 0.18 * (k % 3));
-        const lx = hx + dist * Math.cos(la);
-        const ly = hy + dist * Math.sin(la);
-        ctx.globalAlpha = dimmed ? 0.05 : 0.14;
-        ctx.beginPath();
-        addBent(ctx, hx, hy, lx, ly);
-        ctx.stroke();
-        ctx.globalAlpha = dimmed ? 0.25 : 0.8;
-        ctx.fillStyle = importanceGrey(leaf.importance, theme);
-        ctx.beginPath();
-        ctx.arc(lx, ly, 1.8, 0, 2 * Math.PI);
-        ctx.fill();
-      });
+    for (const leaf of leaves) {
+      ctx.globalAlpha = dimmed ? 0.05 : 0.14;
+      ctx.beginPath();
+      addBent(ctx, hx, hy, leaf.x, leaf.y);
+      ctx.stroke();
+      ctx.globalAlpha = dimmed ? 0.25 : 0.8;
+      ctx.fillStyle = importanceGrey(leaf.node.importance, theme);
+      ctx.beginPath();
+      ctx.arc(leaf.x, leaf.y, leaf.r, 0, 2 * Math.PI);
+      ctx.fill();
     }
 
     if (memoryLevel) {
-      const r = nodeRadius(hub.node ? importanceOf(hub.node) : undefined) + 1;
       if (hot) drawHalo(ctx, hx, hy, 4 * r, pal.hubHalo, opacity);
       ctx.globalAlpha = opacity;
       ctx.fillStyle = hot ? pal.hub : importanceGrey(hub.node?.importance, theme);
@@ -116,12 +141,11 @@ export function drawWheel(f: PaintInput): void {
         ctx.stroke();
       }
     } else {
-      const R = hubRadius(hub.count);
-      drawHalo(ctx, hx, hy, R * (hot ? 3.4 : 2.6), pal.hubHalo, opacity);
+      drawHalo(ctx, hx, hy, r * (hot ? 3.4 : 2.6), pal.hubHalo, opacity);
       ctx.globalAlpha = opacity;
       ctx.fillStyle = pal.bg;
       ctx.beginPath();
-      ctx.arc(hx, hy, R, 0, 2 * Math.PI);
+      ctx.arc(hx, hy, r, 0, 2 * Math.PI);
       ctx.fill();
       ctx.strokeStyle = pal.hub;
       ctx.lineWidth = (hot ? 2 : 1.4) * spx;
@@ -134,33 +158,39 @@ export function drawWheel(f: PaintInput): void {
         ctx.fillText(firstLetter(hub.label), 0, 0.5);
       });
     }
+  });
 
-    if (ui.labelsOn) {
-      const align = alignFor(angle);
-      const out = memoryLevel ? 16 : 30;
-      inScreen(Cx + ring * cos, Cy + ring * sin, () => {
-        const lx = out * cos;
-        const ly = out * sin;
-        ctx.textAlign = align;
+  // The labels after every dot, each on its backing, where the layout found them clear.
+  if (ui.labelsOn) {
+    for (const { hub, label } of layout.hubs) {
+      const dimmed = isDimmed(hub);
+      const { name, count } = hubLabelTexts(hub, lang);
+      inScreen(label.x, label.y, () => {
+        const { box } = label;
+        ctx.globalAlpha = (dimmed ? 0.22 : 1) * LABEL_BACKING;
+        ctx.fillStyle = pal.labelBg;
+        ctx.beginPath();
+        ctx.roundRect(box.x - label.x, box.y - label.y, box.w, box.h, 4);
+        ctx.fill();
+        ctx.textAlign = label.align;
         ctx.textBaseline = "middle";
         ctx.fillStyle = pal.label;
         ctx.globalAlpha = dimmed ? 0.22 : 0.9;
-        const text = ellipsize(hub.label, 22);
-        if (memoryLevel) {
-          ctx.font = `10.5px ${f.font}`;
-          ctx.fillText(text, lx, ly);
+        if (count === null) {
+          ctx.font = `${MEMORY_FONT} ${f.font}`;
+          ctx.fillText(name, 0, 0);
           return;
         }
-        ctx.font = `500 12.5px ${f.font}`;
-        spacedText(ctx, text.toUpperCase(), lx, ly, 1.2, align);
-        ctx.font = `9px ${f.font}`;
+        ctx.font = `${NAME_FONT} ${f.font}`;
+        spacedText(ctx, name, 0, 0, NAME_SPACING, label.align);
+        ctx.font = `${COUNT_FONT} ${f.font}`;
         ctx.fillStyle = pal.labelDim;
         ctx.globalAlpha = dimmed ? 0.16 : 0.55;
-        ctx.textAlign = align;
-        ctx.fillText(hubCountText(hub.count, lang), lx, ly + 12);
+        ctx.textAlign = label.align;
+        ctx.fillText(count, 0, COUNT_LINE);
       });
     }
-  });
+  }
 
   // The centre.
   drawHalo(ctx, Cx, Cy, 34, pal.hubHalo, 1);

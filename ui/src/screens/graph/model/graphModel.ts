@@ -6,6 +6,7 @@
 // `recordFrame(now)` and the scene, which spawns the pulses and forgets ended effects; then
 // the drawing, which only reads the scene.
 import { ApiError } from "../../../api/client";
+import { TotalWatch, type TotalFollower } from "../../../api/totalWatch";
 import { withQuery } from "../../../api/requests";
 import { recordFrame, createFrameStats, type FrameStats } from "./frameStats";
 import { forceTick, heatAfter, shouldTick, type HeatEvent } from "./force";
@@ -19,7 +20,7 @@ import {
 } from "./graphState";
 import { createLiveState, PLUS_COUNT_MS, ACTIVITY_NOTICE_MS, type LiveState } from "./live";
 import { projectAnchor } from "./placement";
-import { ActivityPoll, readTotal, TotalPoll } from "./polls";
+import { ActivityPoll, readTotal } from "./polls";
 import { followReducedMotion, readLayout, saveLayout } from "./preferences";
 import { PulseSpawner, type PulseFocus } from "./pulses";
 import { importanceOf, projectOf } from "./themes";
@@ -77,6 +78,8 @@ export interface GraphModelDeps {
   /** The stage's CSS size, or none before it is measured. */
   stageSize?: () => { w: number; h: number } | null;
   isApiError?: (e: unknown) => e is Error;
+  /** The frame's watch of the memory total; without one the view runs its own while open. */
+  totals?: TotalWatch | null;
   /** Called after every change that the panels show (loading, error, notices, counts). */
   onChange?: () => void;
 }
@@ -112,7 +115,9 @@ export class GraphModel {
   private readonly random: Random;
   private readonly scheduler: Scheduler;
   private readonly activity: ActivityPoll;
-  private readonly total: TotalPoll;
+  private readonly totals: TotalWatch;
+  private readonly ownTotals: boolean;
+  private following: TotalFollower | null = null;
   private stopMotion: () => void = () => {};
   private noticeTimer: unknown = null;
   private plusTimer: unknown = null;
@@ -139,7 +144,8 @@ export class GraphModel {
       isVisible: deps.isVisible ?? (() => document.visibilityState === "visible"),
     };
     this.activity = new ActivityPoll(env, this.live, this.clock, () => this.activityShown());
-    this.total = new TotalPoll(env, () => this.refreshGraph());
+    this.ownTotals = !deps.totals;
+    this.totals = deps.totals ?? new TotalWatch({ ...env, read: () => readTotal(this.request) });
   }
 
   get density(): number {
@@ -159,14 +165,15 @@ export class GraphModel {
       this.changed();
     });
     this.activity.start();
-    this.total.start();
+    if (this.ownTotals) this.totals.start();
     return this.loadGraph();
   }
 
   close(): void {
     this.closed = true;
     this.activity.stop();
-    this.total.stop();
+    this.forgetTotal();
+    if (this.ownTotals) this.totals.stop();
     this.stopMotion();
     for (const t of [this.noticeTimer, this.plusTimer]) if (t !== null) this.scheduler.clearTimeout(t);
   }
@@ -181,7 +188,8 @@ export class GraphModel {
       const total = await readTotal(this.request).catch(() => undefined);
       const reply = (await this.request(graphPath(this.activeProject))) as GraphReply;
       if (this.closed) return;
-      this.total.start(total);
+      this.forgetTotal();
+      this.following = this.totals.follow(total, () => this.refreshGraph());
       this.graph.data = reply;
       this.graph.saved.clear();
       this.view = { scale: 1, tx: 0, ty: 0 };
@@ -271,13 +279,13 @@ export class GraphModel {
 
   setActiveProject(project: string): Promise<void> {
     this.activeProject = project;
-    this.total.start();
+    this.forgetTotal();
     return this.loadGraph();
   }
 
   setLanguage(lang: Lang): Promise<void> {
     this.lang = lang;
-    this.total.start();
+    this.forgetTotal();
     return this.loadGraph();
   }
 
@@ -322,6 +330,12 @@ export class GraphModel {
       random: this.random,
       lowPower: this.frame.low,
     });
+  }
+
+  /** Stops following the total until the next load says which one the graph reflects. */
+  private forgetTotal(): void {
+    this.following?.stop();
+    this.following = null;
   }
 
   private build(data: GraphReply, incremental: boolean): void {

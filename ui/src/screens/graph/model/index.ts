@@ -13,3 +13,4 @@ export * from "./polls";
 export * from "./graphModel";
 export * from "./cloudScene";
 export * from "./wheelFrame";
+export * from "./wheelLayout";

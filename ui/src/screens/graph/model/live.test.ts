@@ -1,19 +1,25 @@
 import { ApiError } from "../../../api/client";
 import { FakeEngine, ManualTime, flush, memory, reply, seededRandom } from "./fakes";
+import { TotalWatch } from "../../../api/totalWatch";
 import { GraphModel } from "./graphModel";
+import { readTotal } from "./polls";
 import { RECALL_TIMING, coreFlare, createLiveState, liveNotices, recallPieces } from "./live";
 import type { GraphReply } from "./types";
 
-function setup(graph: GraphReply = reply([memory("a", "linux", 5), memory("b", "linux", 5)])) {
+function setup(graph: GraphReply = reply([memory("a", "linux", 5), memory("b", "linux", 5)]), shared = false) {
   const time = new ManualTime();
   const engine = new FakeEngine()
     .on("/memory/graph", () => graph)
     .on("/memory/stats", () => ({ total: graph.nodes.length }))
     .on("/graph/activity", () => ({ events: [], last: "c0" }));
   let visible = true;
+  const totals = shared
+    ? new TotalWatch({ read: () => readTotal(engine.request), scheduler: time.scheduler, isVisible: () => visible })
+    : null;
   const model = new GraphModel(
     {
       request: engine.request,
+      totals,
       clock: time.clock,
       random: seededRandom(7),
       scheduler: time.scheduler,
@@ -24,7 +30,7 @@ function setup(graph: GraphReply = reply([memory("a", "linux", 5), memory("b", "
     "",
     "fr",
   );
-  return { time, engine, model, hide: (v: boolean) => (visible = !v) };
+  return { time, engine, model, totals, hide: (v: boolean) => (visible = !v) };
 }
 
 describe("activity poll", () => {
@@ -166,6 +172,25 @@ describe("total poll and merge", () => {
     expect(model.graph.byId.has("c")).toBe(true);
     expect(model.live.plusCount).toBe(1);
     model.close();
+  });
+
+  it("follows the frame's watch of the total: one read a cycle, the graph merged and the frame told", async () => {
+    const { time, engine, model, totals } = setup(undefined, true);
+    totals!.start();
+    const frame = vi.fn();
+    totals!.follow(2, frame);
+    await model.open();
+    engine.on("/memory/stats", () => ({ total: 3 })).on("/memory/graph", () => stored);
+    const before = engine.count("/memory/stats");
+    await time.advance(4000);
+    expect(engine.count("/memory/stats") - before).toBe(1);
+    expect(model.graph.byId.has("c")).toBe(true);
+    expect(frame).toHaveBeenCalledWith(3);
+    model.close();
+    await time.advance(4000);
+    expect(engine.count("/memory/graph")).toBe(2);
+    expect(frame).toHaveBeenCalledTimes(1);
+    totals!.stop();
   });
 
   it("only records the total when it could not be read with the graph", async () => {

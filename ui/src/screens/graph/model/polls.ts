@@ -1,46 +1,16 @@
-// The two polls of the open graph: the engine's activity feed and the memory total.
+// The open graph's poll of the engine's activity feed, and its read of the memory total (which it
+// follows through the frame's watch of the total).
+import { Poll } from "../../../api/poll";
 import { recordActivity, type ActivityEvent, type LiveState } from "./live";
 import type { Clock, GraphRequest, Scheduler } from "./types";
 
 export const ACTIVITY_PERIOD_MS = 1200;
 export const ACTIVITY_RETRY_MS = 15000;
-export const TOTAL_PERIOD_MS = 4000;
-export const TOTAL_RETRY_MS = 30000;
 
 export interface PollEnv {
   request: GraphRequest;
   scheduler: Scheduler;
   isVisible: () => boolean;
-}
-
-/** Runs one cycle at a time; a stop or restart drops whatever is under way. */
-abstract class Poll {
-  private timer: unknown = null;
-  protected generation = 0;
-  protected running = false;
-
-  constructor(protected readonly env: PollEnv) {}
-
-  stop(): void {
-    this.running = false;
-    this.generation++;
-    if (this.timer !== null) this.env.scheduler.clearTimeout(this.timer);
-    this.timer = null;
-  }
-
-  protected schedule(ms: number, generation: number): void {
-    if (!this.running || generation !== this.generation) return;
-    this.timer = this.env.scheduler.setTimeout(() => {
-      this.timer = null;
-      void this.cycle(generation);
-    }, ms);
-  }
-
-  protected current(generation: number): boolean {
-    return this.running && generation === this.generation;
-  }
-
-  protected abstract cycle(generation: number): Promise<void>;
 }
 
 interface ActivityReply {
@@ -53,12 +23,12 @@ export class ActivityPoll extends Poll {
   cursor: unknown = undefined;
 
   constructor(
-    env: PollEnv,
+    private readonly env: PollEnv,
     private readonly live: LiveState,
     private readonly clock: Clock,
     private readonly onActivity: () => void,
   ) {
-    super(env);
+    super(env.scheduler);
   }
 
   start(): void {
@@ -96,46 +66,4 @@ export class ActivityPoll extends Poll {
 export async function readTotal(request: GraphRequest): Promise<number | undefined> {
   const total = ((await request("/memory/stats")) as { total?: unknown } | null)?.total;
   return typeof total === "number" ? total : undefined;
-}
-
-export class TotalPoll extends Poll {
-  /** The last total recorded; undefined after a (re)start. */
-  seen: number | undefined = undefined;
-
-  constructor(
-    env: PollEnv,
-    /** Merges the store's new memories; resolves false when it failed. */
-    private readonly refresh: () => Promise<boolean>,
-  ) {
-    super(env);
-  }
-
-  /** (Re)starts from the given total (none: the first reply is only recorded); the first cycle
-   * comes one period later. */
-  start(seen: number | undefined = undefined): void {
-    this.stop();
-    this.running = true;
-    this.seen = seen;
-    this.schedule(TOTAL_PERIOD_MS, this.generation);
-  }
-
-  protected async cycle(generation: number): Promise<void> {
-    if (!this.current(generation)) return;
-    if (!this.env.isVisible()) return this.schedule(TOTAL_PERIOD_MS, generation);
-    let total: number | undefined;
-    try {
-      total = await readTotal(this.env.request);
-    } catch {
-      return this.schedule(TOTAL_RETRY_MS, generation);
-    }
-    if (!this.current(generation)) return;
-    if (total === undefined) return this.schedule(TOTAL_PERIOD_MS, generation);
-    if (this.seen !== undefined && total !== this.seen) {
-      const merged = await this.refresh();
-      if (!this.current(generation)) return;
-      if (!merged) return this.schedule(TOTAL_RETRY_MS, generation);
-    }
-    this.seen = total;
-    this.schedule(TOTAL_PERIOD_MS, generation);
-  }
 }

@@ -114,10 +114,7 @@ export type Clock = () => number;
 /** Uniform random numbers in [0, 1). */
 export type Random = () => number;
 
-export interface Scheduler {
-  setTimeout(fn: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
+export type { Scheduler } from "../../../api/poll";
 
 /** Sends a GET to the engine under the current mode's tree and resolves with the reply. */
 export type GraphRequest = (path: string) => Promise<unknown>;

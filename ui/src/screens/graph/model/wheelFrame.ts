@@ -1,15 +1,12 @@
-// The wheel's frame step: the rotation eases towards its target, and the hubs' places on the
-// ring give the hit targets that the pointer tests.
-import type { HitTarget } from "../view/transform";
+// The wheel's frame step: the rotation eases towards its target, the wheel is laid out in the
+// space the panels leave, and the hubs' places give the hit targets that the pointer tests.
+import type { CoveredStage, HitTarget } from "../view/transform";
 import type { WheelHub, WheelModel } from "./types";
+import { fitWheel, placeWheel, type LabelSize, type WheelLayout } from "./wheelLayout";
 
 export const CENTER_KEY = "__center__";
 const MEMORY_HUB_REACH = 8;
 const CENTER_REACH = 14;
-
-export function hubRadius(count: number): number {
-  return 7 + Math.min(9, 2.2 * Math.log2(1 + count));
-}
 
 /** Eases the drawn rotation towards its target. */
 export function easeRotation(rotation: { current: number; target: number }, reduced: boolean): void {
@@ -21,33 +18,41 @@ export function easeRotation(rotation: { current: number; target: number }, redu
   if (Math.abs(rotation.target - rotation.current) < 0.0004) rotation.current = rotation.target;
 }
 
-export interface HubPlace {
-  angle: number;
-  cos: number;
-  sin: number;
-  x: number;
-  y: number;
+/**
+ * The wheel's place on the stage, fitted once for the level, the stage, the panels, the labels
+ * and the rotation the wheel comes to rest at; each frame then lays the wheel out there at the
+ * drawn rotation.
+ */
+export class WheelStage {
+  private key: unknown[] = [];
+  private fitted: WheelLayout | null = null;
+
+  layout(
+    wheel: WheelModel,
+    rotation: { current: number; target: number },
+    W: number,
+    H: number,
+    covered: CoveredStage | null,
+    labels: { key: string; size: (hub: WheelHub) => LabelSize },
+  ): WheelLayout {
+    const legend = covered?.legend;
+    const key = [wheel, rotation.target, W, H, covered?.top, legend?.x, legend?.y, legend?.w, legend?.h, labels.key];
+    if (!this.fitted || key.some((v, i) => v !== this.key[i])) {
+      this.key = key;
+      this.fitted = fitWheel(wheel, rotation.target, W, H, covered, labels.size);
+    }
+    const { cx, cy, m } = this.fitted;
+    return rotation.current === rotation.target ? this.fitted : placeWheel(wheel, rotation.current, cx, cy, m, labels.size);
+  }
 }
 
-/** Where a hub sits on the ring of a W × H stage at the current rotation, in world units. */
-export function hubPlace(hub: WheelHub, rotation: number, W: number, H: number): HubPlace {
-  const angle = hub.angle + rotation;
-  const cos = Math.cos(angle);
-  const sin = Math.sin(angle);
-  const ring = 0.3 * Math.min(W, H);
-  return { angle, cos, sin, x: W / 2 + ring * cos, y: H / 2 + ring * sin };
-}
-
-/** The hit targets of the wheel as drawn at this rotation; none without hubs. */
-export function wheelTargets(wheel: WheelModel, rotation: number, W: number, H: number): HitTarget[] {
-  const hubs = wheel.hubs;
-  if (!hubs.length) return [];
-  const memoryLevel = hubs[0].kind === "memory";
-  const targets: HitTarget[] = hubs.map((hub) => {
-    const { x, y } = hubPlace(hub, rotation, W, H);
-    const radius = memoryLevel ? MEMORY_HUB_REACH : hubRadius(hub.count) + 3;
+/** The hit targets of the wheel as laid out; none without hubs. */
+export function wheelTargets(layout: WheelLayout): HitTarget[] {
+  if (!layout.hubs.length) return [];
+  const targets: HitTarget[] = layout.hubs.map(({ hub, x, y, r }) => {
+    const radius = layout.memoryLevel ? MEMORY_HUB_REACH : r + 3;
     return { kind: "hub", hubKind: hub.kind, x, y, radius, label: hub.label, key: hub.key, node: hub.node };
   });
-  targets.push({ kind: "center", x: W / 2, y: H / 2, radius: CENTER_REACH, key: CENTER_KEY });
+  targets.push({ kind: "center", x: layout.cx, y: layout.cy, radius: CENTER_REACH, key: CENTER_KEY });
   return targets;
 }

@@ -1,7 +1,17 @@
 // What one animation frame changes before anything is drawn: the cloud's physics tick, the fit
 // to view, the frame statistics and the scene (drawn positions, pulses, ended effects); in the
 // wheel, the rotation and the hit targets. The drawing that follows only reads.
-import { easeRotation, wheelTargets, type CloudScene, type CloudSceneBuilder, type GraphModel } from "../model";
+import {
+  easeRotation,
+  wheelTargets,
+  type CloudScene,
+  type CloudSceneBuilder,
+  type GraphModel,
+  type LabelSize,
+  type WheelHub,
+  type WheelLayout,
+  type WheelStage,
+} from "../model";
 import { fitToView } from "./transform";
 import type { GraphUi } from "./uiState";
 
@@ -35,7 +45,17 @@ export function stepCloudFrame(
   );
 }
 
-export function stepWheelFrame(model: GraphModel, ui: GraphUi, W: number, H: number): void {
+/** Eases the rotation and lays the wheel out beside the panels; the drawing follows the layout. */
+export function stepWheelFrame(
+  model: GraphModel,
+  ui: GraphUi,
+  W: number,
+  H: number,
+  stage: WheelStage,
+  labels: { key: string; size: (hub: WheelHub) => LabelSize },
+): WheelLayout {
   if (model.wheel.hubs.length) easeRotation(model.rotation, model.reducedMotion);
-  ui.wheelTargets = wheelTargets(model.wheel, model.rotation.current, W, H);
+  const layout = stage.layout(model.wheel, model.rotation, W, H, ui.covered, labels);
+  ui.wheelTargets = wheelTargets(layout);
+  return layout;
 }

@@ -113,3 +113,34 @@ describe("fitToView", () => {
     expect([left >= 0, right <= 800, bottom <= H]).toEqual([true, true, true]);
   });
 });
+
+describe("fitToView beside the legend", () => {
+  // A round cloud, as the layout leaves it at rest: 400 memories spread evenly over a disc.
+  const cloud = Array.from({ length: 400 }, (_, i) => {
+    const r = 200 * Math.sqrt((i + 0.5) / 400);
+    const a = i * 2.39996;
+    return node("n" + i, r * Math.cos(a), r * Math.sin(a));
+  });
+  // A 1280 × 800 window: the stage under the header, the legend open at the bottom left.
+  const W = 1048;
+  const H = 748;
+  const covered = { top: 58, legend: { x: 16, y: 472, w: 420, h: 260 } };
+
+  it("keeps using the space above and right of the legend, with the legend clear of memories", () => {
+    const fit: FitState = { target: null, last: null };
+    const view = { scale: 1, tx: 0, ty: 0 };
+    fitToView(fit, { view, pending: true, nodes: cloud, heat: 0.1, W, H, reduced: true, covered });
+    const drawn = cloud.map((n) => ({ x: n.x * view.scale + view.tx, y: n.y * view.scale + view.ty }));
+    const l = covered.legend;
+    const under = drawn.filter((p) => p.x > l.x && p.x < l.x + l.w && p.y > l.y && p.y < l.y + l.h);
+    expect(under.length).toBeLessThanOrEqual(8);
+    // Larger than it could be within the part right of the legend alone, nearer the middle than
+    // that part's centre, and reaching over the legend's right edge above it.
+    const right = { x: l.x + l.w, w: W - l.x - l.w };
+    expect(view.scale).toBeGreaterThan((right.w - 140) / 400);
+    expect(view.tx).toBeLessThan(right.x + right.w / 2 - 40);
+    expect(drawn.some((p) => p.x < right.x && p.y < l.y)).toBe(true);
+    const inStage = drawn.every((p) => p.x >= 0 && p.x <= W && p.y >= covered.top && p.y <= H);
+    expect(inStage).toBe(true);
+  });
+});

@@ -133,6 +133,52 @@ function fitInto(area: Box, e: Extent): ViewTransform {
   };
 }
 
+/** Memories that may lie under the legend in a fit beside it: as many as the framing leaves out. */
+const UNDER_LEGEND_SHARE = 0.02;
+/** Room kept between the legend and the memories. */
+const LEGEND_CLEARANCE = 8;
+const BESIDE_SHRINK = 0.96;
+const BESIDE_STEPS = 16;
+const BESIDE_GRID = 8;
+
+/**
+ * The largest framing of the memories in the whole stage below the toolbar that leaves the
+ * legend's box (nearly) clear of them: a round cloud goes on using the space above and right
+ * of the legend instead of moving into one of them. Tried from the full framing down to `floor`,
+ * each scale at the places closest to the middle first; none when no scale above `floor` works.
+ */
+function fitBeside(area: Box, legend: Box, e: Extent, nodes: readonly GraphNode[], floor: number): ViewTransform | null {
+  const keepOut = {
+    x: legend.x - LEGEND_CLEARANCE,
+    y: legend.y - LEGEND_CLEARANCE,
+    w: legend.w + 2 * LEGEND_CLEARANCE,
+    h: legend.h + 2 * LEGEND_CLEARANCE,
+  };
+  const allowed = Math.floor(nodes.length * UNDER_LEGEND_SHARE);
+  const half = FIT_MARGIN / 2;
+  const full = fitInto(area, e);
+  for (let k = 0, scale = full.scale; k <= BESIDE_STEPS && scale > floor; k++, scale *= BESIDE_SHRINK) {
+    const range = (lo: number, hi: number) =>
+      hi < lo ? [] : Array.from({ length: BESIDE_GRID + 1 }, (_, i) => lo + ((hi - lo) * i) / BESIDE_GRID);
+    const txs = range(area.x + half - scale * e.x2, area.x + area.w - half - scale * e.x98);
+    const tys = range(area.y + half - scale * e.y2, area.y + area.h - half - scale * e.y98);
+    const middle = { tx: area.x + area.w / 2 - (scale * (e.x2 + e.x98)) / 2, ty: area.y + area.h / 2 - (scale * (e.y2 + e.y98)) / 2 };
+    const places = txs
+      .flatMap((tx) => tys.map((ty) => ({ tx, ty })))
+      .sort((a, b) => Math.hypot(a.tx - middle.tx, a.ty - middle.ty) - Math.hypot(b.tx - middle.tx, b.ty - middle.ty));
+    for (const { tx, ty } of places) {
+      let under = 0;
+      for (const n of nodes) {
+        const x = n.x * scale + tx;
+        const y = n.y * scale + ty;
+        if (x > keepOut.x && x < keepOut.x + keepOut.w && y > keepOut.y && y < keepOut.y + keepOut.h && ++under > allowed) break;
+      }
+      if (under <= allowed) return { scale, tx, ty };
+    }
+  }
+  return null;
+}
+
 /**
  * One frame of the fit to view: computes the target once the layout has cooled, then eases the
  * transform towards it and gives way as soon as the user moves the view. Returns whether the fit
@@ -149,7 +195,12 @@ export function fitToView(fit: FitState, input: FitInput): boolean {
     if (xs.length && ys.length) {
       const extent = { x2: quantile(xs, 0.02), x98: quantile(xs, 0.98), y2: quantile(ys, 0.02), y98: quantile(ys, 0.98) };
       const fits = freeAreas(W, H, input.covered).map((area) => fitInto(area, extent));
-      const target = fits.reduce((best, f) => (f.scale > best.scale ? f : best));
+      let target = fits.reduce((best, f) => (f.scale > best.scale ? f : best));
+      const legend = input.covered?.legend;
+      if (legend) {
+        const below = freeAreas(W, H, { top: input.covered?.top ?? 0, legend: null })[0];
+        target = fitBeside(below, legend, extent, nodes, target.scale) ?? target;
+      }
       if (Number.isFinite(target.scale) && Number.isFinite(target.tx) && Number.isFinite(target.ty)) {
         fit.target = target;
       }
