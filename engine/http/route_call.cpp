@@ -27,6 +27,7 @@ WireReply call_route(const Router& router, const RouteTarget& route, ParsedReque
   r.path = route.path;
   r.target = std::move(request.target);
   r.body = std::move(request.body);
+  r.body_file = std::move(request.body_file);
   auto reply = wire_reply(dispatch_guarded(router, r));
   gzip_if_worthwhile(reply, client_takes_gzip);
   return reply;

@@ -77,8 +77,12 @@ void register_transfer_routes(Router& router, EngineServices& services) {
     return reply;
   });
 
+  // Whatever was exported imports back: the body goes to a file, and its items are read one
+  // at a time.
+  router.take_body_as_file("POST", "/memory/import");
   router.post("/memory/import", [&services](const Request& req) -> Outcome<> {
-    const memory::ImportSource source = std::string_view(req.body);
+    const memory::ImportSource source =
+        req.body_file ? memory::ImportSource(req.body_file.get()) : std::string_view(req.body);
     auto head = memory::read_import_head(source);
     if (!head) return bad_request(import_refusal(head.error().kind));
     bool overwrite = false;

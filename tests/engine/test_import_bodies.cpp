@@ -1,4 +1,5 @@
-// Import bodies read item by item: what is not an import is refused whole with the usual texts.
+// Import bodies read item by item: what is not an import is refused whole with the usual texts,
+// and a body past the general request limit imports.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -56,6 +57,24 @@ TEST_F(ImportBodies, ItemsAreReadWhateverTheMembersOrder) {
   for (const auto& m : exported["memories"])
     dated |= m["created_at"] == "2024-03-02T10:20:30.000Z" && m["content"] == "trois";
   EXPECT_TRUE(dated) << exported.dump();
+}
+
+TEST_F(ImportBodies, AnExportLargerThanTheRequestLimitImportsBack) {
+  // 70 MiB of items: past the 64 MiB that other requests may send.
+  constexpr int kItems = 7200;
+  std::string body = R"({"overwrite":false,"data":[)";
+  for (int i = 0; i < kItems; ++i) {
+    if (i) body += ',';
+    body += json{{"id", "m" + std::to_string(i)},
+                 {"content", std::string(10000, static_cast<char>('a' + i % 26))}}
+                .dump();
+  }
+  body += "]}";
+  ASSERT_GT(body.size(), 64u * 1024 * 1024);
+  auto a = engine_.call("POST", "/api/memory/import", body);
+  EXPECT_EQ(a.status, 200) << a.body.dump();
+  EXPECT_EQ(a.body["imported"], kItems);
+  EXPECT_EQ(engine_.call("GET", "/api/memory/stats").body["total"], kItems);
 }
 
 }  // namespace
