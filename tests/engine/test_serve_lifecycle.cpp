@@ -113,6 +113,7 @@ TEST(ServeStoreGone, HealthSaysNotReadyAndWritesAreRefused) {
       << write.body.dump();
   auto import = engine.call("POST", "/api/memory/import", R"({"data":[{"content":"importé"}]})");
   EXPECT_NE(import.status, 200);
+  EXPECT_NE(engine.call("POST", "/api/settings/ui-lang", R"({"lang":"en"})").status, 200);
   fs::create_directories(home.path());  // for the engine's output files, read on failure
 }
 
