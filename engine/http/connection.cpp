@@ -131,8 +131,9 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       return send(std::move(*answer), !has_body);  // an unread body ends the connection
     }
     route_ = std::get<RouteTarget>(std::move(admission));
+    const bool expects_continue = iequals(req[bhttp::field::expect], "100-continue");
     if (has_body && context_.router.body_as_file(req.method_string(), route_.tree, route_.path))
-      return read_body_to_file(iequals(req[bhttp::field::expect], "100-continue"));
+      return read_body_to_file(expects_continue);
     if (length && *length > context_.max_body_bytes) return send(status_reply(413), false);
     if (!has_body) return run_route();
     if (parser_->chunked()) {
@@ -140,24 +141,29 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       req.body().reserve(context_.max_body_bytes);
     }
     parser_->body_limit(context_.max_body_bytes);
-    if (!iequals(req[bhttp::field::expect], "100-continue")) return read_body();
+    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.parser_); });
+  }
+
+  // Says "100 Continue" first when the client waits for it, then reads the body.
+  template <class Read>
+  void continue_then(bool expects_continue, Read read) {
+    if (!expects_continue) return read(*this);
     stream_.expires_after(context_.timeouts.write);
     net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
-                     [self = shared_from_this()](error_code ec, size_t) {
-                       if (!ec) self->read_body();
+                     [self = shared_from_this(), read](error_code ec, size_t) {
+                       if (!ec) read(*self);
                      });
   }
 
-  void read_body() {
+  template <class BodyParser>
+  void read_body(BodyParser& parser) {
     stream_.expires_after(context_.timeouts.body);
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](error_code ec, size_t) {
-                        if (ec == bhttp::error::body_limit)
-                          return self->send(status_reply(413), false);
-                        if (is_parse_error(ec)) return self->send(status_reply(400), false);
-                        if (ec) return;
-                        self->run_route();
-                      });
+    bhttp::async_read(stream_, buffer_, parser, [self = shared_from_this()](error_code ec, size_t) {
+      if (ec == bhttp::error::body_limit) return self->send(status_reply(413), false);
+      if (is_parse_error(ec)) return self->send(status_reply(400), false);
+      if (ec) return;
+      self->run_route();
+    });
   }
 
   // The body goes to an unnamed file as it comes, whatever its size, within the body time.
@@ -170,22 +176,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     file_parser_.emplace(std::move(*parser_));
     file_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     file_parser_->get().body().file().native_handle(*fd);
-    if (!expects_continue) return read_file_body();
-    stream_.expires_after(context_.timeouts.write);
-    net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
-                     [self = shared_from_this()](error_code ec, size_t) {
-                       if (!ec) self->read_file_body();
-                     });
-  }
-
-  void read_file_body() {
-    stream_.expires_after(context_.timeouts.body);
-    bhttp::async_read(stream_, buffer_, *file_parser_,
-                      [self = shared_from_this()](error_code ec, size_t) {
-                        if (is_parse_error(ec)) return self->send(status_reply(400), false);
-                        if (ec) return;
-                        self->run_route();
-                      });
+    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.file_parser_); });
   }
 
   // A request the client's bytes don't describe: answered, then the connection ends. Its Origin
