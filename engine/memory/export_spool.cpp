@@ -103,9 +103,4 @@ Result<bool> ExportSpool::next(std::string& out) {
   return !(finished_ && read_ == written_);
 }
 
-void ExportSpool::wait_written() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return finished_; });
-}
-
 }  // namespace vorlo::memory

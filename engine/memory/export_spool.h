@@ -27,8 +27,6 @@ class ExportSpool {
   // Appends the next part written (up to kPart bytes, waiting for the writer when it is behind)
   // to out: true while more follows.
   Result<bool> next(std::string& out);
-  // Waits until the writer is done with the store (for tests).
-  void wait_written();
 
   static constexpr size_t kPart = 64 * 1024;
 
