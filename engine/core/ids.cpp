@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +73,15 @@ bool take(std::string_view s, std::size_t& at, char c) {
 std::string now_iso() {
   using namespace std::chrono;
   return iso(floor<milliseconds>(system_clock::now()));
+}
+
+std::optional<std::string> utc_iso_from_epoch(double value) {
+  constexpr double kMillisecondsFrom = 1e11;
+  constexpr double kFirst = -62135596800000.0;  // 0001-01-01T00:00:00.000Z, in milliseconds
+  constexpr double kLast = 253402300799999.0;   // 9999-12-31T23:59:59.999Z
+  const double ms = std::abs(value) >= kMillisecondsFrom ? value : value * 1000;
+  if (!std::isfinite(ms) || ms < kFirst || ms > kLast) return std::nullopt;
+  return iso(sys_time<milliseconds>(milliseconds(std::llround(ms))));
 }
 
 std::optional<std::string> utc_iso(std::string_view s) {

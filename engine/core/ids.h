@@ -18,5 +18,8 @@ std::string now_iso();
 // in the form now_iso() writes, in UTC; nothing when the text is not one or names no real day or
 // time ("2023-02-30", "25:00"). A time without an offset is read as UTC.
 std::optional<std::string> utc_iso(std::string_view text);
+// A time given as a number since 1970 in the form now_iso() writes: seconds, or milliseconds
+// from 1e11 on (as seconds that would be past the year 5000). Nothing outside the years 1 to 9999.
+std::optional<std::string> utc_iso_from_epoch(double value);
 
 }  // namespace vorlo::core

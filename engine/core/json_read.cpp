@@ -35,4 +35,9 @@ nlohmann::json read_json_or_discarded(std::string_view text) {
   return value ? std::move(*value) : nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
+std::string body_too_deep_text() {
+  return "Le corps de la requête imbrique plus de " + std::to_string(kMaxJsonDepth) +
+         " niveaux de listes ou d'objets.";
+}
+
 }  // namespace vorlo::core

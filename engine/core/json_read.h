@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 namespace vorlo::core {
@@ -15,6 +16,9 @@ enum class JsonFault { NotJson, TooDeep };
 
 // True when arrays and objects nest deeper than limit anywhere in text (strings skipped).
 bool nests_deeper_than(std::string_view text, std::size_t limit);
+
+// The refusal of a request body that nests deeper than kMaxJsonDepth.
+std::string body_too_deep_text();
 
 // The value of a JSON text (white space around it allowed).
 std::expected<nlohmann::json, JsonFault> read_json(std::string_view text);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/log.h"
+#include "http/file_request_body.h"
 #include "http/gzip.h"
 #include "http/route_call.h"
 #include "http/streamed_body.h"
@@ -177,6 +178,9 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       return send(std::move(*answer), !has_body);  // an unread body ends the connection
     }
     route_ = std::get<RouteTarget>(std::move(admission));
+    const bool expects_continue = iequals(req[bhttp::field::expect], "100-continue");
+    if (has_body && context_.router.body_as_file(req.method_string(), route_.tree, route_.path))
+      return read_body_to_file(expects_continue);
     if (length && *length > context_.max_body_bytes) return send(status_reply(413), false);
     if (!has_body) return run_route();
     if (parser_->chunked()) {
@@ -184,30 +188,47 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       req.body().reserve(context_.max_body_bytes);
     }
     parser_->body_limit(context_.max_body_bytes);
-    // What waits unparsed in the buffer while the body comes (a chunk's size line, the trailer
-    // fields) counts toward the header limit.
-    buffer_.max_size(std::max(kHeaderLimit - std::min(header_bytes_, kHeaderLimit), kFirstRead));
-    if (!iequals(req[bhttp::field::expect], "100-continue")) return read_body();
+    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.parser_); });
+  }
+
+  // Says "100 Continue" first when the client waits for it, then reads the body.
+  template <class Read>
+  void continue_then(bool expects_continue, Read read) {
+    if (!expects_continue) return read(*this);
     stream_.expires_after(context_.timeouts.write);
     net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
-                     [self = shared_from_this()](error_code ec, size_t) {
-                       if (!ec) self->read_body();
+                     [self = shared_from_this(), read](error_code ec, size_t) {
+                       if (!ec) read(*self);
                      });
   }
 
-  void read_body() {
+  template <class BodyParser>
+  void read_body(BodyParser& parser) {
     stream_.expires_after(context_.timeouts.body);
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](error_code ec, size_t) {
-                        self->buffer_.max_size(std::numeric_limits<size_t>::max());
-                        if (ec == bhttp::error::body_limit)
-                          return self->send(status_reply(413), false);
-                        if (ec == bhttp::error::buffer_overflow)
-                          return self->send(status_reply(431), false);
-                        if (is_parse_error(ec)) return self->send(status_reply(400), false);
-                        if (ec) return;
-                        self->run_route();
-                      });
+    // What waits unparsed in the buffer while the body comes (a chunk's size line, the trailer
+    // fields) counts toward the header limit.
+    buffer_.max_size(std::max(kHeaderLimit - std::min(header_bytes_, kHeaderLimit), kFirstRead));
+    bhttp::async_read(stream_, buffer_, parser, [self = shared_from_this()](error_code ec, size_t) {
+      self->buffer_.max_size(std::numeric_limits<size_t>::max());
+      if (ec == bhttp::error::body_limit) return self->send(status_reply(413), false);
+      if (ec == bhttp::error::buffer_overflow) return self->send(status_reply(431), false);
+      if (is_parse_error(ec)) return self->send(status_reply(400), false);
+      if (ec) return;
+      self->run_route();
+    });
+  }
+
+  // The body goes to an unnamed file as it comes, whatever its size, within the body time.
+  void read_body_to_file(bool expects_continue) {
+    auto fd = open_body_file();
+    if (!fd) {
+      core::log_line(fd.error());
+      return send(status_reply(500), false);
+    }
+    file_parser_.emplace(std::move(*parser_));
+    file_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    file_parser_->get().body().file().native_handle(*fd);
+    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.file_parser_); });
   }
 
   // A request refused before its body is read (or one the client's bytes don't describe):
@@ -227,19 +248,33 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
 
   // The route runs on a worker; the reply comes back to the I/O thread.
   void run_route() {
-    auto& req = parser_->get();
     auto request = std::make_shared<ParsedRequest>();
-    request->method = std::string(req.method_string());
-    request->target = std::string(req.target());
-    request->version = static_cast<int>(req.version());
-    for (const auto& field : req)
-      request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request->body = std::move(req.body());
-    bool gzip = accepts_gzip(req[bhttp::field::accept_encoding]);
+    bool gzip = false;
+    if (file_parser_) {
+      auto& req = file_parser_->get();
+      gzip = take_head(req, *request);
+      request->body_file = share_body_file(req.body().file().native_handle());
+      file_parser_.reset();  // closes its own descriptor on the file
+    } else {
+      auto& req = parser_->get();
+      gzip = take_head(req, *request);
+      request->body = std::move(req.body());
+    }
     parser_.reset();
     net::post(context_.workers, [self = shared_from_this(), request, gzip] {
       self->answer_on_worker(std::move(*request), gzip);
     });
+  }
+
+  // The request line and header fields; whether the client takes gzip.
+  template <class Message>
+  static bool take_head(const Message& req, ParsedRequest& request) {
+    request.method = std::string(req.method_string());
+    request.target = std::string(req.target());
+    request.version = static_cast<int>(req.version());
+    for (const auto& field : req)
+      request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    return accepts_gzip(req[bhttp::field::accept_encoding]);
   }
 
   void answer_on_worker(ParsedRequest request, bool gzip) {
@@ -380,6 +415,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
   bool idle_ = false;
   beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
+  std::optional<bhttp::request_parser<bhttp::file_body>> file_parser_;  // a body taken as a file
   RouteTarget route_;
   unsigned version_ = 11;
   bool keep_alive_ = false;

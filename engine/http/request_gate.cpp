@@ -52,6 +52,9 @@ Admission RequestGate::admit(const RequestHead& head) const {
   if (!route) {
     std::string_view path = head.target.substr(0, head.target.find('?'));
     if (path == "/health" && (head.method == "GET" || head.method == "HEAD")) {
+      if (ready_ && !ready_())
+        return json_reply(503, {{"status", "unavailable"},
+                                {"detail", "La base de souvenirs n'est plus à sa place."}});
       return json_reply(200, {{"status", "ok"}});
     }
     return status_reply(404);

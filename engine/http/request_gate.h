@@ -1,6 +1,7 @@
 #pragma once
 // The checks every request passes once its header is in, before any body is read: the loopback
 // Host, CORS preflights, the bearer token under /api and /cloud, and /health.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +33,8 @@ class RequestGate {
  public:
   RequestGate(std::string token, std::vector<std::string> allowed_origins);
   void set_port(int port) { port_ = port; }
+  // Asked by each /health: false answers 503, so that the shell's watchdog restarts the engine.
+  void set_readiness(std::function<bool()> ready) { ready_ = std::move(ready); }
 
   Admission admit(const RequestHead& head) const;
   // The CORS headers every reply to an allowed origin carries, errors included.
@@ -42,6 +45,7 @@ class RequestGate {
   std::string token_;
   std::vector<std::string> allowed_origins_;
   int port_ = 0;
+  std::function<bool()> ready_;
 };
 
 }  // namespace vorlo::http

@@ -35,6 +35,7 @@ WireReply call_route(const Router& router, const RouteTarget& route, ParsedReque
   r.path = route.path;
   r.target = std::move(request.target);
   r.body = std::move(request.body);
+  r.body_file = std::move(request.body_file);
   // Whatever the handler, its reply's serialisation or compression throws ends this request
   // only.
   try {

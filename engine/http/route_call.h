@@ -2,6 +2,8 @@
 // Runs a routed request through the router, on a worker thread: the request in the form the
 // route modules read it, the handler's outcome (an exception is a logged 500), and the reply in
 // the form it goes out, compressed when that pays.
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@ struct ParsedRequest {
   int version = 11;    // 10 or 11
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::shared_ptr<std::FILE> body_file;  // for a route that takes its body as a file
 };
 
 WireReply call_route(const Router& router, const RouteTarget& route, ParsedRequest request,

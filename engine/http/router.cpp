@@ -88,8 +88,7 @@ Outcome<nlohmann::json> Request::object_body() const {
   if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
   auto read = core::read_json(body);
   if (!read && read.error() == core::JsonFault::TooDeep) {
-    return bad_request("Le corps de la requête imbrique plus de " +
-                       std::to_string(core::kMaxJsonDepth) + " niveaux de listes ou d'objets.");
+    return bad_request(core::body_too_deep_text());
   }
   if (!read) return bad_request("Le corps de la requête n'est pas du JSON valide.");
   if (!read->is_object()) return bad_request("Le corps de la requête doit être un objet JSON.");

@@ -2,8 +2,10 @@
 // The API's routes: a method and a pattern below /api ("/memory/{id}"), matched on the raw
 // (still encoded) path, so "%2F" inside a segment belongs to that segment; the segments are
 // decoded afterwards. Everything below /cloud goes to one handler (the cloud account's).
+#include <cstdio>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -55,6 +57,8 @@ struct Request {
   std::vector<std::string> params;  // the decoded {placeholders}, in order
   std::string target;               // as sent: the whole path, with its query
   std::string body;
+  // The body in an unnamed file, for a route that takes it so (body is then empty).
+  std::shared_ptr<std::FILE> body_file;
 
   // The first parameter of the target's query named so, form-decoded ("+" is a space).
   std::optional<std::string> query(const std::string& name) const;
@@ -71,6 +75,17 @@ class Router {
   void get(const std::string& pattern, Handler h) { add("GET", pattern, std::move(h)); }
   void post(const std::string& pattern, Handler h) { add("POST", pattern, std::move(h)); }
   void del(const std::string& pattern, Handler h) { add("DELETE", pattern, std::move(h)); }
+  // Requests to this path below /api get their body as a file (Request::body_file), without
+  // the size limit of bodies held in memory.
+  void take_body_as_file(const std::string& method, const std::string& path) {
+    file_bodies_.emplace_back(method, path);
+  }
+  bool body_as_file(std::string_view method, std::string_view tree, std::string_view path) const {
+    if (tree != "api") return false;
+    for (const auto& [m, p] : file_bodies_)
+      if (m == method && p == path) return true;
+    return false;
+  }
   // Handles every request below /cloud (method and path in the Request).
   void set_cloud_handler(Handler handler) { cloud_ = std::move(handler); }
 
@@ -85,6 +100,7 @@ class Router {
     Handler handler;
   };
   std::vector<Route> routes_;
+  std::vector<std::pair<std::string, std::string>> file_bodies_;
   Handler cloud_;
 };
 

@@ -72,7 +72,11 @@ struct ApiServer::Impl {
 };
 
 ApiServer::ApiServer(Router router, ServerConfig config, EngineServices& services)
-    : impl_(std::make_unique<Impl>(std::move(router), std::move(config))), services_(services) {}
+    : impl_(std::make_unique<Impl>(std::move(router), std::move(config))), services_(services) {
+  // Not ready once the store file is gone from its path (its folder removed, say).
+  if (auto store = services_.store)
+    impl_->gate.set_readiness([store] { return store->in_place(); });
+}
 
 ApiServer::~ApiServer() = default;
 

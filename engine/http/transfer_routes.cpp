@@ -1,38 +1,104 @@
 // /memory/export and /memory/import.
+#include <atomic>
+#include <optional>
+
+#include "core/json_read.h"
 #include "http/handler_util.h"
 #include "http/route_modules.h"
+#include "memory/export_spool.h"
+#include "memory/import_reader.h"
 #include "memory/transfer.h"
 
 namespace vorlo::http {
+namespace {
+
+// Each export under way holds a thread, a connection while it reads and a file of its size
+// until its client has it all: past this many, the next is refused at once.
+constexpr int kExportsAtOnce = 4;
+
+// A place among the exports under way, given back when the reply ends or its client leaves.
+class ExportSlot {
+ public:
+  static std::optional<ExportSlot> take(const std::shared_ptr<std::atomic<int>>& taken) {
+    if (taken->fetch_add(1) >= kExportsAtOnce) {
+      taken->fetch_sub(1);
+      return std::nullopt;
+    }
+    return ExportSlot(taken);
+  }
+  ExportSlot(ExportSlot&& other) noexcept = default;
+  ExportSlot& operator=(ExportSlot&&) = delete;
+  ExportSlot(const ExportSlot&) = delete;
+  ~ExportSlot() {
+    if (taken_) taken_->fetch_sub(1);
+  }
+
+ private:
+  explicit ExportSlot(std::shared_ptr<std::atomic<int>> taken) : taken_(std::move(taken)) {}
+  std::shared_ptr<std::atomic<int>> taken_;
+};
+
+std::string import_refusal(memory::ImportBodyFault fault) {
+  switch (fault) {
+    case memory::ImportBodyFault::NotJson:
+      return "Le corps de la requête n'est pas du JSON valide.";
+    case memory::ImportBodyFault::NotObject:
+      return "Le corps de la requête doit être un objet JSON.";
+    case memory::ImportBodyFault::TooDeep:
+      return core::body_too_deep_text();
+    case memory::ImportBodyFault::NoList:
+    case memory::ImportBodyFault::Item:
+      break;
+  }
+  return "Le champ « data » doit être une liste de souvenirs.";
+}
+
+}  // namespace
 
 void register_transfer_routes(Router& router, EngineServices& services) {
-  router.get("/memory/export", [&services](const Request& req) -> Outcome<> {
+  auto exports = std::make_shared<std::atomic<int>>(0);
+  router.get("/memory/export", [&services, exports](const Request& req) -> Outcome<> {
     memory::ExportQuery q{TRY(fields::query_bool(req, "include_archived", false)),
                           req.query("project").value_or("")};
-    // The connection stays on loan while the parts are sent; the cursor goes first.
+    auto slot = ExportSlot::take(exports);
+    if (!slot) {
+      return failure(503, "Trop d'exports en cours : réessayez quand l'un d'eux sera terminé.");
+    }
     struct Stream {
-      store::Store::Lease db;
-      std::unique_ptr<memory::ExportCursor> cursor;
+      ExportSlot slot;
+      std::unique_ptr<memory::ExportSpool> spool;
     };
-    auto stream = std::make_shared<Stream>(Stream{TRY(connection(services)), nullptr});
-    stream->cursor = TRY(from_store(memory::ExportCursor::open(*stream->db, q)));
+    auto stream = std::make_shared<Stream>(Stream{
+        std::move(*slot), TRY(from_store(memory::ExportSpool::start(
+                              services.store->file(), services.store->file().parent_path(), q)))});
     Reply reply;
     reply.stream = [stream](std::string& out) -> std::expected<bool, std::string> {
-      return TRY(stream->cursor->next(out));
+      return TRY(stream->spool->next(out));
     };
     return reply;
   });
 
+  // Whatever was exported imports back: the body goes to a file, and its items are read one
+  // at a time.
+  router.take_body_as_file("POST", "/memory/import");
   router.post("/memory/import", [&services](const Request& req) -> Outcome<> {
-    auto body = TRY(req.object_body());
-    auto data = body.find("data");
-    if (data == body.end() || !data->is_array()) {
-      return bad_request("Le champ « data » doit être une liste de souvenirs.");
-    }
+    const memory::ImportSource source =
+        req.body_file ? memory::ImportSource(req.body_file.get()) : std::string_view(req.body);
+    auto head = memory::read_import_head(source);
+    if (!head) return bad_request(import_refusal(head.error().kind));
     bool overwrite = false;
-    if (body.contains("overwrite")) overwrite = TRY(fields::boolean(body, "overwrite"));
+    if (head->has_overwrite)
+      overwrite = TRY(fields::boolean(nlohmann::json{{"overwrite", head->overwrite}}, "overwrite"));
     auto db = TRY(connection(services));
-    auto counts = TRY(from_store(memory::import_memories(*db, *data, overwrite)));
+    memory::Importer importer(*db, overwrite);
+    auto written = db->write([&]() -> Result<void> {
+      auto each = memory::for_each_import_item(
+          source, *head, [&](const nlohmann::json& item) { return importer.add(item); });
+      if (!each) return fail(each.error().text);
+      return {};
+    });
+    if (!written) return internal(written.error());
+    const auto& counts = importer.counts();
     return nlohmann::json{{"imported", counts.imported},
                           {"skipped", counts.skipped},
                           {"errors", counts.errors},

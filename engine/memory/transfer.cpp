@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
 #include "core/ids.h"
 #include "memory/classify.h"
@@ -109,8 +110,13 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     m.type = known_type(given).value_or("note");
     out.normalized |= m.type != given;
   }
-  if (!text_field("created_at", m.created_at)) return fail("« created_at » invalide");
-  if (m.created_at.empty()) {
+  if (auto at = item.find("created_at"); at != item.end() && at->is_number()) {
+    // Seconds or milliseconds since 1970, as other tools write them.
+    m.created_at = core::utc_iso_from_epoch(at->get<double>()).value_or(now);
+    out.normalized = true;
+  } else if (!text_field("created_at", m.created_at)) {
+    return fail("« created_at » invalide");
+  } else if (m.created_at.empty()) {
     m.created_at = now;
   } else {
     const std::string given = m.created_at;
@@ -126,47 +132,50 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
   }
   if (auto tags = item.find("tags"); tags != item.end() && !tags->is_null()) {
     if (!tags->is_array()) return fail("« tags » invalide");
-    for (const auto& t : *tags)
-      if (t.is_string()) m.tags.push_back(trim(t.get<std::string>()));
+    for (const auto& t : *tags) {
+      if (!t.is_string()) return fail("« tags » invalide");
+      m.tags.push_back(trim(t.get<std::string>()));
+    }
   }
   if (auto a = item.find("archived"); a != item.end() && a->is_boolean())
     m.archived = a->get<bool>();
   return out;
 }
 
-Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite) {
-  ImportCounts counts;
-  std::set<std::string> batch_ids, batch_texts;
-  const std::string now = core::now_iso();
-  TRY(db.write([&]() -> Result<void> {
-    for (const auto& item : items) {
-      auto read = memory_from_item(item, now);
-      if (!read) {
-        ++counts.errors;
-        continue;
-      }
-      store::Memory& m = read->memory;
-      if (!m.id.empty()) {
-        const bool exists = TRY(store::memories::exists(db, m.id));
-        if (!batch_ids.insert(m.id).second || (exists && !overwrite)) {
-          ++counts.skipped;
-          continue;
-        }
-        TRY(store::memories::upsert(db, std::move(m)));
-      } else {
-        const bool exists = TRY(store::memories::same_text_exists(db, m.project, m.content));
-        if (exists || !batch_texts.insert(m.project + '\0' + m.content).second) {
-          ++counts.skipped;
-          continue;
-        }
-        TRY(store::memories::insert(db, std::move(m)));
-      }
-      ++counts.imported;
-      counts.normalized += read->normalized;
+Result<void> Importer::add(const nlohmann::json& item) {
+  auto read = memory_from_item(item, now_);
+  if (!read) {
+    ++counts_.errors;
+    return {};
+  }
+  store::Memory& m = read->memory;
+  // Earlier items are in the store already (same transaction): the store finds their texts.
+  if (!m.id.empty()) {
+    const bool exists = TRY(store::memories::exists(db_, m.id));
+    if (!ids_.insert(m.id).second || (exists && !overwrite_)) {
+      ++counts_.skipped;
+      return {};
     }
+    TRY(store::memories::upsert(db_, std::move(m)));
+  } else {
+    if (TRY(store::memories::same_text_exists(db_, m.project, m.content))) {
+      ++counts_.skipped;
+      return {};
+    }
+    TRY(store::memories::insert(db_, std::move(m)));
+  }
+  ++counts_.imported;
+  counts_.normalized += read->normalized;
+  return {};
+}
+
+Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite) {
+  Importer importer(db, overwrite);
+  TRY(db.write([&]() -> Result<void> {
+    for (const auto& item : items) TRY(importer.add(item));
     return {};
   }));
-  return counts;
+  return importer.counts();
 }
 
 }  // namespace vorlo::memory

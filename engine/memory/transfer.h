@@ -3,8 +3,10 @@
 // memories}, and an import of a list of memory objects (a file's list or pasted items).
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
+#include "core/ids.h"
 #include "store/db.h"
 #include "store/memories.h"
 
@@ -58,6 +60,24 @@ struct ImportItem {
 // another case as the known type and an unknown one as "note", the importance rounded into
 // 1..10. An error text when the item is not a usable memory.
 Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now);
+
+// Imports items one at a time, inside a write transaction the caller holds. Items with an id
+// keep it; overwrite replaces the record holding that id (an id given twice is taken once).
+// Items without an id are skipped when a record (or an earlier item) holds the same text in
+// the same project.
+class Importer {
+ public:
+  Importer(store::Db& db, bool overwrite) : db_(db), overwrite_(overwrite) {}
+  Result<void> add(const nlohmann::json& item);
+  const ImportCounts& counts() const { return counts_; }
+
+ private:
+  store::Db& db_;
+  bool overwrite_;
+  const std::string now_ = core::now_iso();
+  std::set<std::string> ids_;
+  ImportCounts counts_;
+};
 
 // Imports every item in one transaction. Items with an id keep it; overwrite replaces the
 // record holding that id. Items without an id are skipped when a record (or an earlier item)

@@ -33,4 +33,11 @@ Result<void> write_port(const std::filesystem::path& data_dir, int port) {
   return {};
 }
 
+void remove_own_port(const std::filesystem::path& data_dir, int port) {
+  auto announced = base::read_port_file(data_dir);
+  if (!announced || *announced != port) return;
+  std::error_code ignored;
+  std::filesystem::remove(base::port_file(data_dir), ignored);
+}
+
 }  // namespace vorlo::serve

@@ -15,5 +15,7 @@ inline constexpr size_t kTokenBytes = 32;  // 256 bits, written as 64 hex digits
 Result<std::string> ensure_token(const std::filesystem::path& data_dir);
 // Writes the port in one step, so no reader sees a part of it.
 Result<void> write_port(const std::filesystem::path& data_dir, int port);
+// Removes `port` when it still names this port (a later engine's stays).
+void remove_own_port(const std::filesystem::path& data_dir, int port);
 
 }  // namespace vorlo::serve

@@ -3,43 +3,41 @@
 #include <malloc.h>
 #include <signal.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <fstream>
-#include <thread>
 
 #include "core/data_dir.h"
 #include "core/log.h"
 #include "http/route_modules.h"
 #include "http/server.h"
 #include "serve/engine_files.h"
+#include "serve/engine_lock.h"
 #include "serve/memory_release.h"
+#include "serve/stop_watch.h"
 
 namespace vorlo::serve {
 
 namespace {
-constexpr auto kParentPollInterval = std::chrono::milliseconds(500);
 constexpr int kMallocArenas = 2;
-}  // namespace
 
-bool process_alive(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;  // no /proc: kill() said it exists
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+// What an engine that ends leaves: no `port` naming it, and the write-ahead log in the store.
+void leave_folder_tidy(const std::filesystem::path& data_dir, int port, store::Store& store) {
+  remove_own_port(data_dir, port);
+  if (auto r = store.checkpoint_log(); !r) core::log_line("journal non recopié : " + r.error());
 }
+}  // namespace
 
 int run_serve(const ServeOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   // Few malloc arenas: each HTTP thread would otherwise keep its own, and the memory with it.
-  ::mallopt(M_ARENA_MAX, kMallocArenas);  // NOLINT(concurrency-mt-unsafe): before any thread
+  ::mallopt(M_ARENA_MAX, kMallocArenas);     // NOLINT(concurrency-mt-unsafe): before any thread
+  StopWatch stop_watch(options.parent_pid);  // before any thread: they inherit its signal mask
   if (auto r = core::ensure_dir(options.data_dir); !r) {
     core::log_line(r.error());
+    return 1;
+  }
+  auto lock = EngineLock::take(options.data_dir);
+  if (!lock) {
+    core::log_line(lock.error());
     return 1;
   }
   // The token first: nothing answers before it is on disk.
@@ -73,29 +71,12 @@ int run_serve(const ServeOptions& options) {
   }
   core::log_line("à l'écoute sur 127.0.0.1:" + std::to_string(*port));
 
-  std::atomic<bool> done{false};
-  std::thread watch;
-  if (options.parent_pid) {
-    pid_t parent = *options.parent_pid;
-    watch = std::thread([&server, &done, parent] {
-      bool told = false;
-      while (!done) {
-        if (!process_alive(parent)) {
-          if (!told)
-            core::log_line("processus parent " + std::to_string(parent) + " terminé : arrêt");
-          told = true;
-          server.stop();  // repeated until listen() has returned
-        }
-        std::this_thread::sleep_for(kParentPollInterval);
-      }
-    });
-  }
+  stop_watch.start([&server] { server.stop(); });
   {
     MemoryRelease release(store->get());
     server.listen();
   }
-  done = true;
-  if (watch.joinable()) watch.join();
+  leave_folder_tidy(options.data_dir, *port, **store);
   return 0;
 }
 

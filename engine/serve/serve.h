@@ -12,10 +12,8 @@ struct ServeOptions {
   std::filesystem::path data_dir;
 };
 
-// `vorlo-core serve`: token, store, HTTP server, port file; returns the exit status.
+// `vorlo-core serve`: the folder's lock, token, store, HTTP server, port file, until a signal or
+// the parent's end; then the port file and the write-ahead log are tidied. The exit status.
 int run_serve(const ServeOptions& options);
-
-// True while a process with this id exists (a zombie counts as gone).
-bool process_alive(pid_t pid);
 
 }  // namespace vorlo::serve

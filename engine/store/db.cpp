@@ -102,6 +102,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Db db;
   db.db_.reset(raw);
+  db.file_ = file;
   if (rc != SQLITE_OK) {
     return fail("base « " + file.string() +
                 " » illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
@@ -118,6 +119,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
     TRY(enter_wal(db));
     for (const char* suffix : {"-wal", "-shm"}) base::make_private_file(file.string() + suffix);
   }
+  db.identity_ = identity_of(file);
   return db;
 }
 
@@ -154,6 +156,7 @@ Result<void> Db::write(const std::function<Result<void>()>& fn) {
   // Already inside a transaction: part of it (a failure rolls the whole of it back). No
   // savepoint, which would make the full-text index flush at every row.
   if (!sqlite3_get_autocommit(db_.get())) return fn();
+  if (!in_place()) return fail(moved_store_text(file_));
   if (auto r = exec("BEGIN IMMEDIATE"); !r) return r;
   auto r = fn();
   if (!r) {
@@ -171,6 +174,11 @@ int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get
 int Db::changes() const { return sqlite3_changes(db_.get()); }
 std::string Db::last_error() const { return sqlite3_errmsg(db_.get()); }
 int Db::last_error_code() const { return sqlite3_extended_errcode(db_.get()); }
+
+std::string moved_store_text(const std::filesystem::path& file) {
+  return "la base « " + file.string() +
+         " » n'est plus à sa place (dossier de données supprimé ou déplacé) : écriture refusée";
+}
 
 Result<int64_t> query_int(Db& db, std::string_view sql) {
   auto st = TRY(db.prepare(sql));

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/result.h"
+#include "store/file_identity.h"
 
 namespace vorlo::store {
 
@@ -82,7 +83,8 @@ class Db {
   Result<StmtLoan> cached(std::string_view sql);
   // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn fails), so that a writer
   // never loses a write to another process between its read and its write. Inside another
-  // write it is simply part of that transaction.
+  // write it is simply part of that transaction. Refused once the file is no longer at its
+  // path (its folder removed): the write would be lost with the file.
   Result<void> write(const std::function<Result<void>()>& fn);
   int64_t last_insert_rowid() const;
   int changes() const;
@@ -90,6 +92,8 @@ class Db {
   // The extended SQLite result code of the last failure (SQLITE_READONLY_DIRECTORY, ...).
   int last_error_code() const;
   sqlite3* handle() const { return db_.get(); }
+  // Whether the file opened is still the one at its path.
+  bool in_place() const { return still_at_path(file_, identity_); }
 
   static constexpr int kBusyTimeoutMs = 10000;
 
@@ -98,9 +102,14 @@ class Db {
     void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
   };
   std::unique_ptr<sqlite3, Close> db_;
+  std::filesystem::path file_;
+  std::optional<FileIdentity> identity_;
   // After db_, so the statements are finalized before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<Stmt>> cache_;
 };
+
+// The refusal of a write to a store file that is no longer at its path.
+std::string moved_store_text(const std::filesystem::path& file);
 
 // Runs a query returning one integer (0 when no row).
 Result<int64_t> query_int(Db& db, std::string_view sql);

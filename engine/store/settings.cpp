@@ -19,10 +19,13 @@ nlohmann::json get_or(Db& db, const std::string& key, nlohmann::json fallback) {
 }
 
 Result<void> set(Db& db, const std::string& key, const nlohmann::json& value) {
-  auto st =
-      TRY(db.prepare("INSERT INTO settings(key, value) VALUES (?1, ?2)"
-                     " ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-  return st.bind(1, key).bind(2, value.dump()).run();
+  // Through write(): refused, like every write, once the store file is gone from its path.
+  return db.write([&]() -> Result<void> {
+    auto st =
+        TRY(db.prepare("INSERT INTO settings(key, value) VALUES (?1, ?2)"
+                       " ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    return st.bind(1, key).bind(2, value.dump()).run();
+  });
 }
 
 bool english_ui(Db& db) { return get_or(db, kUiLang, "auto") == "en"; }

@@ -19,6 +19,7 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
     if (i == 0) TRY(migrate(db, schema_registry()));
     store->idle_.push_back({std::make_unique<Db>(std::move(db)), Clock::now(), true});
   }
+  store->identity_ = identity_of(store->file_);
   return store;
 }
 
@@ -73,6 +74,11 @@ size_t Store::release_idle_caches(std::chrono::milliseconds quiet, Clock::time_p
     idle.warm = false;
   }
   return released;
+}
+
+Result<void> Store::checkpoint_log() {
+  auto db = TRY(acquire());
+  return db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void Store::defer_checkpoints(int pages) {

@@ -42,6 +42,10 @@ class Store {
   Result<Lease> acquire(std::chrono::milliseconds wait = kAcquireWait);
 
   const std::filesystem::path& file() const { return file_; }
+  // Whether the file opened is still the one at its path (false once its folder is removed).
+  bool in_place() const { return still_at_path(file_, identity_); }
+  // Copies the write-ahead log into the store file and empties it (when no reader holds it).
+  Result<void> checkpoint_log();
 
   using Clock = std::chrono::steady_clock;
   // Gives back the page caches of the connections in the pool that nobody has used for `quiet`
@@ -63,6 +67,7 @@ class Store {
     bool warm = false;  // used since its cache was last given back
   };
   std::filesystem::path file_;
+  std::optional<FileIdentity> identity_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Idle> idle_;

@@ -51,10 +51,11 @@ class EngineProcess {
   struct Options {
     std::string allowed_origins;
     pid_t parent_pid = ::getpid();
+    bool wait_port = true;  // false: for an engine expected to stop before it listens
   };
   explicit EngineProcess(const std::filesystem::path& home) : EngineProcess(home, Options{}) {}
   EngineProcess(const std::filesystem::path& home, const Options& options) : home_(home) {
-    std::filesystem::remove(home / "port");
+    if (options.wait_port) std::filesystem::remove(home / "port");
     std::string exe = std::string(VORLO_BUILD_DIR) + "/vorlo-core";
     std::string env_home = "VORLO_HOME=" + home.string();
     std::string env_origins = "VORLO_ALLOWED_ORIGINS=" + options.allowed_origins;
@@ -78,6 +79,7 @@ class EngineProcess {
                                      0644);
     posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
+    if (!options.wait_port) return;
     vorlo::testing::wait_until([&] {
       auto text = read_all(home / "port");
       if (!text.empty()) port_ = std::stoi(text);
@@ -94,7 +96,8 @@ class EngineProcess {
       pid_ = -1;
     }
   }
-  // The exit status once it has ended by itself (waits up to timeout).
+  void signal(int sig) const { ::kill(pid_, sig); }
+  // The exit status once it has ended by itself (waits up to timeout); -1 when a signal ended it.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {

@@ -115,10 +115,10 @@ TEST(EngineApi, RequestTable) {
 TEST(EngineApi, BodyOverTheLimitIsRefused) {
   TempDir home;
   EngineProcess engine(home.path());
-  std::string huge = R"({"data":[],"pad":")" + std::string(65u * 1024 * 1024, 'x') + "\"}";
+  std::string huge = R"({"content":"x","pad":")" + std::string(65u * 1024 * 1024, 'x') + "\"}";
   auto h = engine.auth();
   h.emplace("Origin", "vorlo://localhost");
-  auto a = engine.call("POST", "/api/memory/import", huge, h);
+  auto a = engine.call("POST", "/api/memory/smart-store", huge, h);
   EXPECT_EQ(a.status, 413);
   EXPECT_TRUE(a.body["detail"].is_string());
   EXPECT_EQ(a.headers.find("Access-Control-Allow-Origin")->second, "vorlo://localhost");

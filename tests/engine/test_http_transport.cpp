@@ -81,7 +81,7 @@ TEST_F(EngineTransport, IdleAndSlowClientsDoNotStarveTheEngine) {
 
 // Over the body limit, whatever the framing: 413 with CORS, before the body is taken in.
 TEST_F(EngineTransport, BodiesOverTheLimitAreRefused) {
-  std::string head = "POST /api/memory/import HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth_lines() +
+  std::string head = "POST /api/memory/smart-store HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth_lines() +
                      "Content-Type: application/json\r\n";
   struct Case {
     const char* name;

@@ -137,12 +137,33 @@ TEST(ImportItems, ValuesAreMadeReadable) {
   }
 }
 
+TEST(ImportItems, NumericDatesAreReadAsSecondsOrMillisecondsSince1970) {
+  const std::string now = "2026-12-16T07:00:00.000Z";
+  const struct {
+    json value;
+    std::string created_at;
+  } cases[] = {
+      {1709374830, "2024-03-02T10:20:30.000Z"},    {1709374830123, "2024-03-02T10:20:30.123Z"},
+      {1709374830.25, "2024-03-02T10:20:30.250Z"}, {0, "1970-01-01T00:00:00.000Z"},
+      {-86400, "1969-12-31T00:00:00.000Z"},        {99999999999, "5138-11-16T09:46:39.000Z"},
+      {100000000000, "1973-03-03T09:46:40.000Z"},  {1e300, now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    auto read = memory_from_item({{"content", "c"}, {"created_at", c.value}}, now);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->memory.created_at, c.created_at);
+    EXPECT_TRUE(read->normalized);
+  }
+}
+
 TEST(ImportItems, ValuesOfTheWrongKindStayErrors) {
   const json items[] = {
-      {{"content", "c"}, {"created_at", 1709374830}},
+      {{"content", "c"}, {"created_at", true}},
       {{"content", "c"}, {"type", 3}},
       {{"content", "c"}, {"importance", "high"}},
       {{"content", "c"}, {"tags", "a,b"}},
+      {{"content", "c"}, {"tags", {"a", 3}}},
       {{"content", "c"}, {"id", 1.5}},
       {{"content", 12}},
       "not an object",

@@ -235,7 +235,7 @@ TEST_F(MemoryApi, ImportNormalisesDatesTypesAndImportanceAndCountsThem) {
        "type": "weirdtype"},
       {"id": "capitals", "content": "à faire", "type": "TODO", "importance": 42,
        "created_at": "2024-03-01T00:00:00.000Z"},
-      {"id": "wrong kind", "content": "x", "created_at": 20240302}
+      {"id": "wrong kind", "content": "x", "created_at": [2024, 3, 2]}
   ])"),
                        false);
   EXPECT_EQ(counts, (json{{"imported", 5}, {"skipped", 0}, {"errors", 1}, {"normalized", 4}}));

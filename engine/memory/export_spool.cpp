@@ -1,0 +1,106 @@
+#include "memory/export_spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/os_error.h"
+
+namespace vorlo::memory {
+namespace {
+
+// A file with no name (gone with its last descriptor, even after a crash), else a named one
+// removed at once.
+Result<int> unnamed_file(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = (dir / ".export-XXXXXX").string();
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail("fichier d'export impossible à créer : " + base::os_error_text(errno));
+  ::unlink(name.c_str());
+  return fd;
+}
+
+bool write_at(int fd, std::string_view bytes, size_t offset) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ExportSpool>> ExportSpool::start(const std::filesystem::path& store_file,
+                                                        const std::filesystem::path& spool_dir,
+                                                        const ExportQuery& q) {
+  auto db =
+      std::make_unique<store::Db>(TRY(store::Db::open(store_file, store::Db::Access::ReadOnly)));
+  auto cursor = TRY(ExportCursor::open(*db, q));
+  const int fd = TRY(unnamed_file(spool_dir));
+  std::unique_ptr<ExportSpool> spool(new ExportSpool(fd, std::move(db), std::move(cursor)));
+  spool->writer_ = std::thread([s = spool.get()] { s->write_all(); });
+  return spool;
+}
+
+ExportSpool::~ExportSpool() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  writer_.join();
+  ::close(fd_);
+}
+
+void ExportSpool::write_all() {
+  std::string part;
+  size_t offset = 0;
+  for (bool more = true; more;) {
+    part.clear();
+    auto r = cursor_->next(part);
+    std::string error;
+    if (!r)
+      error = r.error();
+    else if (!write_at(fd_, part, offset))
+      error = "fichier d'export non écrit : " + base::os_error_text(errno);
+    more = r && *r && error.empty();
+    offset += part.size();
+    std::lock_guard lock(mu_);
+    if (error.empty()) written_ = offset;
+    error_ = error;
+    finished_ = !more;
+    cv_.notify_all();
+    if (stop_) break;
+  }
+  cursor_.reset();  // the snapshot ends, then the connection closes
+  db_.reset();
+}
+
+Result<bool> ExportSpool::next(std::string& out) {
+  size_t until = 0;
+  {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return written_ > read_ || finished_; });
+    if (!error_.empty()) return fail(error_);
+    until = std::min(written_, read_ + kPart);
+  }
+  const size_t start = out.size();
+  out.resize(start + (until - read_));
+  size_t done = 0;
+  while (read_ + done < until) {
+    ssize_t n = ::pread(fd_, out.data() + start + done, until - read_ - done,
+                        static_cast<off_t>(read_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("fichier d'export illisible : " + base::os_error_text(errno));
+    done += static_cast<size_t>(n);
+  }
+  read_ = until;
+  std::lock_guard lock(mu_);
+  return !(finished_ && read_ == written_);
+}
+
+}  // namespace vorlo::memory
