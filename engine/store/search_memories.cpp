@@ -8,7 +8,7 @@
 #include "store/search_rank.h"
 #include "store/search_terms.h"
 #include "store/search_tokenizer.h"
-#include "store/search_typos.h"
+#include "store/search_vocabulary.h"
 
 namespace vorlo::store::memories {
 namespace {
@@ -17,8 +17,10 @@ namespace {
 // estimated from the span of records they cover: exact for rare words, close for common ones
 // (whose weights are small), and never a walk through every match.
 constexpr int kSampledMatches = 300;
-// Words of the vocabulary that stand for a word found nowhere.
+// Words of the vocabulary one edit from a word found nowhere that stand for it.
 constexpr size_t kTypoNeighbours = 3;
+// Past this many longer words, a prefix is left to the index to expand.
+constexpr size_t kMaxForms = 16;
 
 struct Index {
   int64_t rows = 0;    // records, archived ones included: all are in the index
@@ -47,25 +49,40 @@ Result<void> prepare_search(Db& db) {
   return {};
 }
 
+// The phrases that stand for a word found nowhere: the longer words it begins (listed from the
+// vocabulary, or past kMaxForms of them as a prefix for the index to expand) and the words one
+// edit from it.
+Result<std::vector<std::string>> loose_phrases(Db& db, const std::string& text) {
+  std::vector<std::string> out;
+  auto folded = TRY(folded_words(db.handle(), text));
+  if (folded.size() != 1) return std::vector<std::string>{fts_phrase(text) + "*"};
+  const std::string& word = folded[0];
+  if (auto longer = TRY(words_beginning(db, word, kMaxForms)))
+    for (const auto& w : *longer) out.push_back(fts_phrase(w));
+  else
+    out.push_back(fts_phrase(word) + "*");
+  for (const auto& near : TRY(typo_neighbours(db, word, kTypoNeighbours)))
+    out.push_back(fts_phrase(near));
+  return out;
+}
+
 // The query's words with their phrases and weights, lightest first; words found nowhere are
-// left out. A word found nowhere as written (one being typed, or a typo) stands for the longer
-// words it begins, when three characters or more, and for the vocabulary's words one edit
-// from it; function words never do.
+// left out. A word found nowhere as written stands for loose_phrases() when it is the last
+// (the word being typed: three characters or more) or has four characters or more (a typo);
+// function words never do.
 Result<std::vector<SearchWord>> weighed_words(Db& db, const Index& index,
                                               const SearchTerms& terms) {
   std::vector<SearchWord> words;
-  for (const auto& text : terms.words) {
+  for (size_t i = 0; i < terms.words.size(); ++i) {
+    const auto& text = terms.words[i];
     SearchWord w{{fts_phrase(text)}, 0};
     int64_t n = TRY(matches(db, index, w.phrases[0]));
-    if (n == 0 && !terms.function_words_only && text.size() >= 3) {
-      w.phrases = {fts_phrase(text) + "*"};
-      auto folded = TRY(folded_words(db.handle(), text));
-      if (folded.size() == 1)
-        for (const auto& near : TRY(typo_neighbours(db, folded[0], kTypoNeighbours)))
-          w.phrases.push_back(fts_phrase(near));
+    const bool last = i + 1 == terms.words.size();
+    if (n == 0 && !terms.function_words_only && text.size() >= (last ? 3u : 4u)) {
+      w.phrases = TRY(loose_phrases(db, text));
       std::string any;
       for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
-      n = TRY(matches(db, index, any));
+      n = any.empty() ? 0 : TRY(matches(db, index, any));
     }
     if (n == 0) continue;
     w.weight = inverse_document_frequency(index.rows, n);
@@ -91,9 +108,26 @@ Result<bool> eligible(Db& db, int64_t seq, const std::string& project) {
   return st->integer(0) == 0 && (project.empty() || st->text(1) == project);
 }
 
+// The newest `limit` records holding every word, when there are that many; else none.
+Result<std::vector<Hit>> holding_every_word(Db& db, const std::vector<SearchWord>& words,
+                                            const SearchQuery& q) {
+  std::vector<Hit> out;
+  if (words.size() < 2) return out;
+  auto st =
+      TRY(db.cached("SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1"
+                    " ORDER BY rowid DESC"));
+  st->bind(1, every_word_match(words, q.project));
+  const double all = score(words, ~uint64_t{0});
+  while (out.size() < static_cast<size_t>(q.limit) && TRY(st->next()))
+    if (TRY(eligible(db, st->integer(0), q.project))) out.push_back({all, st->integer(0)});
+  if (out.size() < static_cast<size_t>(q.limit)) out.clear();
+  return out;
+}
+
 // The best `limit` records by score, then newest (store/search_plan.h), best first.
 Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q) {
   const auto k = static_cast<size_t>(q.limit);
+  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
   std::vector<Hit> kept;  // a heap, the worst on top
   int64_t below = std::numeric_limits<int64_t>::max();
   auto light = [&] { return kept.size() < k ? 0 : light_words(words, kept.front().score); };

@@ -44,6 +44,16 @@ WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
   return out;
 }
 
+std::string every_word_match(const std::vector<SearchWord>& words, const std::string& project) {
+  std::string out;
+  for (const auto& w : words) {
+    std::string any;
+    for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
+    out += (out.empty() ? "(" : " AND (") + any + ")";
+  }
+  return out + (project.empty() ? "" : project_scope(project));
+}
+
 uint64_t held_words(const WordsMatch& m, uint64_t held_phrases) {
   uint64_t out = 0;
   for (size_t p = 0; p < m.phrase_word.size() && p < 64; ++p)

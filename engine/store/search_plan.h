@@ -34,6 +34,10 @@ struct WordsMatch {
 WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
                        const std::string& project);
 
+// Records holding every word, in the project's tokens when one is given. When `limit` of them
+// are in the reply's scope they are the reply: no record scores more, and they are the newest.
+std::string every_word_match(const std::vector<SearchWord>& words, const std::string& project);
+
 // The words a record holds, as bits, from the phrases it holds (vorlo_matched).
 uint64_t held_words(const WordsMatch& m, uint64_t held_phrases);
 // The score of a record holding those words: their weights added lightest first.

@@ -135,24 +135,23 @@ Result<void> register_search_tokenizer(sqlite3* db) {
 }
 
 Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text) {
-  auto* api = TRY(fts5_api_of(db));
-  void* context = nullptr;
-  fts5_tokenizer tokenizer{};
-  if (api->xFindTokenizer(api, kSearchTokenizer, &context, &tokenizer) != SQLITE_OK)
-    return fail("tokenizer vorlo_words indisponible");
-  const char* args[] = {"words"};
-  Fts5Tokenizer* t = nullptr;
-  if (tokenizer.xCreate(context, args, 1, &t) != SQLITE_OK)
-    return fail("tokenizer vorlo_words indisponible");
+  // One instance per thread: creating the stemmers costs more than a record's words.
+  thread_local std::unique_ptr<Instance> words;
+  if (!words) {
+    const char* args[] = {"words"};
+    Fts5Tokenizer* t = nullptr;
+    if (create(TRY(fts5_api_of(db)), args, 1, &t) != SQLITE_OK)
+      return fail("tokenizer vorlo_words indisponible");
+    words.reset(reinterpret_cast<Instance*>(t));
+  }
   std::vector<std::string> out;
-  int rc = tokenizer.xTokenize(t, &out, FTS5_TOKENIZE_DOCUMENT, text.data(),
-                               static_cast<int>(text.size()),
-                               [](void* words, int, const char* token, int size, int, int) {
-                                 static_cast<std::vector<std::string>*>(words)->emplace_back(
-                                     token, static_cast<size_t>(size));
-                                 return SQLITE_OK;
-                               });
-  tokenizer.xDelete(t);
+  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(words.get()), &out, FTS5_TOKENIZE_DOCUMENT,
+                    text.data(), static_cast<int>(text.size()),
+                    [](void* found, int, const char* token, int size, int, int) {
+                      static_cast<std::vector<std::string>*>(found)->emplace_back(
+                          token, static_cast<size_t>(size));
+                      return SQLITE_OK;
+                    });
   if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
   return out;
 }

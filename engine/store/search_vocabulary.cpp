@@ -1,4 +1,4 @@
-#include "store/search_typos.h"
+#include "store/search_vocabulary.h"
 
 #include <algorithm>
 
@@ -21,6 +21,19 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
   if (a.substr(i + 1) == b.substr(i + 1)) return true;  // changed
   return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
          a.substr(i + 2) == b.substr(i + 2);  // swapped
+}
+
+Result<std::optional<std::vector<std::string>>> words_beginning(Db& db, const std::string& word,
+                                                                size_t max) {
+  // Past every word that begins with it: no byte of UTF-8 text is 0xFF.
+  auto st =
+      TRY(db.cached("SELECT word FROM search_words WHERE word > ?1 AND word < ?1 || x'FF'"
+                    " LIMIT ?2"));
+  st->bind(1, word).bind(2, static_cast<int64_t>(max) + 1);
+  std::vector<std::string> out;
+  while (TRY(st->next())) out.push_back(st->text(0));
+  if (out.size() > max) return std::optional<std::vector<std::string>>{};
+  return std::optional{out};
 }
 
 Result<std::vector<std::string>> typo_neighbours(Db& db, const std::string& word, size_t max) {
