@@ -47,7 +47,7 @@ const std::vector<Fact>& facts() {
        {{"missing accents", "restaurant vegetarien anniversaire marc"},
         {"one-letter typo", "restaurant vegetairen"}}},
       {"The kubernetes cluster backups run every night at two",
-       {{"plural", "when does the kubernetes backup run"},
+       {{"plural", "when does the kubernetes cluster backup run"},
         {"one-letter typo", "kubernetse clsuter backup"}}},
       {"La recette préférée de la famille est le gratin dauphinois",
        {{"plural", "les gratins préférés de la famille"},

@@ -26,6 +26,7 @@
 #include "bench/bench_corpus.h"
 #include "bench/bench_engine.h"
 #include "bench/bench_relevance.h"
+#include "store/search_memories.h"
 #include "store/store.h"
 
 namespace {
@@ -114,12 +115,13 @@ std::string search_body(const std::string& q) {
   return json{{"query", q}, {"project", nullptr}, {"limit", 20}}.dump();
 }
 
-// The same queries straight to the index, each prepared, stepped and finalized.
+// The same queries straight to the index, each prepared, stepped and finalized, then through
+// memories::search in this process (the engine's work without the HTTP exchange).
 void measure_bare(const fs::path& home, const vorlo::bench::QueryClass& cls) {
   auto db =
       vorlo::store::Db::open(vorlo::store::store_file(home), vorlo::store::Db::Access::ReadOnly);
   if (!db) return;
-  std::vector<double> ms;
+  std::vector<double> bare, in_process;
   for (int round = 0; round < kRounds; ++round)
     for (const auto& q : cls.queries)
       for (int rep = 0; rep < 2; ++rep) {
@@ -131,9 +133,13 @@ void measure_bare(const fs::path& home, const vorlo::bench::QueryClass& cls) {
         st->bind(1, "\"" + q + "\"");
         while (st->next().value_or(false)) {
         }
-        ms.push_back(since_ms(t0));
+        bare.push_back(since_ms(t0));
+        t0 = Clock::now();
+        if (!vorlo::store::memories::search(*db, {.text = q, .project = "", .limit = 8})) return;
+        in_process.push_back(since_ms(t0));
       }
-  report("  bare FTS5 query, same words", ms);
+  report("  bare FTS5 query, same words", bare);
+  report("  memories::search in process", in_process);
 }
 
 bool facts_are_oldest(const fs::path& home) {
@@ -151,6 +157,10 @@ void measure_searches(EngineProcess& e, const fs::path& home, Corpus& corpus) {
   // The first pass meets cold connections and pages; it is reported on its own line so that
   // the figures per class are of a running engine.
   auto classes = vorlo::bench::query_classes(corpus);
+  std::vector<double> floor;
+  for (int i = 0; i < 10 * kRounds; ++i)
+    floor.push_back(e.post("/api/memory/search", search_body(" ")));
+  report("search of no word (the HTTP exchange)", floor);
   std::vector<double> first;
   for (const auto& cls : classes)
     for (const auto& q : cls.queries) first.push_back(e.post("/api/memory/search", search_body(q)));

@@ -161,9 +161,14 @@ Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q) {
   auto terms = search_terms(q.text);
   if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
   TRY(prepare_search(db));
-  const auto totals = TRY(counts(db));
-  const Index index{totals.total + totals.archived,
-                    TRY(query_int(db, "SELECT max(seq) FROM memories"))};
+  Index index;
+  {
+    auto st =
+        TRY(db.cached("SELECT (SELECT coalesce(sum(n), 0) FROM memory_totals),"
+                      " (SELECT coalesce(max(seq), 0) FROM memories)"));
+    TRY(st->next());
+    index = {st->integer(0), st->integer(1)};
+  }
   const auto words = TRY(weighed_words(db, index, terms));
   std::vector<Memory> out;
   if (words.empty()) return out;

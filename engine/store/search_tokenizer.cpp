@@ -92,8 +92,9 @@ int create(void* api_ptr, const char** args, int nargs, Fts5Tokenizer** out) {
   if (rc != SQLITE_OK) return rc;
   const char* keep[] = {"remove_diacritics", "0"};
   const char* remove[] = {"remove_diacritics", "2"};
-  if ((rc = in->unicode.xCreate(context, keep, 2, &in->plain)) != SQLITE_OK) return rc;
-  if ((rc = in->unicode.xCreate(context, remove, 2, &in->fold)) != SQLITE_OK) return rc;
+  rc = in->unicode.xCreate(context, keep, 2, &in->plain);
+  if (rc == SQLITE_OK) rc = in->unicode.xCreate(context, remove, 2, &in->fold);
+  if (rc != SQLITE_OK) return rc;
   in->french = sb_stemmer_new("french", "UTF_8");
   in->english = sb_stemmer_new("english", "UTF_8");
   if (!in->french || !in->english) return SQLITE_NOMEM;
