@@ -158,6 +158,7 @@ void measure_searches(EngineProcess& e, const fs::path& home, Corpus& corpus) {
   // the figures per class are of a running engine.
   auto classes = vorlo::bench::query_classes(corpus);
   std::vector<double> floor;
+  floor.reserve(10 * kRounds);
   for (int i = 0; i < 10 * kRounds; ++i)
     floor.push_back(e.post("/api/memory/search", search_body(" ")));
   report("search of no word (the HTTP exchange)", floor);
