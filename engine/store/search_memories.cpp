@@ -27,14 +27,17 @@ struct Index {
   int64_t newest = 0;  // the highest seq
 };
 
-Result<int64_t> matches(Db& db, const Index& index, const std::string& match) {
+// `sample` 1 only tells whether the word is found: the weight of a query's only word ranks
+// nothing (every record holding it scores the same).
+Result<int64_t> matches(Db& db, const Index& index, const std::string& match,
+                        int64_t sample = kSampledMatches) {
   auto st =
       TRY(db.cached("SELECT count(*), min(r) FROM (SELECT rowid AS r FROM memories_fts"
                     " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?2)"));
   // An aggregate always gives one row.
-  TRY(st->bind(1, match).bind(2, kSampledMatches).next());
+  TRY(st->bind(1, match).bind(2, sample).next());
   int64_t n = st->integer(0);
-  if (n < kSampledMatches) return n;
+  if (n < sample || sample < kSampledMatches) return n;
   int64_t span = std::max<int64_t>(1, index.newest - st->integer(1) + 1);
   return std::min(index.rows, n * index.rows / span);
 }
@@ -73,16 +76,17 @@ Result<std::vector<std::string>> loose_phrases(Db& db, const std::string& text) 
 Result<std::vector<SearchWord>> weighed_words(Db& db, const Index& index,
                                               const SearchTerms& terms) {
   std::vector<SearchWord> words;
+  const int64_t sample = terms.words.size() == 1 ? 1 : kSampledMatches;
   for (size_t i = 0; i < terms.words.size(); ++i) {
     const auto& text = terms.words[i];
     SearchWord w{{fts_phrase(text)}, 0};
-    int64_t n = TRY(matches(db, index, w.phrases[0]));
+    int64_t n = TRY(matches(db, index, w.phrases[0], sample));
     const bool last = i + 1 == terms.words.size();
     if (n == 0 && !terms.function_words_only && text.size() >= (last ? 3u : 4u)) {
       w.phrases = TRY(loose_phrases(db, text));
       std::string any;
       for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
-      n = any.empty() ? 0 : TRY(matches(db, index, any));
+      n = any.empty() ? 0 : TRY(matches(db, index, any, sample));
     }
     if (n == 0) continue;
     w.weight = inverse_document_frequency(index.rows, n);
