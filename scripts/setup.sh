@@ -8,6 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libsqlite3-dev libcpp-httplib-dev libboost-dev zlib1g-dev nlohmann-json3-dev libssl-dev
   libbrotli-dev
+  libstemmer-dev
   libgtest-dev libgmock-dev
   clang-format-14 clang-tidy-16
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core

@@ -6,7 +6,10 @@
 // program fails when one is not 200. VORLO_BENCH_HOME names a data folder to keep between runs:
 // its seeded memories are reused and only the missing ones are added. VORLO_BENCH_ENGINE names
 // another vorlo-core to measure (an older build, for a before/after). VORLO_BENCH_ONLY=search
-// measures the searches alone.
+// measures the searches alone. A fresh store starts with the facts of the relevance benchmark
+// (bench_relevance.h), its oldest memories; its figures follow the searches'. Beside the rare and
+// absent words, the same queries as bare FTS5 queries in this process (prepared, stepped and
+// finalized) on the same store.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 
 #include "bench/bench_corpus.h"
 #include "bench/bench_engine.h"
+#include "bench/bench_relevance.h"
+#include "store/search_memories.h"
 #include "store/store.h"
 
 namespace {
@@ -80,6 +85,12 @@ bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
   // A large page cache: the indexes of a million rows are written in random order.
   (void)(*db)->exec("PRAGMA cache_size=-524288");
   auto t0 = Clock::now();
+  if (from == 0)
+    for (const auto& fact : vorlo::bench::relevance_facts())
+      if (auto m = vorlo::store::memories::insert(*db, fact); !m) {
+        std::fprintf(stderr, "seed: %s\n", m.error().c_str());
+        return false;
+      }
   constexpr int kBatch = 50000;
   for (int start = from; start < to; start += kBatch) {
     auto r = (*db)->write([&]() -> vorlo::Result<void> {
@@ -104,10 +115,53 @@ std::string search_body(const std::string& q) {
   return json{{"query", q}, {"project", nullptr}, {"limit", 20}}.dump();
 }
 
-void measure_searches(EngineProcess& e, Corpus& corpus) {
+// The same queries straight to the index, each prepared, stepped and finalized, then through
+// memories::search in this process (the engine's work without the HTTP exchange).
+void measure_bare(const fs::path& home, const vorlo::bench::QueryClass& cls) {
+  auto db =
+      vorlo::store::Db::open(vorlo::store::store_file(home), vorlo::store::Db::Access::ReadOnly);
+  if (!db) return;
+  std::vector<double> bare, in_process;
+  for (int round = 0; round < kRounds; ++round)
+    for (const auto& q : cls.queries)
+      for (int rep = 0; rep < 2; ++rep) {
+        auto t0 = Clock::now();
+        auto st = db->prepare(
+            "SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT "
+            "20");
+        if (!st) return;
+        st->bind(1, "\"" + q + "\"");
+        while (st->next().value_or(false)) {
+        }
+        bare.push_back(since_ms(t0));
+        t0 = Clock::now();
+        if (!vorlo::store::memories::search(*db, {.text = q, .project = "", .limit = 8})) return;
+        in_process.push_back(since_ms(t0));
+      }
+  report("  bare FTS5 query, same words", bare);
+  report("  memories::search in process", in_process);
+}
+
+bool facts_are_oldest(const fs::path& home) {
+  auto db =
+      vorlo::store::Db::open(vorlo::store::store_file(home), vorlo::store::Db::Access::ReadOnly);
+  if (!db) return false;
+  auto newest_fact =
+      vorlo::store::query_int(*db, "SELECT max(seq) FROM memories WHERE id GLOB 'fact-*'");
+  auto oldest_other =
+      vorlo::store::query_int(*db, "SELECT min(seq) FROM memories WHERE id NOT GLOB 'fact-*'");
+  return newest_fact && oldest_other && *newest_fact > 0 && *newest_fact < *oldest_other;
+}
+
+void measure_searches(EngineProcess& e, const fs::path& home, Corpus& corpus) {
   // The first pass meets cold connections and pages; it is reported on its own line so that
   // the figures per class are of a running engine.
   auto classes = vorlo::bench::query_classes(corpus);
+  std::vector<double> floor;
+  floor.reserve(10 * kRounds);
+  for (int i = 0; i < 10 * kRounds; ++i)
+    floor.push_back(e.post("/api/memory/search", search_body(" ")));
+  report("search of no word (the HTTP exchange)", floor);
   std::vector<double> first;
   for (const auto& cls : classes)
     for (const auto& q : cls.queries) first.push_back(e.post("/api/memory/search", search_body(q)));
@@ -127,7 +181,12 @@ void measure_searches(EngineProcess& e, Corpus& corpus) {
     std::snprintf(label, sizeof label, "search: %s (%.1f found)", cls.name.c_str(),
                   static_cast<double>(found) / static_cast<double>(ms.size()));
     report(label, ms);
+    if (cls.name == "a rare word" || cls.name == "an absent word") measure_bare(home, cls);
   }
+  if (facts_are_oldest(home))
+    vorlo::bench::measure_relevance(e);
+  else
+    std::printf("  relevance: the store's oldest memories are not the facts (seed a new store)\n");
 }
 
 void measure_export(EngineProcess& e, int rounds) {
@@ -156,7 +215,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::printf("  %-34s %ld kB\n", "idle RSS", e.rss_kb());
   if (gSearchOnly) {
-    measure_searches(e, corpus);
+    measure_searches(e, home, corpus);
     return;
   }
 
@@ -178,7 +237,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   report("smart-store", store);
   report("list (limit 100)", list);
   report("graph (limit 1000)", graph);
-  measure_searches(e, corpus);
+  measure_searches(e, home, corpus);
 
   json items = json::array();
   static int imported = 0;

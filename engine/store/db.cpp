@@ -4,6 +4,7 @@
 
 #include "base/private_files.h"
 #include "base/utf8.h"
+#include "store/search_tokenizer.h"
 
 namespace vorlo::store {
 namespace {
@@ -109,6 +110,8 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
+  // The full-text index reads and writes through it: before any statement.
+  TRY(register_search_tokenizer(raw));
   // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
   std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";

@@ -5,6 +5,7 @@
 
 #include "core/ids.h"
 #include "core/json_read.h"
+#include "store/search_index.h"
 
 namespace vorlo::store {
 
@@ -94,6 +95,7 @@ Result<void> insert_row(Db& db, const Memory& m) {
   auto fts = TRY(
       db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)"));
   TRY(fts->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project).run());
+  TRY(add_search_words(db, m.content, tags, m.project));
   return write_tags(db, seq, m.tags);
 }
 
@@ -115,9 +117,11 @@ Result<Memory> upsert(Db& db, Memory m) {
         TRY(db.cached("UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
                       " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1"));
     st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
-    st->bind(5, m.importance).bind(6, nlohmann::json(m.tags).dump()).bind(7, m.created_at);
+    const std::string tags = nlohmann::json(m.tags).dump();
+    st->bind(5, m.importance).bind(6, tags).bind(7, m.created_at);
     st->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
     TRY(st->run());
+    TRY(add_search_words(db, m.content, tags, m.project));
     return write_tags(db, seq, m.tags);
   }));
   return m;

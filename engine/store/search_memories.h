@@ -13,8 +13,9 @@ struct SearchQuery {
   int limit = 20;
 };
 // Full-text search, best match first; archived records are left out. The query is read as
-// search_terms() says (bounded, function words left out); records holding every word come
-// first, then records holding any of them.
+// search_terms() says (bounded, function words left out), each word standing for its French and
+// English forms (store/search_tokenizer.h); records are ranked as store/search_plan.h says,
+// over every record that holds a word.
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q);
 
 }  // namespace vorlo::store::memories

@@ -22,88 +22,57 @@ std::string project_scope(const std::string& project) {
   return has_word ? " AND project : " + fts_phrase(project) : "";
 }
 
-// One stage: the words joined by op, each exact or, with longer, as its forms. Empty when a word
-// can find nothing and op is AND; with OR such a word is left out.
-SearchStage stage(const std::vector<SearchWord>& words, const char* op, bool longer) {
-  SearchStage out;
-  bool any = std::string(op) == " OR ";
-  for (const auto& w : words) {
-    std::string part;
-    if (!longer || !w.prefix) {
-      part = w.exact;
-      out.idfs.push_back(w.idf);
-    } else if (w.forms.empty()) {
-      if (!any) return {};
-      continue;
-    } else {
-      for (const auto& f : w.forms) {
-        part += (part.empty() ? "" : " OR ") + f;
-        out.idfs.push_back(w.forms_idf);
-      }
-      if (w.forms.size() > 1) part.insert(0, "(").append(")");
+std::string any_of(const std::vector<SearchWord>& words, size_t from,
+                   std::vector<int>* phrase_word) {
+  std::string out;
+  for (size_t i = from; i < words.size(); ++i)
+    for (const auto& p : words[i].phrases) {
+      out += (out.empty() ? "" : " OR ") + p;
+      if (phrase_word) phrase_word->push_back(static_cast<int>(i));
     }
-    if (!out.match.empty()) out.match += op;
-    out.match += part;
-  }
   return out;
 }
 
 }  // namespace
 
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
-                                       const SearchScope& shape, const std::string& project) {
-  std::vector<SearchStage> out;
-  if (words.empty()) return out;
-  std::string scope = project.empty() ? "" : project_scope(project);
-  auto add = [&](SearchStage s) {
-    if (s.match.empty()) return;
-    s.match = "(" + s.match + ")" + scope;
-    for (const auto& earlier : out)
-      if (earlier.match == s.match) return;
-    out.push_back(std::move(s));
-  };
-  add(stage(words, " AND ", false));
-  add(stage(words, " AND ", true));
-  std::vector<SearchWord> found;
-  for (const auto& w : words)
-    if (w.prefix ? !w.forms.empty() : w.matches > 0) found.push_back(w);
-  if (found.size() > 1 && found.size() < words.size()) {
-    // Walking far back for records that hold several common words costs more than it finds.
-    int64_t rarest = -1;
-    for (const auto& w : found) {
-      int64_t n = w.prefix ? w.forms_matches : w.matches;
-      if (n >= 0 && (rarest < 0 || n < rarest)) rarest = n;
-    }
-    auto s = stage(found, " AND ", true);
-    if (shape.walk > 0 && rarest > shape.walk)
-      s.floor = std::max<int64_t>(0, shape.newest - shape.walk * shape.rows / rarest);
-    add(std::move(s));
-  }
-  if (words.size() > 1) {
-    // Records holding one of the rarest words, as many as the window holds all of, ranked on
-    // every word: the phrases of the narrowing part weigh nothing.
-    std::vector<SearchWord> rare;
-    for (const auto& w : words)
-      if (w.matches > 0) rare.push_back(w);
-    std::stable_sort(rare.begin(), rare.end(), [](const SearchWord& a, const SearchWord& b) {
-      return a.matches < b.matches;
-    });
-    const size_t present = rare.size();
-    int64_t held = 0;
-    size_t n = 0;
-    while (n < rare.size() && held + rare[n].matches <= shape.window) held += rare[n++].matches;
-    rare.resize(n);
-    if (!rare.empty() && rare.size() < present) {
-      auto narrow = stage(rare, " OR ", false), any = stage(words, " OR ", false);
-      SearchStage s{"(" + narrow.match + ") AND (" + any.match + ")",
-                    std::vector<double>(narrow.idfs.size(), 0.0)};
-      s.idfs.insert(s.idfs.end(), any.idfs.begin(), any.idfs.end());
-      add(std::move(s));
-    }
-    add(stage(words, " OR ", false));
-    add(stage(words, " OR ", true));
-  }
+WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
+                       const std::string& project) {
+  WordsMatch out;
+  out.match = "(" + any_of(words, 0, &out.phrase_word) + ")";
+  if (from > 0) out.match += " AND (" + any_of(words, from, nullptr) + ")";
+  out.match += project.empty() ? "" : project_scope(project);
   return out;
+}
+
+std::string every_word_match(const std::vector<SearchWord>& words, const std::string& project) {
+  std::string out;
+  for (const auto& w : words) {
+    std::string any;
+    for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
+    out += (out.empty() ? "(" : " AND (") + any + ")";
+  }
+  return out + (project.empty() ? "" : project_scope(project));
+}
+
+uint64_t held_words(const WordsMatch& m, uint64_t held_phrases) {
+  uint64_t out = 0;
+  for (size_t p = 0; p < m.phrase_word.size() && p < 64; ++p)
+    if (held_phrases >> p & 1) out |= uint64_t{1} << m.phrase_word[p];
+  return out;
+}
+
+double score(const std::vector<SearchWord>& words, uint64_t held) {
+  double s = 0;
+  for (size_t i = 0; i < words.size() && i < 64; ++i)
+    if (held >> i & 1) s += words[i].weight;
+  return s;
+}
+
+size_t light_words(const std::vector<SearchWord>& words, double threshold) {
+  double sum = 0;
+  size_t n = 0;
+  while (n < words.size() && sum + words[n].weight <= threshold) sum += words[n++].weight;
+  return n;
 }
 
 }  // namespace vorlo::store

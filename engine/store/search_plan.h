@@ -1,51 +1,48 @@
 #pragma once
-// The full-text queries a search runs, in order, until it has enough: every word as written,
-// the same with words also standing for the longer words they begin, every word found at all
-// (a word found nowhere, a typo, leaves the others together), any of the rare words (so
-// that the newest matches of common words do not crowd them out), any word as written, the
-// same with the longer words. A stage that would repeat an earlier one, or that can find
-// nothing, is left out. Every text is quoted, so no query text is read as FTS5 syntax.
+// The ranking of a search and the full-text expressions that find its candidates.
+//
+// A record's score is the sum of the weights of the query words it holds (in any column and in
+// any of a word's forms: store/search_tokenizer.h); a word's weight is its inverse document
+// frequency (store/search_rank.h), so rare words count most. Of two records with the same
+// score, the newer (higher seq) comes first. The reply is the best `limit` records by that
+// order over every record that holds a word, found without reading them all (MaxScore): with
+// the words sorted by weight, once `limit` records are kept, the lightest words whose weights
+// add up to no more than the last kept score cannot lift a record into the reply by
+// themselves, so only records holding one of the heavier words are read further, newest first,
+// and the search ends when none is left or no word is heavy enough.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vorlo::store {
 
-// A word of the query as the stages look for it.
 struct SearchWord {
-  std::string exact;    // the word as an FTS5 phrase
-  double idf = 0;       // of the exact word
-  int64_t matches = 0;  // records holding the exact word (estimated when common)
-  // Whether the word also stands for the longer words it begins, and then the phrases that find
-  // them all (the index terms it begins, itself included when indexed; none: nothing begins
-  // with it) with the frequency of any of them.
-  bool prefix = false;
-  std::vector<std::string> forms;
-  double forms_idf = 0;
-  int64_t forms_matches = -1;  // records holding any of them; -1: not counted
-};
-
-struct SearchStage {
-  std::string match;         // the FTS5 expression
-  std::vector<double> idfs;  // one per phrase of the expression, in its order
-  int64_t floor = 0;         // the lowest seq it looks at
-};
-
-// What the stages are planned for.
-struct SearchScope {
-  int64_t window = 0;  // how many of a stage's newest matches are ranked
-  int64_t rows = 0;    // records in the index
-  int64_t newest = 0;  // the highest seq
-  // A stage that only adds to the others reads about this many matches of its rarest word at
-  // most: it looks at the newest records only.
-  int64_t walk = 0;
+  std::vector<std::string> phrases;  // FTS5 phrases: a record holds the word when it holds one
+  double weight = 0;
 };
 
 // A word as an FTS5 phrase: quoted, so that no query text is read as syntax.
 std::string fts_phrase(const std::string& word);
 
-// project, when not empty, narrows every stage to records whose project holds its words.
-std::vector<SearchStage> search_stages(const std::vector<SearchWord>& words,
-                                       const SearchScope& scope, const std::string& project);
+struct WordsMatch {
+  // Records holding one of words[from...], in the project's tokens when one is given; the
+  // phrases of every word come first, in word order.
+  std::string match;
+  std::vector<int> phrase_word;  // the word of each of those first phrases
+};
+// words sorted by weight, lightest first.
+WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
+                       const std::string& project);
+
+// Records holding every word, in the project's tokens when one is given. When `limit` of them
+// are in the reply's scope they are the reply: no record scores more, and they are the newest.
+std::string every_word_match(const std::vector<SearchWord>& words, const std::string& project);
+
+// The words a record holds, as bits, from the phrases it holds (vorlo_matched).
+uint64_t held_words(const WordsMatch& m, uint64_t held_phrases);
+// The score of a record holding those words: their weights added lightest first.
+double score(const std::vector<SearchWord>& words, uint64_t held);
+// How many of the lightest words add up to no more than `threshold`.
+size_t light_words(const std::vector<SearchWord>& words, double threshold);
 
 }  // namespace vorlo::store

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/migrations.h"
+#include "store/search_index.h"
 
 namespace vorlo::store {
 
@@ -16,7 +17,10 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
   store->file_ = store_file(data_dir);
   for (size_t i = 0; i < std::max<size_t>(pool_size, 1); ++i) {
     auto db = TRY(Db::open(store->file_));
-    if (i == 0) TRY(migrate(db, schema_registry()));
+    if (i == 0) {
+      TRY(migrate(db, schema_registry()));
+      TRY(ensure_search_index(db));
+    }
     store->idle_.push_back({std::make_unique<Db>(std::move(db)), Clock::now(), true});
   }
   store->identity_ = identity_of(store->file_);

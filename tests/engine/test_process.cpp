@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 #include "engine_fixture.h"
 #include "store/activity.h"
 #include "store/memories.h"
+#include "store/search_memories.h"
 #include "store/store.h"
 
 namespace vorlo::testing {
@@ -170,10 +172,11 @@ TEST(EngineDoctor, SeesARunningEngine) {
   EXPECT_NE(out.find("un moteur répond"), std::string::npos) << out;
 }
 
-// Every write the engine acknowledged is there after SIGKILL in the middle of a burst.
+// Every write the engine acknowledged is there after SIGKILL in the middle of a burst, and
+// found by a search for its own word.
 TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
   TempDir home;
-  std::set<std::string> acknowledged;
+  std::map<std::string, std::string> acknowledged;  // id: the word only its content holds
   std::string token;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -198,7 +201,7 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
                                         json{{"data", {item}}, {"overwrite", false}}.dump());
           if (a.status != 200) break;
           std::lock_guard lock(mu);
-          acknowledged.insert(w == 0 ? a.body["memory"]["id"].get<std::string>() : id);
+          acknowledged[w == 0 ? a.body["memory"]["id"].get<std::string>() : id] = id;
           ++acked;
         }
         --writing;
@@ -218,10 +221,13 @@ TEST(EngineCrashSafety, KillDuringWritesLosesNothingAcknowledged) {
   auto st = db->prepare("PRAGMA integrity_check");
   ASSERT_TRUE(st && st->next().value_or(false));
   EXPECT_EQ(st->text(0), "ok");
-  for (const auto& id : acknowledged) {
+  for (const auto& [id, word] : acknowledged) {
     auto found = store::memories::exists(*db, id);
     ASSERT_TRUE(found);
     EXPECT_TRUE(*found) << id;
+    auto searched = store::memories::search(*db, {.text = word, .project = "", .limit = 8});
+    ASSERT_TRUE(searched) << searched.error();
+    EXPECT_TRUE(!searched->empty() && searched->front().id == id) << word;
   }
   EXPECT_EQ(run_doctor(home.path()).first, 0);
 }

@@ -124,8 +124,9 @@ TEST_F(Search, FunctionWordsAloneStillFindAndProjectsFilter) {
 TEST_F(Search, AHugeQueryIsCutToItsFirstWords) {
   std::string tail;
   for (int i = 0; i < 100000; ++i) tail += " mot" + std::to_string(i);
-  EXPECT_EQ(found("dentiste" + tail).front(), "dentist-fr");
-  EXPECT_TRUE(found(tail + " dentiste").empty()) << "words past the cut are not looked for";
+  // "cabinet" is in one memory only ("dentiste" is also the English one's "dentist").
+  EXPECT_EQ(found("cabinet" + tail), std::vector<std::string>{"dentist-fr"});
+  EXPECT_TRUE(found(tail + " cabinet").empty()) << "words past the cut are not looked for";
 
   auto terms = search_terms("le dentiste" + tail);
   EXPECT_EQ(terms.words.size(), kMaxQueryTerms);
@@ -195,61 +196,37 @@ TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
   }
 }
 
-// The stages in order, each phrase of an expression with its own frequency (a narrowing part
-// weighs nothing), and no stage that can find nothing.
-TEST(SearchStages, GiveEachPhraseItsFrequency) {
-  SearchWord common{.exact = "\"code\"", .idf = 0.5, .matches = 5000};
-  SearchWord rare{.exact = "\"zorg\"", .idf = 4, .matches = 3};
-  SearchWord typed{.exact = "\"pyt\"",
-                   .idf = 9,
-                   .matches = 0,
-                   .prefix = true,
-                   .forms = {"\"python\"", "\"pytest\""},
-                   .forms_idf = 3};
-  SearchWord typo{.exact = "\"qxz\"", .idf = 9, .matches = 0, .prefix = true};
-  struct Stage {
-    std::string match;
-    std::vector<double> idfs;
-    int64_t floor = 0;
-  };
+// The expression that reads the records holding one of the heavier words tells which of every
+// word each holds; the lightest words stop counting once their weights cannot beat the kept.
+TEST(SearchPlan, ExpressionsAndTheWordsThatCanStillLiftARecord) {
+  const std::vector<SearchWord> words = {
+      {{"\"code\""}, 0.5}, {{"\"pyt\"*", "\"python\""}, 2}, {{"\"zorg\""}, 4}};
   struct Case {
-    const char* what;
-    std::vector<SearchWord> words;
+    size_t from;
     std::string project;
-    std::vector<Stage> stages;
+    std::string match;
   };
   const Case cases[] = {
-      {"one word", {common}, "", {{"(\"code\")", {0.5}}}},
-      {"a word being typed",
-       {typed},
-       "",
-       {{"(\"pyt\")", {9}}, {"((\"python\" OR \"pytest\"))", {3, 3}}}},
-      {"a common and a rare word",
-       {common, rare},
-       "",
-       {{"(\"code\" AND \"zorg\")", {0.5, 4}},
-        {"((\"zorg\") AND (\"code\" OR \"zorg\"))", {0, 0.5, 4}},
-        {"(\"code\" OR \"zorg\")", {0.5, 4}}}},
-      {"a typo among words, in a project",
-       {common, typed, typo},
-       "Atlas",
-       {{"(\"code\" AND \"pyt\" AND \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
-        // Looking for fewer words, it looks at the records that hold about 1,000 of "code".
-        {"(\"code\" AND (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}, 8000},
-        {"(\"code\" OR \"pyt\" OR \"qxz\") AND project : \"Atlas\"", {0.5, 9, 9}},
-        {"(\"code\" OR (\"python\" OR \"pytest\")) AND project : \"Atlas\"", {0.5, 3, 3}}}},
+      {0, "", "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\")"},
+      {1, "Atlas",
+       "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\") AND (\"pyt\"* OR \"python\" OR \"zorg\")"
+       " AND project : \"Atlas\""},
+      {2, "", "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\") AND (\"zorg\")"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto got = search_stages(c.words, {.window = 300, .rows = 10000, .newest = 10000, .walk = 1000},
-                             c.project);
-    ASSERT_EQ(got.size(), c.stages.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].match, c.stages[i].match);
-      EXPECT_EQ(got[i].idfs, c.stages[i].idfs) << got[i].match;
-      EXPECT_EQ(got[i].floor, c.stages[i].floor) << got[i].match;
-    }
+    SCOPED_TRACE(c.from);
+    auto m = words_match(words, c.from, c.project);
+    EXPECT_EQ(m.match, c.match);
+    EXPECT_EQ(m.phrase_word, (std::vector<int>{0, 1, 1, 2}));
   }
+  auto m = words_match(words, 0, "");
+  EXPECT_EQ(held_words(m, 0b0100), 0b010u) << "either phrase of a word is the word";
+  EXPECT_EQ(held_words(m, 0b1001), 0b101u);
+  EXPECT_DOUBLE_EQ(score(words, 0b101), 4.5);
+  const std::pair<double, size_t> bounds[] = {{0, 0},   {0.49, 0}, {0.5, 1}, {2.4, 1},
+                                              {2.5, 2}, {6.49, 2}, {6.5, 3}};
+  for (auto [threshold, light] : bounds)
+    EXPECT_EQ(light_words(words, threshold), light) << threshold;
 }
 
 TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
