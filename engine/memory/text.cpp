@@ -47,21 +47,21 @@ std::string fold(std::string_view s) {
   return out;
 }
 
+void split_words(std::string_view folded, std::vector<std::string_view>& out) {
+  size_t start = 0;
+  for (size_t i = 0; i <= folded.size(); ++i) {
+    auto u = i < folded.size() ? static_cast<unsigned char>(folded[i]) : ' ';
+    if (u >= 0x80 || std::isalnum(u) || u == '+' || u == '#') continue;
+    if (i > start) out.push_back(folded.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
 std::vector<std::string> words(std::string_view s) {
   std::string f = fold(s);
-  std::vector<std::string> out;
-  std::string cur;
-  for (char ch : f) {
-    auto u = static_cast<unsigned char>(ch);
-    if (u >= 0x80 || std::isalnum(u) || ch == '+' || ch == '#') {
-      cur.push_back(ch);
-    } else if (!cur.empty()) {
-      out.push_back(std::move(cur));
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
-  return out;
+  std::vector<std::string_view> views;
+  split_words(f, views);
+  return {views.begin(), views.end()};
 }
 
 }  // namespace vorlo::memory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "memory/graph.h"
@@ -40,9 +41,9 @@ class GraphReply : public ::testing::Test {
   }
   std::string reply(const GraphQuery& q) {
     auto db = store_->acquire().value();
-    auto r = build_graph(*db, q);
+    auto r = graph_reply(*db, q);
     EXPECT_TRUE(r) << r.error();
-    return r ? r->dump() : "";
+    return r ? *r : "";
   }
 
   vorlo::testing::TempDir home_;
@@ -91,6 +92,18 @@ TEST_F(GraphReply, SmallStoreGivesTheSameTextAsAlways) {
   EXPECT_EQ(reply({2, ""}), R"({"edges":[],"nodes":[)" + c + "," + b + "]}");
   EXPECT_EQ(reply({1000, "Maison"}), R"({"edges":[],"nodes":[)" + d + "," + f + "]}");
   EXPECT_EQ(reply({0, ""}), R"({"edges":[],"nodes":[]})");
+}
+
+TEST_F(GraphReply, TextThatIsNotUtf8ComesOutRepaired) {
+  // Written by another program: each invalid part reads as one U+FFFD, the rest as it was.
+  add(mem("a", "2025-03-01T10:00:00.000Z", "Ab\xC3", "d\xE9j\xE0 vu \xF0\x9F\x98 fin\nsuite"));
+  auto text = reply({1000, ""});
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << text;
+  const auto& node = parsed["nodes"][0];
+  EXPECT_EQ(node["content"], "d\uFFFDj\uFFFD vu \uFFFD fin\nsuite");
+  EXPECT_EQ(node["label"], "d\uFFFDj\uFFFD vu \uFFFD fin");
+  EXPECT_EQ(node["project"], "Ab\uFFFD");
 }
 
 // A thousand memories in a few projects, sharing words and tags as real ones do: every rule of
