@@ -92,7 +92,7 @@ Result<std::string> graph_reply(store::Db& db, const GraphQuery& q) {
   std::string nodes;
   nodes.reserve(static_cast<size_t>(limit) * kNodeBytes);
   std::vector<Span> ids;
-  GraphLinks links;
+  GraphLinks links(static_cast<size_t>(limit));
   std::vector<std::string> tags;
   while (TRY(rows->next())) {
     read_tags(rows->text_view(5), tags);

@@ -35,6 +35,14 @@ class EdgeList {
 
 }  // namespace
 
+GraphLinks::GraphLinks(size_t expected_nodes) {
+  constexpr size_t kWordsPerNode = 8;  // distinct new words a node brings, about
+  dictionary_.reserve(expected_nodes * kWordsPerNode);
+  terms_.reserve(expected_nodes * kWordsPerNode * 2);
+  node_project_.reserve(expected_nodes);
+  term_ends_.reserve(expected_nodes);
+}
+
 void GraphLinks::add(std::string_view project, std::span<const std::string> tags,
                      std::string_view content) {
   const auto node = static_cast<uint32_t>(node_project_.size());

@@ -16,6 +16,7 @@ namespace vorlo::memory {
 
 class GraphLinks {
  public:
+  explicit GraphLinks(size_t expected_nodes = 0);
   // Nodes come newest first.
   void add(std::string_view project, std::span<const std::string> tags, std::string_view content);
   std::vector<Edge> edges() const;
