@@ -26,9 +26,9 @@ class EngineProcess {
              const httplib::Headers& headers = {});
   double post(const std::string& path, const std::string& json, std::string* body = nullptr);
 
-  long rss_kb() const;   // resident now
+  long rss_kb() const;    // resident now
   double cpu_ms() const;  // processor time used so far, every thread, user and system
-  long peak_kb() const;  // resident at most since reset_peak()
+  long peak_kb() const;   // resident at most since reset_peak()
   void reset_peak() const;
 
   static int failures() { return failures_; }

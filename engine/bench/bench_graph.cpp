@@ -51,8 +51,8 @@ void measure_graph(EngineProcess& e, int rounds) {
   while (Clock::now() - quiet_from < kQuiet) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (back_ms < 0 && e.rss_kb() <= kQuietGoalKb)
-      back_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet_from)
-                    .count();
+      back_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet_from).count();
   }
   std::printf("  %-34s %ld kB, 2 s later %ld kB (under 15 MB after %ld ms)\n",
               "RSS after the burst", after_burst, e.rss_kb(), back_ms);

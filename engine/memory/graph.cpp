@@ -102,7 +102,9 @@ Result<std::string> graph_reply(store::Db& db, const GraphQuery& q) {
   }
   const auto edges = links.edges();
 
-  auto id = [&](size_t node) { return std::string_view(nodes).substr(ids[node].at, ids[node].size); };
+  auto id = [&](size_t node) {
+    return std::string_view(nodes).substr(ids[node].at, ids[node].size);
+  };
   std::string out;
   out.reserve(nodes.size() + edges.size() * 48 + 32);
   out += "{\"edges\":[";

@@ -142,7 +142,10 @@ TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
   serve::MemoryRelease release(store.get(), timing, trim);
   {
     auto long_request = store->acquire();
-    { auto db = store->acquire(); warm(*db); }
+    {
+      auto db = store->acquire();
+      warm(*db);
+    }
     // The other connection's cache goes once it is quiet; a request is still running.
     ASSERT_TRUE(vorlo::testing::wait_until([&] { return !store->caches_quiet_at(timing.quiet); }));
   }
