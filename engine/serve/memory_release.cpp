@@ -1,8 +1,22 @@
 #include "serve/memory_release.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace vorlo::serve {
+namespace {
+
+// The process's resident memory (/proc/self/statm: size, then resident, in pages).
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t size = 0, pages = 0;
+  statm >> size >> pages;
+  return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
 
 MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing,
                              std::function<void()> trim_heap)
@@ -37,7 +51,6 @@ MemoryRelease::~MemoryRelease() {
 void MemoryRelease::run() {
   using Clock = store::Store::Clock;
   std::unique_lock lock(mu_);
-  bool released = false;  // a page cache given back since the last trim
   while (!stop_) {
     auto until = Clock::now() + timing_.period;
     auto quiet_at = store_ ? store_->caches_quiet_at(timing_.quiet) : std::nullopt;
@@ -52,14 +65,14 @@ void MemoryRelease::run() {
     cache_deadline_ = false;
     if (woken) continue;  // a connection came back: wait for its quiet period
     lock.unlock();
-    released = (store_ && store_->release_idle_caches(timing_.quiet) > 0) || released;
+    if (store_) store_->release_idle_caches(timing_.quiet);
     bool idle = !store_ || store_->all_returned();
     lock.lock();
     if (!worked_ || !idle || Clock::now() - last_return_ < timing_.quiet) continue;
     worked_ = false;
     lock.unlock();
-    if (released || ::mallinfo2().fordblks > timing_.threshold) trim_heap_();
-    released = false;
+    if (::mallinfo2().fordblks > timing_.threshold && resident_bytes() > timing_.resident)
+      trim_heap_();
     lock.lock();
   }
 }

@@ -20,9 +20,11 @@ struct ReleaseTiming {
   // A connection's page cache goes once the connection has been unused this long.
   std::chrono::milliseconds quiet = std::chrono::milliseconds(500);
   // The longest wait between two looks; the heap is trimmed, once per quiet time, when more than
-  // `threshold` bytes of it are free or a page cache was given back.
+  // `threshold` bytes of it are free and the engine holds more than `resident` bytes: below
+  // that its pages are kept for the next request, which would otherwise fault them in again.
   std::chrono::milliseconds period = std::chrono::seconds(1);
   size_t threshold = 2 << 20;
+  size_t resident = 12 << 20;
   // The store's write-ahead log is copied into its file at quiet times; a writer does it only
   // past this many pages (16 MiB of 4 KiB pages).
   int checkpoint_pages = 4000;

@@ -138,7 +138,7 @@ TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
     std::lock_guard lock(mu);
     return all_back;
   };
-  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0};
+  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0, .resident = 0};
   serve::MemoryRelease release(store.get(), timing, trim);
   {
     auto long_request = store->acquire();
