@@ -64,9 +64,9 @@ EngineProcess::~EngineProcess() {
 }
 
 double EngineProcess::timed(const char* method, const std::string& path, const std::string& json,
-                            std::string* body) {
+                            std::string* body, const httplib::Headers& headers) {
   auto t0 = Clock::now();
-  auto r = std::string(method) == "GET" ? client_->Get(path)
+  auto r = std::string(method) == "GET" ? client_->Get(path, headers)
                                         : client_->Post(path, json, "application/json");
   double ms = since_ms(t0);
   if (!r || r->status != 200) {
@@ -80,8 +80,9 @@ double EngineProcess::timed(const char* method, const std::string& path, const s
   return ms;
 }
 
-double EngineProcess::get(const std::string& path, std::string* body) {
-  return timed("GET", path, "", body);
+double EngineProcess::get(const std::string& path, std::string* body,
+                          const httplib::Headers& headers) {
+  return timed("GET", path, "", body, headers);
 }
 
 double EngineProcess::post(const std::string& path, const std::string& json, std::string* body) {
@@ -89,6 +90,16 @@ double EngineProcess::post(const std::string& path, const std::string& json, std
 }
 
 long EngineProcess::rss_kb() const { return status_kb(pid_, "VmRSS:"); }
+double EngineProcess::cpu_ms() const {
+  std::string stat = slurp("/proc/" + std::to_string(pid_) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);  // utime, stime
+  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 long EngineProcess::peak_kb() const { return status_kb(pid_, "VmHWM:"); }
 
 void EngineProcess::reset_peak() const {

@@ -22,18 +22,20 @@ class EngineProcess {
   pid_t pid() const { return pid_; }
 
   // The time of one request in ms; a reply other than 200 is counted and printed.
-  double get(const std::string& path, std::string* body = nullptr);
+  double get(const std::string& path, std::string* body = nullptr,
+             const httplib::Headers& headers = {});
   double post(const std::string& path, const std::string& json, std::string* body = nullptr);
 
-  long rss_kb() const;   // resident now
-  long peak_kb() const;  // resident at most since reset_peak()
+  long rss_kb() const;    // resident now
+  double cpu_ms() const;  // processor time used so far, every thread, user and system
+  long peak_kb() const;   // resident at most since reset_peak()
   void reset_peak() const;
 
   static int failures() { return failures_; }
 
  private:
   double timed(const char* method, const std::string& path, const std::string& json,
-               std::string* body);
+               std::string* body, const httplib::Headers& headers = {});
 
   pid_t pid_ = -1;
   int port_ = 0;

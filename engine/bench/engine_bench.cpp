@@ -6,10 +6,10 @@
 // program fails when one is not 200. VORLO_BENCH_HOME names a data folder to keep between runs:
 // its seeded memories are reused and only the missing ones are added. VORLO_BENCH_ENGINE names
 // another vorlo-core to measure (an older build, for a before/after). VORLO_BENCH_ONLY=search
-// measures the searches alone. A fresh store starts with the facts of the relevance benchmark
-// (bench_relevance.h), its oldest memories; its figures follow the searches'. Beside the rare and
-// absent words, the same queries as bare FTS5 queries in this process (prepared, stepped and
-// finalized) on the same store.
+// or =graph measures the searches or the graph alone. A fresh store starts with the facts of the
+// relevance benchmark (bench_relevance.h), its oldest memories; its figures follow the searches'.
+// Beside the rare and absent words, the same queries as bare FTS5 queries in this process
+// (prepared, stepped and finalized) on the same store.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 
 #include "bench/bench_corpus.h"
 #include "bench/bench_engine.h"
+#include "bench/bench_graph.h"
 #include "bench/bench_relevance.h"
 #include "store/search_memories.h"
 #include "store/store.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 
 // VORLO_BENCH_ROUNDS (default 5) scales every count of runs.
 int kRounds = 5;
-bool gSearchOnly = false;
+std::string gOnly;  // VORLO_BENCH_ONLY: "search" or "graph" alone
 constexpr int kImportItems = 1000;
 
 double since_ms(Clock::time_point t0) {
@@ -214,12 +215,17 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   std::printf("%d memories\n", total);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::printf("  %-34s %ld kB\n", "idle RSS", e.rss_kb());
-  if (gSearchOnly) {
+  if (gOnly == "search") {
     measure_searches(e, home, corpus);
     return;
   }
 
-  std::vector<double> stats, projects, store, list, graph;
+  if (gOnly == "graph") {
+    vorlo::bench::measure_graph(e, kRounds);
+    return;
+  }
+
+  std::vector<double> stats, projects, store, list;
   for (int i = 0; i < 10 * kRounds; ++i) stats.push_back(e.get("/api/memory/stats"));
   for (int i = 0; i < 10 * kRounds; ++i) projects.push_back(e.get("/api/projects"));
   for (int i = 0; i < 6 * kRounds; ++i) {
@@ -231,12 +237,11 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   }
   for (int i = 0; i < 4 * kRounds; ++i)
     list.push_back(e.get("/api/memory/list?limit=100&sort_by=date"));
-  for (int i = 0; i < 2 * kRounds; ++i) graph.push_back(e.get("/api/memory/graph?limit=1000"));
   report("stats", stats);
   report("projects", projects);
   report("smart-store", store);
   report("list (limit 100)", list);
-  report("graph (limit 1000)", graph);
+  vorlo::bench::measure_graph(e, kRounds);
   measure_searches(e, home, corpus);
 
   json items = json::array();
@@ -274,8 +279,7 @@ int main(int argc, char** argv) try {
   if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
   if (const char* rounds = std::getenv("VORLO_BENCH_ROUNDS"); rounds && *rounds)
     kRounds = std::max(1, std::atoi(rounds));
-  if (const char* only = std::getenv("VORLO_BENCH_ONLY"))
-    gSearchOnly = std::string(only) == "search";
+  if (const char* only = std::getenv("VORLO_BENCH_ONLY")) gOnly = only;
   const char* kept = std::getenv("VORLO_BENCH_HOME");
   fs::path home = kept && *kept
                       ? fs::path(kept)

@@ -11,7 +11,9 @@ void register_graph_routes(Router& router, EngineServices& services) {
     auto limit = TRY(fields::query_integer(req, "limit", 500, 0, memory::kMaxGraphNodes));
     auto db = TRY(connection(services));
     memory::GraphQuery q{static_cast<int>(limit), req.query("project").value_or("")};
-    return Reply(TRY(from_store(memory::build_graph(*db, q))));
+    Reply reply;
+    reply.raw = TRY(from_store(memory::graph_reply(*db, q)));
+    return reply;
   });
 
   router.get("/graph/activity", [&services](const Request& req) -> Outcome<> {

@@ -1,124 +1,124 @@
 #include "memory/graph.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
-#include "memory/text.h"
+#include "core/json_text.h"
+#include "memory/graph_links.h"
 
 namespace vorlo::memory {
 namespace {
 
-constexpr size_t kLinksPerTag = 2;      // earlier holders of a tag each node links to
-constexpr size_t kLinksPerNode = 3;     // closest neighbours by words
-constexpr size_t kMaxWordHolders = 60;  // words shared by more nodes say nothing
-constexpr size_t kMinWordLength = 4;
-constexpr double kMinCloseness = 0.2;  // Jaccard index of the distinctive words
-constexpr size_t kMinSharedWords = 2;
+// The newest live records, read straight from their columns.
+constexpr const char* kNewest =
+    "SELECT id, content, project, type, importance, tags, created_at FROM memories"
+    " WHERE archived = 0 ORDER BY created_at DESC, seq DESC LIMIT ?1";
+constexpr const char* kNewestOfProject =
+    "SELECT id, content, project, type, importance, tags, created_at FROM memories"
+    " WHERE archived = 0 AND project = ?2 ORDER BY created_at DESC, seq DESC LIMIT ?1";
+constexpr size_t kNodeBytes = 512;  // room kept per node at first
 
-uint64_t pair_key(size_t a, size_t b) {
-  if (a > b) std::swap(a, b);
-  return (static_cast<uint64_t>(a) << 32) | b;
+struct Label {
+  std::string_view text;
+  bool cut = false;  // shortened: "…" follows
+};
+
+Label label_parts(std::string_view content) {
+  auto all = utf8::trim_space(content);
+  auto first = utf8::trim_space(all.substr(0, all.find('\n')));
+  if (utf8::length(first) <= kLabelChars) return {first};
+  return {utf8::trim_space(utf8::truncate(first, kLabelChars - 1)), true};
+}
+
+// The string items of a stored tag list (JSON text); none when it is not a list.
+void read_tags(std::string_view text, std::vector<std::string>& out) {
+  out.clear();
+  auto tags = nlohmann::json::parse(text, nullptr, false);
+  if (!tags.is_array()) return;
+  for (auto& t : tags)
+    if (t.is_string()) out.push_back(std::move(t.get_ref<std::string&>()));
+}
+
+// A span of the text written so far.
+struct Span {
+  size_t at, size;
+};
+
+// One node, its keys in alphabetical order; returns where its id is written (quoted).
+Span write_node(std::string& out, const store::Stmt& row, const std::vector<std::string>& tags) {
+  using core::append_json_string;
+  const auto content = row.text_view(1);
+  out += "{\"content\":";
+  append_json_string(out, content);
+  out += ",\"created_at\":";
+  append_json_string(out, row.text_view(6));
+  out += ",\"id\":";
+  Span id{out.size(), 0};
+  append_json_string(out, row.text_view(0));
+  id.size = out.size() - id.at;
+  out += ",\"importance\":";
+  core::append_json_integer(out, static_cast<int>(row.integer(4)));
+  out += ",\"label\":\"";
+  auto label = label_parts(content);
+  core::append_json_escaped(out, label.text);
+  out += label.cut ? "…\"" : "\"";
+  out += ",\"project\":";
+  append_json_string(out, row.text_view(2));
+  out += ",\"tags\":[";
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i) out += ',';
+    append_json_string(out, tags[i]);
+  }
+  out += "],\"type\":";
+  append_json_string(out, row.text_view(3));
+  out += '}';
+  return id;
 }
 
 }  // namespace
 
-std::string label_of(const std::string& content) {
-  std::string all = trim(content);
-  std::string first = trim(all.substr(0, all.find('\n')));
-  if (utf8::length(first) <= kLabelChars) return first;
-  return trim(truncate(first, kLabelChars - 1)) + "…";
+std::string label_of(std::string_view content) {
+  auto label = label_parts(content);
+  return std::string(label.text) + (label.cut ? "…" : "");
 }
 
-std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {
-  std::vector<Edge> edges;
-  std::unordered_set<uint64_t> seen;
-  auto link = [&](size_t a, size_t b) {
-    if (a != b && seen.insert(pair_key(a, b)).second) edges.push_back({a, b});
+Result<std::string> graph_reply(store::Db& db, const GraphQuery& q) {
+  const int limit = std::clamp(q.limit, 0, kMaxGraphNodes);
+  auto rows = TRY(db.cached(q.project.empty() ? kNewest : kNewestOfProject));
+  rows->bind(1, limit);
+  if (!q.project.empty()) rows->bind(2, q.project);
+
+  std::string nodes;
+  nodes.reserve(static_cast<size_t>(limit) * kNodeBytes);
+  std::vector<Span> ids;
+  GraphLinks links(static_cast<size_t>(limit));
+  std::vector<std::string> tags;
+  while (TRY(rows->next())) {
+    read_tags(rows->text_view(5), tags);
+    if (!ids.empty()) nodes += ',';
+    ids.push_back(write_node(nodes, *rows, tags));
+    links.add(rows->text_view(2), tags, rows->text_view(1));
+  }
+  const auto edges = links.edges();
+
+  auto id = [&](size_t node) {
+    return std::string_view(nodes).substr(ids[node].at, ids[node].size);
   };
-
-  // Shared tags: nodes come newest first, so each links to the next few older holders.
-  std::unordered_map<std::string, std::vector<size_t>> by_tag;
-  for (size_t i = 0; i < nodes.size(); ++i)
-    for (const auto& t : nodes[i].tags) by_tag[fold(t)].push_back(i);
-  for (const auto& [tag, holders] : by_tag)
-    for (size_t k = 0; k < holders.size(); ++k)
-      for (size_t j = k + 1; j < holders.size() && j <= k + kLinksPerTag; ++j)
-        link(holders[k], holders[j]);
-
-  // Close words within a project. Words become numbers; for each node, a count of the words
-  // it shares with every other node of its project gives the closest ones.
-  std::unordered_map<std::string, uint32_t> dictionary;
-  std::vector<std::vector<uint32_t>> terms(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    for (auto& w : words(nodes[i].content)) {
-      if (w.size() < kMinWordLength) continue;
-      auto it =
-          dictionary.try_emplace(std::move(w), static_cast<uint32_t>(dictionary.size())).first;
-      terms[i].push_back(it->second);
-    }
-    std::sort(terms[i].begin(), terms[i].end());
-    terms[i].erase(std::unique(terms[i].begin(), terms[i].end()), terms[i].end());
+  std::string out;
+  out.reserve(nodes.size() + edges.size() * 48 + 32);
+  out += "{\"edges\":[";
+  for (size_t i = 0; i < edges.size(); ++i) {
+    out += i ? ",{\"source\":" : "{\"source\":";
+    out += id(edges[i].source);
+    out += ",\"target\":";
+    out += id(edges[i].target);
+    out += '}';
   }
-  std::map<std::string, std::vector<size_t>> by_project;
-  for (size_t i = 0; i < nodes.size(); ++i) by_project[nodes[i].project].push_back(i);
-
-  std::vector<std::vector<uint32_t>> holders(dictionary.size());  // node positions in a group
-  std::vector<uint32_t> shared;
-  std::vector<uint32_t> touched;
-  for (const auto& [project, group] : by_project) {
-    for (uint32_t pos = 0; pos < group.size(); ++pos)
-      for (uint32_t w : terms[group[pos]]) holders[w].push_back(pos);
-    shared.assign(group.size(), 0);
-    for (uint32_t pos = 0; pos < group.size(); ++pos) {
-      touched.clear();
-      for (uint32_t w : terms[group[pos]]) {
-        const auto& h = holders[w];
-        if (h.size() < 2 || h.size() > kMaxWordHolders) continue;
-        for (uint32_t other : h) {
-          if (other == pos) continue;
-          if (shared[other]++ == 0) touched.push_back(other);
-        }
-      }
-      std::vector<std::pair<double, uint32_t>> close;
-      size_t own = terms[group[pos]].size();
-      for (uint32_t other : touched) {
-        uint32_t count = shared[other];
-        shared[other] = 0;
-        if (count < kMinSharedWords) continue;
-        double closeness = static_cast<double>(count) /
-                           static_cast<double>(own + terms[group[other]].size() - count);
-        if (closeness >= kMinCloseness) close.push_back({closeness, other});
-      }
-      std::sort(close.begin(), close.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first > y.first : x.second < y.second;
-      });
-      for (size_t k = 0; k < close.size() && k < kLinksPerNode; ++k)
-        link(group[pos], group[close[k].second]);
-    }
-    for (size_t i : group)
-      for (uint32_t w : terms[i]) holders[w].clear();
-  }
-  return edges;
-}
-
-Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q) {
-  store::memories::ListQuery lq{std::clamp(q.limit, 0, kMaxGraphNodes), q.project, false};
-  const auto nodes = TRY(store::memories::list(db, lq));
-  nlohmann::json out_nodes = nlohmann::json::array();
-  for (const auto& m : nodes) {
-    auto n = store::to_json(m);
-    n["label"] = label_of(m.content);
-    out_nodes.push_back(std::move(n));
-  }
-  nlohmann::json out_edges = nlohmann::json::array();
-  for (const auto& e : link_memories(nodes)) {
-    out_edges.push_back({{"source", nodes[e.source].id}, {"target", nodes[e.target].id}});
-  }
-  return nlohmann::json{{"nodes", std::move(out_nodes)}, {"edges", std::move(out_edges)}};
+  out += "],\"nodes\":[";
+  out += nodes;
+  out += "]}";
+  return out;
 }
 
 }  // namespace vorlo::memory

@@ -1,8 +1,8 @@
 #pragma once
 // The memory graph: the newest memories as nodes, linked when they share a tag or when their
 // words are close within one project.
-#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/db.h"
@@ -27,9 +27,10 @@ struct Edge {
 std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes);
 
 // The node's label: the first line of its content, shortened.
-std::string label_of(const std::string& content);
+std::string label_of(std::string_view content);
 
-// {nodes: [...], edges: [{source, target}]}.
-Result<nlohmann::json> build_graph(store::Db& db, const GraphQuery& q);
+// The reply as JSON text, {"edges": [{source, target}], "nodes": [...]}, keys in alphabetical
+// order; a node is the record (store::to_json) with its label.
+Result<std::string> graph_reply(store::Db& db, const GraphQuery& q);
 
 }  // namespace vorlo::memory

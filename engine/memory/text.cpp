@@ -23,6 +23,12 @@ std::string fold_latin(unsigned char b1, unsigned char b2) {
   return std::string(1, c);
 }
 
+// Letters, digits, '+' and '#' of ASCII (C++, C#).
+bool is_word_byte(unsigned char u) {
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+' ||
+         u == '#';
+}
+
 }  // namespace
 
 std::string trim(std::string_view s) { return std::string(utf8::trim_space(s)); }
@@ -34,6 +40,11 @@ std::string fold(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // ASCII, most of any text: no decoding
+      out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+      ++i;
+      continue;
+    }
     size_t len = utf8::decode_at(s, i).length;
     if (len == 1) {
       out.push_back(static_cast<char>(std::tolower(c)));
@@ -47,21 +58,21 @@ std::string fold(std::string_view s) {
   return out;
 }
 
+void split_words(std::string_view folded, std::vector<std::string_view>& out) {
+  size_t start = 0;
+  for (size_t i = 0; i <= folded.size(); ++i) {
+    auto u = i < folded.size() ? static_cast<unsigned char>(folded[i]) : ' ';
+    if (u >= 0x80 || is_word_byte(u)) continue;
+    if (i > start) out.push_back(folded.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
 std::vector<std::string> words(std::string_view s) {
   std::string f = fold(s);
-  std::vector<std::string> out;
-  std::string cur;
-  for (char ch : f) {
-    auto u = static_cast<unsigned char>(ch);
-    if (u >= 0x80 || std::isalnum(u) || ch == '+' || ch == '#') {
-      cur.push_back(ch);
-    } else if (!cur.empty()) {
-      out.push_back(std::move(cur));
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
-  return out;
+  std::vector<std::string_view> views;
+  split_words(f, views);
+  return {views.begin(), views.end()};
 }
 
 }  // namespace vorlo::memory

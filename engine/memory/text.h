@@ -17,5 +17,7 @@ std::string truncate(std::string_view s, size_t max);
 std::string fold(std::string_view s);
 // The folded words of s (letters and digits; other characters separate words).
 std::vector<std::string> words(std::string_view s);
+// The words of text already folded, as views into it, appended to out.
+void split_words(std::string_view folded, std::vector<std::string_view>& out);
 
 }  // namespace vorlo::memory

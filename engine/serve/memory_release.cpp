@@ -1,17 +1,35 @@
 #include "serve/memory_release.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace vorlo::serve {
+namespace {
 
-MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing)
-    : store_(store), timing_(timing) {
+// The process's resident memory (/proc/self/statm: size, then resident, in pages).
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t size = 0, pages = 0;
+  statm >> size >> pages;
+  return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing,
+                             std::function<void()> trim_heap)
+    : store_(store), timing_(timing), trim_heap_(std::move(trim_heap)) {
+  if (!trim_heap_) trim_heap_ = [] { ::malloc_trim(0); };
   if (store_) {
     store_->defer_checkpoints(timing_.checkpoint_pages);
     // A connection back in the pool starts a quiet period: wake up for it unless a wait for an
     // earlier one is under way (that wait looks again when it ends).
     store_->on_return([this] {
       std::lock_guard lock(mu_);
+      last_return_ = store::Store::Clock::now();
+      worked_ = true;
       if (cache_deadline_) return;
       woken_ = true;
       cv_.notify_all();
@@ -38,14 +56,23 @@ void MemoryRelease::run() {
     auto quiet_at = store_ ? store_->caches_quiet_at(timing_.quiet) : std::nullopt;
     cache_deadline_ = quiet_at && *quiet_at < until;
     if (cache_deadline_) until = *quiet_at;
+    // Once quiet, the heap; while a connection is still on loan, its return wakes the loop.
+    if (auto at = last_return_ + timing_.quiet; worked_ && at > Clock::now())
+      until = std::min(until, at);
     cv_.wait_until(lock, until, [this] { return stop_ || woken_; });
     if (stop_) break;
     bool woken = std::exchange(woken_, false);
     cache_deadline_ = false;
     if (woken) continue;  // a connection came back: wait for its quiet period
     lock.unlock();
-    bool released = store_ && store_->release_idle_caches(timing_.quiet) > 0;
-    if (released || ::mallinfo2().fordblks > timing_.threshold) ::malloc_trim(0);
+    if (store_) store_->release_idle_caches(timing_.quiet);
+    bool idle = !store_ || store_->all_returned();
+    lock.lock();
+    if (!worked_ || !idle || Clock::now() - last_return_ < timing_.quiet) continue;
+    worked_ = false;
+    lock.unlock();
+    if (::mallinfo2().fordblks > timing_.threshold && resident_bytes() > timing_.resident)
+      trim_heap_();
     lock.lock();
   }
 }

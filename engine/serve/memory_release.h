@@ -3,8 +3,12 @@
 // request has used a connection for a moment (the write-ahead log is copied into the store
 // then, rather than by the request that fills it), and the freed heap after big requests (an
 // export, an import, a graph), which glibc would otherwise keep at the engine's largest size.
+// The heap is trimmed only once every connection is back and none has come back for `quiet`:
+// a trim takes each arena's lock while it gives pages back, and the next requests fault them in
+// again, so trimming between the requests of a burst slows them.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,9 +19,12 @@ namespace vorlo::serve {
 struct ReleaseTiming {
   // A connection's page cache goes once the connection has been unused this long.
   std::chrono::milliseconds quiet = std::chrono::milliseconds(500);
-  // Every period, the heap is trimmed when more than `threshold` bytes of it are free.
+  // The longest wait between two looks; the heap is trimmed, once per quiet time, when more than
+  // `threshold` bytes of it are free and the engine holds more than `resident` bytes: below
+  // that its pages are kept for the next request, which would otherwise fault them in again.
   std::chrono::milliseconds period = std::chrono::seconds(1);
   size_t threshold = 2 << 20;
+  size_t resident = 12 << 20;
   // The store's write-ahead log is copied into its file at quiet times; a writer does it only
   // past this many pages (16 MiB of 4 KiB pages).
   int checkpoint_pages = 4000;
@@ -25,7 +32,9 @@ struct ReleaseTiming {
 
 class MemoryRelease {
  public:
-  explicit MemoryRelease(store::Store* store = nullptr, ReleaseTiming timing = {});
+  // trim_heap gives the free heap back (malloc_trim when none is given).
+  explicit MemoryRelease(store::Store* store = nullptr, ReleaseTiming timing = {},
+                         std::function<void()> trim_heap = nullptr);
   ~MemoryRelease();
   MemoryRelease(const MemoryRelease&) = delete;
   MemoryRelease& operator=(const MemoryRelease&) = delete;
@@ -35,11 +44,14 @@ class MemoryRelease {
 
   store::Store* store_;
   ReleaseTiming timing_;
+  std::function<void()> trim_heap_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;
   bool woken_ = false;
   bool cache_deadline_ = false;  // the current wait ends when a cache turns quiet
+  bool worked_ = true;           // a connection came back since the last trim
+  std::chrono::steady_clock::time_point last_return_ = std::chrono::steady_clock::now();
   std::thread thread_;
 };
 

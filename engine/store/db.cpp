@@ -86,6 +86,12 @@ std::string Stmt::text(int col) const {
   return utf8::is_valid(bytes) ? std::string(bytes) : utf8::make_valid(bytes);
 }
 
+std::string_view Stmt::text_view(int col) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
+  if (!p) return {};
+  return {p, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), col))};
+}
+
 int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
 double Stmt::real(int col) const { return sqlite3_column_double(stmt_.get(), col); }
 bool Stmt::is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }

@@ -37,6 +37,8 @@ class Stmt {
 
   // The column as text, bytes that are not UTF-8 repaired (U+FFFD).
   std::string text(int col) const;
+  // The same without a copy, valid until the statement steps or resets.
+  std::string_view text_view(int col) const;
   int64_t integer(int col) const;
   double real(int col) const;
   bool is_null(int col) const;

@@ -15,7 +15,8 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
                                            size_t pool_size) {
   auto store = std::make_shared<Store>();
   store->file_ = store_file(data_dir);
-  for (size_t i = 0; i < std::max<size_t>(pool_size, 1); ++i) {
+  store->pool_size_ = std::max<size_t>(pool_size, 1);
+  for (size_t i = 0; i < store->pool_size_; ++i) {
     auto db = TRY(Db::open(store->file_));
     if (i == 0) {
       TRY(migrate(db, schema_registry()));
@@ -96,6 +97,11 @@ std::optional<Store::Clock::time_point> Store::caches_quiet_at(std::chrono::mill
   for (const auto& idle : idle_)
     if (idle.warm && (!at || idle.returned + quiet < *at)) at = idle.returned + quiet;
   return at;
+}
+
+bool Store::all_returned() {
+  std::lock_guard lock(mu_);
+  return idle_.size() == pool_size_;
 }
 
 void Store::on_return(std::function<void()> listener) {

@@ -57,6 +57,8 @@ class Store {
   void defer_checkpoints(int pages);
   // When the caches that are still held will have been quiet for `quiet`; none when none is held.
   std::optional<Clock::time_point> caches_quiet_at(std::chrono::milliseconds quiet);
+  // True when no connection is on loan.
+  bool all_returned();
   // Called (without the pool's lock) each time a connection comes back to the pool.
   void on_return(std::function<void()> listener);
 
@@ -71,6 +73,7 @@ class Store {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Idle> idle_;
+  size_t pool_size_ = 0;
   std::function<void()> on_return_;
 };
 

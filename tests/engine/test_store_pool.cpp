@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "engine_fixture.h"
 #include "serve/memory_release.h"
 #include "store/store.h"
@@ -120,6 +124,34 @@ TEST_F(WarmCaches, TheWriteAheadLogIsCopiedIntoTheStoreOnceQuietNotByTheWriter) 
   }
   EXPECT_TRUE(vorlo::testing::wait_until(
       [&] { return std::filesystem::file_size(file, ec) > size_before + (4 << 20); }));
+}
+
+TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
+  store->release_idle_caches(0ms);
+  std::mutex mu;
+  std::vector<bool> all_back;  // at each trim
+  auto trim = [&] {
+    std::lock_guard lock(mu);
+    all_back.push_back(store->all_returned());
+  };
+  auto trims = [&] {
+    std::lock_guard lock(mu);
+    return all_back;
+  };
+  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0, .resident = 0};
+  serve::MemoryRelease release(store.get(), timing, trim);
+  {
+    auto long_request = store->acquire();
+    {
+      auto db = store->acquire();
+      warm(*db);
+    }
+    // The other connection's cache goes once it is quiet; a request is still running.
+    ASSERT_TRUE(vorlo::testing::wait_until([&] { return !store->caches_quiet_at(timing.quiet); }));
+  }
+  ASSERT_TRUE(vorlo::testing::wait_until([&] { return !trims().empty(); }));
+  auto seen = trims();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "trimmed while a request ran";
 }
 
 }  // namespace
