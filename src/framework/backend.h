@@ -25,6 +25,12 @@ class Backend {
   virtual Result<> focus_window(std::string_view label) = 0;
   virtual Result<> hide_window(std::string_view label) = 0;
   virtual Result<> close_window(std::string_view label) = 0;
+  // Whether the window is shown (user-interface thread).
+  virtual bool window_visible(std::string_view label) = 0;
+
+  // Replaces the window's start script: every later load of its top frame (a reload included)
+  // starts with this one, before the page's own scripts. An empty script removes it.
+  virtual Result<> set_init_script(std::string_view label, std::string script) = 0;
 
   // Queues a page script for the window's web view; reports only whether it could be queued.
   virtual Result<> eval_script(std::string_view label, std::string script) = 0;

@@ -85,6 +85,7 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
 
   std::string script = init_script(engine->port, engine->token);
   const std::uint16_t port = engine->port;
+  const std::string token = engine->token;
   std::uint64_t generation = 0;
   {
     auto& state = app.state<EngineState>();
@@ -98,7 +99,7 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
 
   // A main window built by an earlier start keeps its init script: the new address reaches its
   // page now, not at the new watchdog's first probe.
-  if (app.backend().has_window("main")) publish_engine_state(app, EngineStatus::Up, port);
+  if (app.backend().has_window("main")) publish_engine_state(app, EngineStatus::Up, port, token);
   (void)app.backend().run_on_ui_thread(
       [app, script = std::move(script)]() mutable { open_main_window(app, std::move(script)); });
   services.spawn_watchdog(app, dir, exe, generation);

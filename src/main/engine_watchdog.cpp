@@ -31,10 +31,11 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
   if (!started) {
     std::fprintf(stderr, "relance du moteur impossible : %s\n", started.error().c_str());
     std::fflush(stderr);
-    publish_engine_state(app, EngineStatus::Down, 0);
+    publish_engine_state(app, EngineStatus::Down, 0, {});
     return Restart::Failed;
   }
   const std::uint16_t port = started->port;
+  const std::string token = started->token;
   {
     std::unique_lock lock(state.mutex);
     if (state.generation != generation) {
@@ -44,7 +45,7 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
     }
     state.engine = std::move(*started);  // the old record's handles close here
   }
-  publish_engine_state(app, EngineStatus::Up, port);
+  publish_engine_state(app, EngineStatus::Up, port, token);
   return Restart::Started;
 }
 
@@ -102,15 +103,17 @@ void run_engine_watchdog(const fw::AppHandle& app, const std::filesystem::path& 
   for (;;) {
     services.sleep(services.timings.cycle);
     std::uint16_t port = 0;
+    std::string token;
     {
       std::lock_guard lock(state.mutex);
       if (!state.engine || state.generation != generation) return;
       port = state.engine->port;
+      token = state.engine->token;
     }
     const bool healthy = services.probe(port);
     for (const auto& action : watch.decide(healthy, services.now())) {
       if (action.kind == WatchdogAction::Kind::Publish) {
-        publish_engine_state(app, action.status, port);
+        publish_engine_state(app, action.status, port, token);
         continue;
       }
       const Restart restart =

@@ -199,5 +199,30 @@ TEST_F(RealWindow, WindowsShowThePageBackgroundBeforeThePagePaints) {
   }
 }
 
+// Whatever loads `main` again (its context menu's "Reload" once offered it) starts with the engine
+// announced up last: its address and token, which the announcement itself carried too.
+TEST_F(RealWindow, ReloadOfMainAfterARestartStartsWithTheNewAddressAndToken) {
+  const json report = probe("reload");
+  ASSERT_TRUE(report.is_object() && report.contains("reloaded")) << report;
+  const json first = {{"api", "http://127.0.0.1:" + std::to_string(probe::kInitPort)},
+                      {"token", probe::kInitToken}};
+  const json restarted = {{"api", "http://127.0.0.1:" + std::to_string(probe::kNewPort)},
+                          {"token", probe::kNewToken}};
+  EXPECT_EQ(report["first"], first);
+  json event = restarted;
+  event["state"] = "up";
+  EXPECT_EQ(report["event"], event);
+  EXPECT_EQ(report["reloaded"], restarted);
+}
+
+// A right click offers nothing on the page itself (no Back, Forward, Stop or Reload), and cut,
+// copy and paste in a text field, in the page's language.
+TEST_F(RealWindow, RightClickOffersOnlyEditingInTextFieldsInThePageLanguage) {
+  const json report = probe("menu");
+  ASSERT_TRUE(report.is_object() && report.contains("requests")) << report;
+  EXPECT_EQ(report["requests"], json::array({nullptr, json::array({"Couper", "Copier", "Coller"}),
+                                             json::array({"Cut", "Copy", "Paste"})}));
+}
+
 }  // namespace
 }  // namespace vorlo

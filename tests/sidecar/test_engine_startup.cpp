@@ -171,9 +171,10 @@ TEST(EngineStartup, RetryWhileMainIsOpenGivesThePageTheNewAddressAtOnce) {
   EXPECT_EQ(log[2], "tray Moteur : en marche");
   EXPECT_EQ(log[3], "eval main: up 4001");
   EXPECT_TRUE(log[4].ends_with("for start 2")) << log[4];
-  // The window built by the first start is only shown again.
+  // The window built by the first start is only shown again; its next load starts with the new
+  // engine.
   r.world.backend().run_ui_tasks();
-  EXPECT_EQ(r.world.backend().window("main")->config.init_script, std::nullopt);
+  EXPECT_EQ(r.world.backend().window("main")->config.init_script, init_script(4001, r.token));
 }
 
 TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
@@ -215,7 +216,7 @@ TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
     SupervisedApp world;
     if (c.main_open) world.open_window("main");
     if (!c.item_stored) world.tray_state->status_item.reset();
-    publish_engine_state(world.app(), c.status, c.port);
+    publish_engine_state(world.app(), c.status, c.port, "token");
     EXPECT_EQ(world.log(), c.log) << c.name;
   }
 }
@@ -223,8 +224,20 @@ TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
 TEST(PublishEngineState, StatusScriptIsThePageScript) {
   SupervisedApp world;
   world.open_window("main");
-  publish_engine_state(world.app(), EngineStatus::Up, 4001);
-  EXPECT_EQ(world.backend().window("main")->scripts, (Log{status_script("up", 4001)}));
+  publish_engine_state(world.app(), EngineStatus::Up, 4001, "t");
+  EXPECT_EQ(world.backend().window("main")->scripts, (Log{status_script("up", 4001, "t")}));
+}
+
+// Every load of `main` from then on (a reload included) starts with the engine announced up last;
+// a "down" leaves the last address in place.
+TEST(PublishEngineState, UpReplacesTheInitScriptOfMain) {
+  SupervisedApp world;
+  world.open_window("main");
+  publish_engine_state(world.app(), EngineStatus::Up, 4001, "first");
+  publish_engine_state(world.app(), EngineStatus::Down, 4001, "first");
+  EXPECT_EQ(world.backend().window("main")->config.init_script, init_script(4001, "first"));
+  publish_engine_state(world.app(), EngineStatus::Up, 4002, "second");
+  EXPECT_EQ(world.backend().window("main")->config.init_script, init_script(4002, "second"));
 }
 
 }  // namespace

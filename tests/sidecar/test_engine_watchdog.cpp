@@ -9,6 +9,7 @@
 
 #include "fake_engine.h"
 #include "main/engine_watchdog.h"
+#include "main/page_scripts.h"
 #include "sidecar/health_probe.h"
 #include "supervised_app.h"
 
@@ -143,6 +144,23 @@ TEST_F(Watchdog, RestartedEngineThatDiesBeforeItsFirstHealthyProbeIsAnnouncedDow
                         kUp,
                         "eval main: up 4002",
                         "sleep 5s"}));
+}
+
+// The page's address and token come together: the first "up" with the stored engine's, the
+// restarted engine's with its own new token, and each later load of `main` starts with them.
+TEST_F(Watchdog, EveryUpCarriesTheTokenOfItsEngine) {
+  probes = {true, false, false, true};
+  starts = {std::uint16_t{4001}};
+  run();
+  const auto main = world.backend().window("main");
+  ASSERT_TRUE(main);
+  std::vector<std::string> ups;
+  for (const auto& script : main->scripts) {
+    if (script.find("state: \"up\"") != std::string::npos) ups.push_back(script);
+  }
+  EXPECT_EQ(ups, (std::vector<std::string>{status_script("up", 4000, "token"),
+                                           status_script("up", 4001, "new-token")}));
+  EXPECT_EQ(main->config.init_script, init_script(4001, "new-token"));
 }
 
 TEST_F(Watchdog, RestartsBackOffUpToThirtySeconds) {

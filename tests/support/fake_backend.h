@@ -93,6 +93,23 @@ class FakeBackend : public fw::Backend {
     if (windows_.erase(std::string(label)) == 0) return fail("no window " + std::string(label));
     return {};
   }
+  bool window_visible(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(std::string(label));
+    return it != windows_.end() && it->second.visible;
+  }
+  Result<> set_init_script(std::string_view label, std::string script) override {
+    std::lock_guard lock(mutex_);
+    record("init " + std::string(label) + ": " + script);
+    auto it = windows_.find(std::string(label));
+    if (it == windows_.end()) return fail("no window " + std::string(label));
+    if (script.empty()) {
+      it->second.config.init_script.reset();
+    } else {
+      it->second.config.init_script = std::move(script);
+    }
+    return {};
+  }
   Result<> eval_script(std::string_view label, std::string script) override {
     std::lock_guard lock(mutex_);
     record("eval " + std::string(label) + ": " + script);

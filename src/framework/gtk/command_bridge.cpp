@@ -12,7 +12,6 @@ namespace {
 constexpr char kHandlerName[] = "vorlo";
 
 using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
-using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
 
 // The postMessage of the handler is taken at document start, before any page script runs, so a
 // page cannot slip itself between the bridge and the shell.
@@ -153,15 +152,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 CommandBridge::CommandBridge(std::string secret, InvokeHandler handler)
     : secret_(std::move(secret)), script_(bridge_script(secret_)), handler_(std::move(handler)) {}
 
-void add_start_script(WebKitUserContentManager* content, const std::string& source) {
+UserScriptPtr add_start_script(WebKitUserContentManager* content, const std::string& source) {
   UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                               nullptr));
   webkit_user_content_manager_add_script(content, script.get());
+  return script;
 }
 
 void CommandBridge::install(WebKitUserContentManager* content, AppHandle app) {
-  add_start_script(content, script_);
+  (void)add_start_script(content, script_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
   g_signal_connect_data(

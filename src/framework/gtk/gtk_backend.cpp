@@ -5,6 +5,7 @@
 #include "framework/asset_server.h"
 #include "framework/fatal.h"
 #include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/page_context_menu.h"
 #include "framework/gtk/ui_thread.h"
 
 namespace vorlo::fw::gtk {
@@ -80,6 +81,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
   }
 }
 
+void replace_init_script(Window& window, const std::string& script) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window.view);
+  if (window.init_script)
+    webkit_user_content_manager_remove_script(content, window.init_script.get());
+  window.init_script.reset();
+  if (!script.empty()) window.init_script = add_start_script(content, script);
+}
+
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void paint_background(GtkWindow* window, WebKitWebView* view, Color color) {
@@ -125,13 +134,14 @@ Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
   }
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   bridge_.install(content.get(), handle());
-  if (config.init_script) add_start_script(content.get(), *config.init_script);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
                                             "user-content-manager", content.get(), nullptr));
   if (!view) return fail("the web view could not be created");
 
   Window& record = records_.emplace_back(Window{this, config.label});
   record.view = view;
+  install_page_context_menu(view, content.get(), &record.page_lang);
+  if (config.init_script) replace_init_script(record, *config.init_script);
   record.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = record.window;
   gtk_window_set_title(window, config.title.c_str());
@@ -232,6 +242,16 @@ Result<> GtkBackend::hide_window(std::string_view label) {
 // A close request: the window-event handler sees it and may prevent it.
 Result<> GtkBackend::close_window(std::string_view label) {
   return window_request(label, [](Window& w) { gtk_window_close(w.window); });
+}
+
+bool GtkBackend::window_visible(std::string_view label) {
+  Window* window = find(label);
+  return window && gtk_widget_get_visible(GTK_WIDGET(window->window));
+}
+
+Result<> GtkBackend::set_init_script(std::string_view label, std::string script) {
+  return window_request(
+      label, [script = std::move(script)](Window& w) { replace_init_script(w, script); });
 }
 
 Result<> GtkBackend::eval_script(std::string_view label, std::string script) {

@@ -38,6 +38,8 @@ class GtkBackend final : public Backend {
   Result<> focus_window(std::string_view label) override;
   Result<> hide_window(std::string_view label) override;
   Result<> close_window(std::string_view label) override;
+  bool window_visible(std::string_view label) override;
+  Result<> set_init_script(std::string_view label, std::string script) override;
   Result<> eval_script(std::string_view label, std::string script) override;
   Result<> run_on_ui_thread(std::function<void()> task) override;
   void request_exit(int code) override;
@@ -56,6 +58,8 @@ class GtkBackend final : public Backend {
     // page's own globals (a failure reported before the start-up page is there).
     bool loading = true;
     std::vector<std::string> held_scripts;
+    UserScriptPtr init_script;  // the start script set last, if any
+    std::string page_lang;      // the page's language at its last right click
   };
 
   AppHandle handle() const;

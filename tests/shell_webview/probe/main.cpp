@@ -10,6 +10,8 @@
 //                                     texts; the page reports its element boxes.
 //   shell_webview_probe backgrounds ->  both windows as the shell builds them, showing a page
 //                                     that paints nothing: the colour each one shows.
+//   shell_webview_probe reload | menu -> `main` driven from the shell's side
+//                                     (main_window_modes.h).
 // The browser opener and the engine start are stand-ins that only count and record. Ends with
 // status 3 after kProbeBudgetSeconds.
 #include <glib.h>
@@ -33,6 +35,7 @@
 #include "main/setup.h"
 #include "main/tray_state.h"
 #include "main/windows.h"
+#include "shell_webview/probe/main_window_modes.h"
 #include "shell_webview/probe/splash_texts.h"
 
 namespace vorlo::ctx {
@@ -221,12 +224,14 @@ std::string layout_driver() {
 
 int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "commands" && mode != "splash" && mode != "splash-layout" && mode != "backgrounds") {
+  const bool test_pages =
+      mode == "commands" || mode == "backgrounds" || mode == "reload" || mode == "menu";
+  if (!test_pages && mode != "splash" && mode != "splash-layout") {
     std::fprintf(stderr,
-                 "usage: shell_webview_probe commands | splash | splash-layout | backgrounds\n");
+                 "usage: shell_webview_probe commands | splash | splash-layout | backgrounds | "
+                 "reload | menu\n");
     return 2;
   }
-  const bool test_pages = mode == "commands" || mode == "backgrounds";
   auto context =
       test_pages ? ctx::make_app_context(ctx::kShellWebviewAssets) : ctx::create_app_context();
   if (!context) {
@@ -265,6 +270,7 @@ int main(int argc, char** argv) try {
       }
       return true;
     }
+    if (probe::handle_main_window_call(call, print_report)) return true;
     if (call.command() != "report") return shell::invoke_handler(call, services);
     print_report(call.args());
     call.resolve(nullptr);
@@ -288,6 +294,8 @@ int main(int argc, char** argv) try {
         if (mode == "backgrounds") {
           return app.backend().build_window(blank_page(shell::splash_window_spec()));
         }
+        if (mode == "reload") return probe::start_reload_mode(app);
+        if (mode == "menu") return probe::start_menu_mode(app);
         if (mode == "commands") {
           shell::open_main_window(app, shell::init_script(kInitPort, kInitToken));
           return {};

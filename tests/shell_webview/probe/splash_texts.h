@@ -19,8 +19,10 @@ inline constexpr char kLayoutLead[] =
 inline constexpr int kLongWordLength = 170;
 inline constexpr int kLongDetailLength = 3000;
 
-// The init script's values in `main`.
+// The init script's values in `main`, and those of the engine announced up after a restart.
 inline constexpr unsigned short kInitPort = 4321;
 inline constexpr char kInitToken[] = "to\"k\\en é";
+inline constexpr unsigned short kNewPort = 4322;
+inline constexpr char kNewToken[] = "nouveau \"jeton\"";
 
 }  // namespace vorlo::probe
