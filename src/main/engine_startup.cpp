@@ -63,6 +63,7 @@ StartupServices real_startup_services() {
 }
 
 void run_engine_startup(const fw::AppHandle& app, const StartupServices& services) {
+  show_splash_starting(app);
   const std::filesystem::path dir = services.data_dir();
   if (auto created = platform::create_folders(dir); !created)
     return data_folder_failure(app, dir.string() + " : " + created.error());

@@ -87,7 +87,13 @@ void show_splash_failure(const fw::AppHandle& app, const std::string& title,
                          const std::string& lead, const std::string& detail) {
   auto& backend = app.backend();
   if (!backend.has_window(kSplash)) return;
+  (void)backend.set_init_script(kSplash, splash_failure_on_load(title, lead, detail));
   (void)backend.eval_script(kSplash, splash_failure_call(title, lead, detail));
+}
+
+void show_splash_starting(const fw::AppHandle& app) {
+  auto& backend = app.backend();
+  if (backend.has_window(kSplash)) (void)backend.set_init_script(kSplash, "");
 }
 
 }  // namespace vorlo::shell

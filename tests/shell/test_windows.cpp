@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/page_scripts.h"
 #include "main/windows.h"
 #include "support/fake_backend.h"
 
@@ -74,11 +75,23 @@ TEST_F(Windows, FailedMainBuildShowsTheFailureOnSplashAndLeavesItOpen) {
   backend.fail_builds.insert("main");
   backend.build_error = "no \"web\" view";
   open_main_window(app.handle, "init();");
-  EXPECT_EQ(backend.calls(),
-            (Calls{"build main",
-                   "eval splash: window.__vorloFailed(\"La fenêtre n'a pas pu s'ouvrir\", "
-                   "\"Redémarrez l'application.\", \"no \\\"web\\\" view\")"}));
+  const auto calls = backend.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "build main");
+  EXPECT_EQ(calls[2],
+            "eval splash: window.__vorloFailed(\"La fenêtre n'a pas pu s'ouvrir\", "
+            "\"Redémarrez l'application.\", \"no \\\"web\\\" view\")");
   EXPECT_TRUE(backend.window("splash"));
+}
+
+// What a load of the start-up page shows follows the shell: a failure until the next start
+// begins, then the starting state.
+TEST_F(Windows, StartupPageLoadsShowTheShellsCurrentState) {
+  open_splash();
+  show_splash_failure(app.handle, "T", "L", "D");
+  EXPECT_EQ(backend.window("splash")->config.init_script, splash_failure_on_load("T", "L", "D"));
+  show_splash_starting(app.handle);
+  EXPECT_FALSE(backend.window("splash")->config.init_script);
 }
 
 TEST_F(Windows, ShowMainPrefersMainThenSplashThenNothing) {

@@ -152,6 +152,27 @@ TEST_F(RealWindow, StartupPageShowsFailuresAsTextAndRetriesOnce) {
   EXPECT_EQ(second["retryShown"], true);
 }
 
+// A load of the start-up page shows the state the shell is in: after a failure, the failure with
+// its detail and the retry button; once a retried start is under way, the starting state.
+TEST_F(RealWindow, StartupPageReloadShowsTheCurrentState) {
+  const json report = probe("splash-reload");
+  ASSERT_TRUE(report.is_object() && report.contains("reloaded")) << report;
+  EXPECT_EQ(report["reloaded"], json({{"failed", true},
+                                      {"title", probe::kFirstTitle},
+                                      {"lead", probe::kFirstLead},
+                                      {"detail", probe::kFirstDetail},
+                                      {"retryShown", true},
+                                      {"barShown", false}}));
+  EXPECT_EQ(report["retriedThenReloaded"],
+            json({{"failed", false},
+                  {"title", "Démarrage du moteur…"},
+                  {"lead", "Votre mémoire reste sur cet ordinateur."},
+                  {"detail", ""},
+                  {"retryShown", false},
+                  {"barShown", true}}));
+  EXPECT_EQ(report["retries"], 1);
+}
+
 // The failure display holds in the fixed 560 x 360 window whatever the detail: the wrapper keeps
 // its width, the detail wraps and scrolls, and the mark, the texts and the button stay in view.
 TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {

@@ -6,6 +6,7 @@
 #include "main/engine_startup.h"
 #include "main/engine_status.h"
 #include "main/page_scripts.h"
+#include "main/windows.h"
 #include "supervised_app.h"
 #include "support/temp_dir.h"
 
@@ -149,6 +150,15 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
     EXPECT_EQ(r.world.backend().pending_ui_tasks(), 0u) << c.name;
     EXPECT_EQ(r.world.item->text(), kStartingText) << c.name;
   }
+}
+
+// A retried start puts the start-up page back to starting for its next load.
+TEST(EngineStartup, AStartLeavesTheStartupPageStartingForItsNextLoad) {
+  StartupRun r;
+  show_splash_failure(r.world.app(), "T", "L", "D");
+  ASSERT_TRUE(r.world.backend().window("splash")->config.init_script);
+  r.run();
+  EXPECT_FALSE(r.world.backend().window("splash")->config.init_script);
 }
 
 TEST(EngineStartup, RetryWhileAnEngineIsStoredStopsItAndTakesOverTheWatch) {

@@ -10,6 +10,8 @@
 //                                     texts; the page reports its element boxes.
 //   shell_webview_probe backgrounds ->  both windows as the shell builds them, showing a page
 //                                     that paints nothing: the colour each one shows.
+//   shell_webview_probe splash-reload -> the start-up page reloaded after a failure, then
+//                                     after a click on "Réessayer" (the retried start under way).
 //   shell_webview_probe reload | menu -> `main` driven from the shell's side
 //                                     (main_window_modes.h).
 // The browser opener and the engine start are stand-ins that only count and record. Ends with
@@ -126,6 +128,51 @@ constexpr char kSplashDriver[] = R"JS((function () {
   })();
 })();)JS";
 
+// The start-up page's state after each reload, the stage kept in the page's session storage:
+// the first failure, a reload, a click on "Réessayer", a reload again.
+constexpr char kSplashReloadDriver[] = R"JS((function () {
+  if (document.readyState !== "complete" || window.__probeRunning) return;
+  window.__probeRunning = true;
+  const body = document.body;
+  const bridge = window.__VORLO_BRIDGE__;
+  const text = (id) => document.getElementById(id).textContent;
+  const shown = (element) => element.getClientRects().length > 0;
+  function snapshot() {
+    return {
+      failed: body.classList.contains("failed"),
+      title: text("title"),
+      lead: text("lead"),
+      detail: text("detail"),
+      retryShown: shown(document.getElementById("retry")),
+      barShown: shown(document.querySelector(".bar")),
+    };
+  }
+  const stage = sessionStorage.getItem("probe-stage");
+  if (stage === null) {
+    const reloadOnce = () => {
+      sessionStorage.setItem("probe-stage", "failed");
+      bridge.invoke("reload", {});
+    };
+    if (body.classList.contains("failed")) return reloadOnce();
+    const watch = new MutationObserver(() => {
+      if (!body.classList.contains("failed")) return;
+      watch.disconnect();
+      reloadOnce();
+    });
+    watch.observe(body, { attributes: true, attributeFilter: ["class"] });
+  } else if (stage === "failed") {
+    sessionStorage.setItem("probe-reloaded", JSON.stringify(snapshot()));
+    sessionStorage.setItem("probe-stage", "retried");
+    document.getElementById("retry").click();
+    bridge.invoke("reload", {});
+  } else {
+    bridge.invoke("report", {
+      reloaded: JSON.parse(sessionStorage.getItem("probe-reloaded")),
+      retriedThenReloaded: snapshot(),
+    });
+  }
+})();)JS";
+
 // Measures the failure display: once with the shell's failure (a long word as detail), once with
 // a detail far longer than its block. Runs once, like the driver above.
 constexpr char kLayoutDriver[] = R"JS((function () {
@@ -226,10 +273,10 @@ int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool test_pages =
       mode == "commands" || mode == "backgrounds" || mode == "reload" || mode == "menu";
-  if (!test_pages && mode != "splash" && mode != "splash-layout") {
+  if (!test_pages && mode != "splash" && mode != "splash-layout" && mode != "splash-reload") {
     std::fprintf(stderr,
-                 "usage: shell_webview_probe commands | splash | splash-layout | backgrounds | "
-                 "reload | menu\n");
+                 "usage: shell_webview_probe commands | splash | splash-layout | splash-reload | "
+                 "backgrounds | reload | menu\n");
     return 2;
   }
   auto context =
@@ -241,11 +288,13 @@ int main(int argc, char** argv) try {
 
   const shell::CommandServices services{
       .start_engine_thread =
-          [](const fw::AppHandle& app) {
+          [mode](const fw::AppHandle& app) {
             {
               std::lock_guard lock(seen.mutex);
               ++seen.retries;
             }
+            // A start that stays under way, as the real one is while it waits for the engine.
+            if (mode == "splash-reload") return shell::show_splash_starting(app);
             fail_start_from_thread(app, kSecondTitle, kSecondLead, "");
           },
       .open_url = [](const std::string& url) -> Result<> {
@@ -271,6 +320,11 @@ int main(int argc, char** argv) try {
       return true;
     }
     if (probe::handle_main_window_call(call, print_report)) return true;
+    if (call.command() == "reload") {
+      call.resolve(nullptr);
+      probe::reload_page();
+      return true;
+    }
     if (call.command() != "report") return shell::invoke_handler(call, services);
     print_report(call.args());
     call.resolve(nullptr);
@@ -315,7 +369,7 @@ int main(int argc, char** argv) try {
           }
           fail_start_from_thread(app, kFirstTitle, kFirstLead, kFirstDetail);
         });
-        if (done) repeat_driver(app, kSplashDriver);
+        if (done) repeat_driver(app, mode == "splash" ? kSplashDriver : kSplashReloadDriver);
         return done;
       });
   auto app = builder.build(*context);

@@ -25,7 +25,7 @@ Result<> build_main(const fw::AppHandle& app, const char* page) {
 }
 
 // The web view of the one window (user-interface thread).
-WebKitWebView* main_view() {
+WebKitWebView* only_view() {
   GList* windows = gtk_window_list_toplevels();
   WebKitWebView* view = nullptr;
   for (GList* item = windows; item && !view; item = item->next) {
@@ -64,7 +64,7 @@ bool handle_reload_call(fw::Invoke& call, const ReportFn& report) {
   if (call.command() == "engine-event") {
     call.resolve(nullptr);
     reload_run.event = call.args();
-    webkit_web_view_reload(main_view());  // what the context menu's "Reload" does
+    reload_page();
     return true;
   }
   return false;
@@ -86,7 +86,7 @@ struct MenuRun {
 MenuRun menu_run;
 
 void right_click(const json& at) {
-  WebKitWebView* view = main_view();
+  WebKitWebView* view = only_view();
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
   int origin_x = 0;
@@ -171,13 +171,15 @@ bool handle_menu_call(fw::Invoke& call, const ReportFn& report) {
 
 }  // namespace
 
+void reload_page() { webkit_web_view_reload(only_view()); }
+
 Result<> start_reload_mode(const fw::AppHandle& app) { return build_main(app, "reload.html"); }
 
 Result<> start_menu_mode(const fw::AppHandle& app) {
   TRY(build_main(app, "menu.html"));
   static fw::AppHandle kept = app;
   menu_run.app = &kept;
-  WebKitWebView* view = main_view();
+  WebKitWebView* view = only_view();
   if (!view) return fail("no web view");
   g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_menu_requested, nullptr, nullptr);

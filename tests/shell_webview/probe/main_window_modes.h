@@ -19,6 +19,9 @@ using ReportFn = std::function<void(nlohmann::json)>;
 Result<> start_reload_mode(const fw::AppHandle& app);
 Result<> start_menu_mode(const fw::AppHandle& app);
 
+// Reloads the one window's page, as its context menu's "Reload" would (user-interface thread).
+void reload_page();
+
 // The page calls of these modes; false for any other call.
 bool handle_main_window_call(fw::Invoke& call, const ReportFn& report);
 
