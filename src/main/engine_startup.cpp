@@ -7,6 +7,7 @@
 
 #include "base/data_dir.h"
 #include "framework/fatal.h"
+#include "main/engine_retire.h"
 #include "main/engine_state.h"
 #include "main/engine_status.h"
 #include "main/engine_watchdog.h"
@@ -90,7 +91,11 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
   std::uint64_t generation = 0;
   {
     auto& state = app.state<EngineState>();
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
+    if (state.exiting) {
+      lock.unlock();
+      return retire_engine(*engine, services.stop, dir);
+    }
     // A retry after a failed main window finds the earlier engine stored: it is stopped like a
     // watchdog restart stops one, and its watchdog ends on the new generation.
     if (state.engine) services.stop(*state.engine);

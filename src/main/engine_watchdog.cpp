@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "main/engine_retire.h"
 #include "main/engine_state.h"
 #include "sidecar/engine_launch.h"
 #include "sidecar/health_probe.h"
@@ -15,7 +16,8 @@ namespace {
 enum class Restart { Started, Failed, TakenOver };
 
 // Sleeps, stops the stored engine under the lock, starts a new one without it and stores it.
-// TakenOver when a later start has taken over the state: this watchdog then ends.
+// TakenOver when a later start has taken over the state, or the exit has begun: this watchdog
+// then ends.
 Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_dir,
                        const std::filesystem::path& exe, std::uint64_t generation,
                        std::chrono::seconds delay, const WatchdogServices& services) {
@@ -23,7 +25,7 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
   auto& state = app.state<EngineState>();
   {
     std::lock_guard lock(state.mutex);
-    if (state.generation != generation) return Restart::TakenOver;
+    if (state.generation != generation || state.exiting) return Restart::TakenOver;
     if (state.engine) services.stop(*state.engine);  // the stopped record stays in place
   }
 
@@ -38,6 +40,11 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
   const std::string token = started->token;
   {
     std::unique_lock lock(state.mutex);
+    if (state.exiting) {
+      lock.unlock();
+      retire_engine(*started, services.stop, data_dir);
+      return Restart::TakenOver;
+    }
     if (state.generation != generation) {
       lock.unlock();
       services.stop(*started);  // never stored: nobody else would stop it

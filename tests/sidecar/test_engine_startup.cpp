@@ -152,6 +152,21 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
   }
 }
 
+// An engine that comes up after the exit began is stopped at once: never stored, no window, no
+// watchdog, and its address gone.
+TEST(EngineStartup, AnEngineUpAfterTheExitBeganIsStoppedAtOnce) {
+  StartupRun r;
+  std::filesystem::create_directories(r.data);
+  testing::write_file(r.data / "port", "4001");
+  r.world.engine_state->exiting = true;
+  const Log log = r.run();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1], "stop 4001");
+  EXPECT_FALSE(r.world.stored_port());
+  EXPECT_EQ(r.world.backend().pending_ui_tasks(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(r.data / "port"));
+}
+
 // A retried start puts the start-up page back to starting for its next load.
 TEST(EngineStartup, AStartLeavesTheStartupPageStartingForItsNextLoad) {
   StartupRun r;
