@@ -272,9 +272,11 @@ TEST_F(TrayTest, RefusesASecondTrayBesideTheShownOne) {
 // A host is there when the watcher says one is registered: a watcher alone is not enough.
 TEST_F(TrayTest, HostIsPresentOnlyWhileTheWatcherHasOne) {
   fw::gtk::TrayHostWatch watch;
+  std::vector<bool> changes;
+  watch.on_change([&](bool present) { changes.push_back(present); });
   const auto present = [&] { return watch.host_present(); };
   const auto absent = [&] { return !watch.host_present(); };
-  EXPECT_TRUE(present()) << "a watcher that plays its own host";
+  EXPECT_TRUE(spin_until(present)) << "a watcher that plays its own host";
   watcher_.stop();
   EXPECT_TRUE(spin_until(absent)) << "the watcher left";
   EXPECT_FALSE(fw::gtk::TrayHostWatch().host_present()) << "no watcher, asked at once";
@@ -294,6 +296,21 @@ TEST_F(TrayTest, HostIsPresentOnlyWhileTheWatcherHasOne) {
   EXPECT_TRUE(spin_until(absent)) << "the watcher left with its host";
   watcher_.start();
   EXPECT_TRUE(spin_until(present)) << "a watcher with a host came back";
+  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true, false, true}));
+}
+
+// A watcher that hangs (a stuck panel) never holds up the answer: it is the last one the watcher
+// gave, while the watcher is asked again in the background.
+TEST_F(TrayTest, HostPresenceIsTheLastAnswerWhileTheWatcherHangs) {
+  fw::gtk::TrayHostWatch watch;
+  ASSERT_TRUE(spin_until([&] { return watch.host_present(); }));
+  watcher_.send_signal(SIGUSR1);
+  ASSERT_TRUE(watcher_.saw("holding"));
+  WatcherProcess host;
+  host.start({"host"});  // the watcher announces a host: the watch asks again
+  ASSERT_TRUE(watcher_.saw("held Get"));
+  EXPECT_TRUE(watch.host_present());
+  watcher_.send_signal(SIGUSR2);
 }
 
 TEST(TrayMenuItemTest, SetTextFailsInsteadOfWaitingOnceTheLoopHasEnded) {

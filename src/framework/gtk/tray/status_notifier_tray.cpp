@@ -11,15 +11,15 @@
 #include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/icon_pixmap.h"
 #include "framework/gtk/tray/tray_menu_item.h"
+#include "framework/gtk/tray/watcher_address.h"
 #include "status_notifier_item_dbus.h"
+#include "status_notifier_watcher_dbus.h"
 
 namespace vorlo::fw::gtk {
 namespace {
 
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kCategory = "ApplicationStatus";
 constexpr const char* kStatus = "Active";
 
@@ -174,7 +174,8 @@ Result<> Tray::export_item(GVariantPtr pixmaps) {
 void Tray::register_with_watcher() {
   if (!name_owned_ || !watcher_present_) return;
   // Fire and forget: a watcher that refuses leaves nothing for us to do.
-  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, kWatcherName,
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath,
+                         sn_status_notifier_watcher_interface_info()->name,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
