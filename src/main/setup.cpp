@@ -34,6 +34,7 @@ Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engi
   tray.menu_on_left_click = false;
   tray.on_menu_event = on_tray_menu_event;
   tray.on_icon_event = on_tray_icon_click;
+  tray.on_host_change = on_tray_host_change;
   TRY(backend.build_tray(std::move(tray)));
 
   {

@@ -71,6 +71,11 @@ void show_main_window(const fw::AppHandle& app) {
   }
 }
 
+void show_hidden_main_window(const fw::AppHandle& app) {
+  auto& backend = app.backend();
+  if (backend.has_window(kMain) && !backend.window_visible(kMain)) show_and_focus(backend, kMain);
+}
+
 void on_window_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event) {
   if (event.kind() != fw::WindowEventKind::CloseRequested || label != kMain) return;
   event.prevent_close();

@@ -14,6 +14,8 @@ fw::WindowSpec main_window_spec(std::string init_script);
 // User-interface thread.
 void open_main_window(const fw::AppHandle& app, std::string init_script);
 void show_main_window(const fw::AppHandle& app);
+// Shows and focuses `main` when it exists and is hidden.
+void show_hidden_main_window(const fw::AppHandle& app);
 void on_window_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event);
 
 // Any thread. The start-up page shows the failure now and at each later load (a reload

@@ -284,6 +284,9 @@ Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpe
 }
 
 Result<> GtkBackend::build_tray(TraySpec config) {
+  host_watch_.on_change([this, handler = config.on_host_change](bool present) {
+    if (handler) handler(handle(), present);
+  });
   tray_ = TRY(StatusNotifierTray::build(std::move(config), handle()));
   return {};
 }
