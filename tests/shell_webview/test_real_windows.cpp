@@ -90,6 +90,8 @@ TEST_F(RealWindow, CommandsFromThePageAnswerThroughTheBridge) {
       {"scriptAddress", error("adresse refusée : seuls http et https sont ouverts")},
       {"webAddress", value(nullptr)},
       {"urlMissing", error(fw::missing_key_text("open_external", "url"))},
+      {"bigIntUrl", error(fw::wrong_type_text("open_external", "url", "a string", "a BigInt"))},
+      {"surrogateUnknown", error(fw::command_not_found_text("open_externals"))},
       {"otherCase", error(fw::command_not_found_text("Open_external"))},
       {"retry", value(nullptr)},
   };

@@ -23,10 +23,26 @@ std::string bridge_script(const std::string& secret) {
   var post = handler.postMessage.bind(handler);
   var secret = ")JS") +
          secret + R"JS(";
+  // A BigInt argument does not survive the message: it is named instead, for a type refusal.
+  function bigInts(args) {
+    var keys = [];
+    if (args === null || typeof args !== "object") return keys;
+    for (var key in args) {
+      if (Object.prototype.hasOwnProperty.call(args, key) && typeof args[key] === "bigint") {
+        keys.push(key);
+      }
+    }
+    return keys;
+  }
   function invoke(name, args) {
     try {
       var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      return post({ secret: secret, cmd: String(name), raw: raw,
+      var big = raw ? [] : bigInts(args);
+      if (big.length) {
+        args = Object.assign({}, args);
+        big.forEach(function (key) { delete args[key]; });
+      }
+      return post({ secret: secret, cmd: String(name), raw: raw, bigInts: big,
                     args: raw || args === undefined ? {} : args });
     } catch (e) {
       return Promise.reject(e);
@@ -67,7 +83,7 @@ int escaped_unit(std::string_view json, size_t at) {
 
 // A page string may hold half of a UTF-16 pair, which is no text: the message's JSON then
 // carries a lone surrogate escape. Each becomes U+FFFD so that the call can still be read (and
-// refused by name); `found` tells whether there was one.
+// its arguments refused when the command reads them); `found` tells whether there was one.
 std::string without_lone_surrogates(std::string_view json, bool& found) {
   std::string out;
   out.reserve(json.size());
@@ -131,18 +147,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     pending->send(std::unexpected(std::string("command bridge: call refused")));
     return TRUE;
   }
-  if (lone_surrogate) {
-    pending->send(std::unexpected(lone_surrogate_text(call["cmd"].get<std::string>())));
-    return TRUE;
-  }
   Responder responder = [pending](Reply answer) {
     if (on_ui_thread()) return pending->send(answer);
     (void)post_to_ui([pending, answer = std::move(answer)] { pending->send(answer); });
   };
-  bool raw = call.value("raw", false);
-  Invoke invoke(data->app, call["cmd"].get<std::string>(),
-                raw ? nlohmann::json::object() : call.value("args", nlohmann::json::object()),
-                std::move(responder), raw);
+  ArgsForm form{.raw_payload = call.value("raw", false), .lone_surrogate = lone_surrogate};
+  for (const auto& key : call.value("bigInts", nlohmann::json::array())) {
+    if (key.is_string()) form.big_ints.push_back(key.get<std::string>());
+  }
+  nlohmann::json args =
+      form.raw_payload ? nlohmann::json::object() : call.value("args", nlohmann::json::object());
+  // The command is looked up first: one that is not known is answered as not found whatever its
+  // arguments hold.
+  Invoke invoke(data->app, call["cmd"].get<std::string>(), std::move(args), std::move(responder),
+                std::move(form));
   data->bridge->dispatch(invoke);
   return TRUE;
 }
