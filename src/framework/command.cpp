@@ -50,8 +50,9 @@ std::string raw_payload_text(std::string_view command, std::string_view key) {
 }
 
 std::string lone_surrogate_text(std::string_view command) {
-  return "appel « " + std::string(command) +
-         " » refusé : un texte passé contient une moitié de paire UTF-16 isolée, qui n'est pas un "
+  return "appel «\u00a0" + std::string(command) +
+         "\u00a0» refusé : un texte passé contient une moitié de paire UTF-16 isolée, qui n'est "
+         "pas un "
          "caractère";
 }
 

@@ -41,7 +41,7 @@ void engine_missing(const fw::AppHandle& app, const std::string& detail) {
 void engine_failed(const fw::AppHandle& app, const std::string& detail) {
   show_splash_failure(app, "Le moteur n'a pas démarré",
                       "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez "
-                      "« vorlo-core doctor » dans un terminal.",
+                      "«\u00a0vorlo-core doctor\u00a0» dans un terminal.",
                       detail);
 }
 
@@ -77,8 +77,8 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
   const std::filesystem::path folder = program->parent_path();
   const std::filesystem::path exe = folder / kEngineFileName;
   if (!platform::is_regular_file(exe))
-    return engine_missing(app, std::string("le moteur « ") + kEngineFileName +
-                                   " » est introuvable à côté de l'application (" +
+    return engine_missing(app, std::string("le moteur «\u00a0") + kEngineFileName +
+                                   "\u00a0» est introuvable à côté de l'application (" +
                                    folder.string() +
                                    "). Réinstallez Vorlo : l'installation est incomplète.");
 

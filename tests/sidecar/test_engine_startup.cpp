@@ -18,7 +18,8 @@ using testing::supervisor::SupervisedApp;
 using Log = std::vector<std::string>;
 
 const char* const kS3Lead =
-    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez « vorlo-core doctor » "
+    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez «\u00a0vorlo-core "
+    "doctor\u00a0» "
     "dans un terminal.";
 
 // A program folder holding vorlo-core, a data folder inside the temporary folder, and an
@@ -116,10 +117,11 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
       {"engine missing",
        [](StartupRun& r) { std::filesystem::remove(r.tmp / "bin" / kEngineFileName); },
        [](StartupRun& r) {
-         return r.failure("Moteur introuvable", "L'installation semble incomplète.",
-                          "le moteur « vorlo-core » est introuvable à côté de l'application (" +
-                              (r.tmp / "bin").string() +
-                              "). Réinstallez Vorlo : l'installation est incomplète.");
+         return r.failure(
+             "Moteur introuvable", "L'installation semble incomplète.",
+             "le moteur «\u00a0vorlo-core\u00a0» est introuvable à côté de l'application (" +
+                 (r.tmp / "bin").string() +
+                 "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
       {"folder named like the engine",
        [](StartupRun& r) {
@@ -127,10 +129,11 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
          std::filesystem::create_directory(r.tmp / "bin" / kEngineFileName);
        },
        [](StartupRun& r) {
-         return r.failure("Moteur introuvable", "L'installation semble incomplète.",
-                          "le moteur « vorlo-core » est introuvable à côté de l'application (" +
-                              (r.tmp / "bin").string() +
-                              "). Réinstallez Vorlo : l'installation est incomplète.");
+         return r.failure(
+             "Moteur introuvable", "L'installation semble incomplète.",
+             "le moteur «\u00a0vorlo-core\u00a0» est introuvable à côté de l'application (" +
+                 (r.tmp / "bin").string() +
+                 "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
       {"engine did not start",
        [](StartupRun& r) { r.start_error = "le moteur s'est arrêté au démarrage : d / c / b"; },

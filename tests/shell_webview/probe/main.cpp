@@ -185,10 +185,23 @@ constexpr char kLayoutDriver[] = R"JS((function () {
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
              height: r.height };
   }
+  // The line (its top) on which each French quote of the lead lies.
+  function quoteLines(lead) {
+    const node = lead.firstChild;
+    const text = node.textContent;
+    const lineOf = (at) => {
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + 1);
+      return Math.round(range.getBoundingClientRect().top);
+    };
+    return [...text].flatMap((c, i) => (c === "«" || c === "»" ? [lineOf(i)] : []));
+  }
   function measure() {
     const lead = byId("lead");
     const detail = byId("detail");
     return {
+      quoteLines: quoteLines(lead),
       viewport: { width: innerWidth, height: innerHeight },
       page: { width: document.documentElement.scrollWidth,
               height: document.documentElement.scrollHeight },

@@ -14,7 +14,8 @@ inline constexpr char kSecondLead[] = "Encore.";
 // as a path or an engine's JSON line is, and then a detail far longer than the block.
 inline constexpr char kLayoutTitle[] = "Le moteur n'a pas démarré";
 inline constexpr char kLayoutLead[] =
-    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez « vorlo-core doctor » "
+    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez «\u00a0vorlo-core "
+    "doctor\u00a0» "
     "dans un terminal.";
 inline constexpr int kLongWordLength = 170;
 inline constexpr int kLongDetailLength = 3000;
