@@ -110,6 +110,7 @@ GtkBackend::GtkBackend(std::shared_ptr<const AppContext> context,
                        GObjectPtr<WebKitWebContext> web_context, InvokeHandler invoke_handler,
                        WindowEventFn on_window_event, ExternalLinkFn on_external_link)
     : context_(std::move(context)),
+      icon_(decode_window_icon(context_->default_window_icon_png())),
       web_context_(std::move(web_context)),
       bridge_(random_nonce(), std::move(invoke_handler)),
       on_window_event_(std::move(on_window_event)),
@@ -294,7 +295,8 @@ Result<> GtkBackend::build_tray(TraySpec config) {
 bool GtkBackend::tray_host_present() { return host_watch_.host_present(); }
 
 std::optional<RgbaImage> GtkBackend::default_window_icon() {
-  return context_->default_window_icon();
+  if (!icon_) return std::nullopt;
+  return icon_->rgba;
 }
 
 }  // namespace vorlo::fw::gtk

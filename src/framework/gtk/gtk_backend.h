@@ -18,6 +18,7 @@
 #include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/status_notifier_tray.h"
 #include "framework/gtk/tray/tray_host_watch.h"
+#include "framework/gtk/window_icon.h"
 
 namespace vorlo::fw::gtk {
 
@@ -47,6 +48,8 @@ class GtkBackend final : public Backend {
   Result<> build_tray(TraySpec config) override;
   bool tray_host_present() override;
   std::optional<RgbaImage> default_window_icon() override;
+  // The default window icon as the windows show it; null when the program carries none.
+  GdkPixbuf* default_window_pixbuf() const { return icon_ ? icon_->pixbuf.get() : nullptr; }
 
   struct Window {
     GtkBackend* backend;
@@ -74,6 +77,7 @@ class GtkBackend final : public Backend {
   Window* find(std::string_view label);
 
   std::shared_ptr<const AppContext> context_;
+  std::optional<WindowIcon> icon_;  // decoded once, from the context's PNG
   GObjectPtr<WebKitWebContext> web_context_;
   CommandBridge bridge_;
   WindowEventFn on_window_event_;
