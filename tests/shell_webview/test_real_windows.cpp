@@ -159,19 +159,23 @@ TEST_F(RealWindow, StartupPageShowsFailuresAsTextAndRetriesOnce) {
 TEST_F(RealWindow, StartupPageReloadShowsTheCurrentState) {
   const json report = probe("splash-reload");
   ASSERT_TRUE(report.is_object() && report.contains("reloaded")) << report;
-  EXPECT_EQ(report["reloaded"], json({{"failed", true},
-                                      {"title", probe::kFirstTitle},
-                                      {"lead", probe::kFirstLead},
-                                      {"detail", probe::kFirstDetail},
-                                      {"retryShown", true},
-                                      {"barShown", false}}));
-  EXPECT_EQ(report["retriedThenReloaded"],
-            json({{"failed", false},
-                  {"title", "Démarrage du moteur…"},
-                  {"lead", "Votre mémoire reste sur cet ordinateur."},
-                  {"detail", ""},
-                  {"retryShown", false},
-                  {"barShown", true}}));
+  const struct {
+    const char* key;
+    json reloaded;               // after the failure
+    json retried_then_reloaded;  // with the retried start under way
+  } cases[] = {
+      {"failed", true, false},
+      {"title", probe::kFirstTitle, "Démarrage du moteur…"},
+      {"lead", probe::kFirstLead, "Votre mémoire reste sur cet ordinateur."},
+      {"detail", probe::kFirstDetail, ""},
+      {"retryShown", true, false},
+      {"detailShown", true, false},
+      {"barShown", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report["reloaded"][c.key], c.reloaded) << c.key;
+    EXPECT_EQ(report["retriedThenReloaded"][c.key], c.retried_then_reloaded) << c.key;
+  }
   EXPECT_EQ(report["retries"], 1);
 }
 

@@ -82,14 +82,13 @@ void fail_start_from_thread(const fw::AppHandle& app, std::string title, std::st
   }).detach();
 }
 
-// Reads the start-up page back. Evaluated again and again until the page has loaded; runs once.
-constexpr char kSplashDriver[] = R"JS((function () {
-  if (document.readyState !== "complete" || window.__probeRunning) return;
-  window.__probeRunning = true;
+// Reads the start-up page back: `until` resolves once the page's class list makes a condition
+// hold (the probe's budget bounds it); `snapshot` is what the page shows.
+constexpr char kSplashReading[] = R"JS(
   const body = document.body;
   const retry = document.getElementById("retry");
   const text = (id) => document.getElementById(id).textContent;
-  // Resolves once the page's class list makes `condition` hold (the probe's budget bounds it).
+  const shown = (element) => element.getClientRects().length > 0;
   function until(condition) {
     return new Promise((resolve) => {
       if (condition()) return resolve();
@@ -101,20 +100,36 @@ constexpr char kSplashDriver[] = R"JS((function () {
       watch.observe(body, { attributes: true, attributeFilter: ["class"] });
     });
   }
+  const failed = () => body.classList.contains("failed");
   function snapshot() {
     return {
-      failed: body.classList.contains("failed"),
+      failed: failed(),
       title: text("title"),
       lead: text("lead"),
       detail: text("detail"),
       markupElements: document.querySelectorAll("#title *, #lead *, #detail *").length,
       injected: window.__injected === undefined ? null : window.__injected,
-      retryShown: retry.getClientRects().length > 0,
-      detailShown: document.getElementById("detail").getClientRects().length > 0,
+      retryShown: shown(retry),
+      detailShown: shown(document.getElementById("detail")),
+      barShown: shown(document.querySelector(".bar")),
     };
   }
+)JS";
+
+// The drivers are evaluated again and again until the page has loaded; each runs once a load.
+std::string splash_driver(const char* steps) {
+  return std::string(
+             "(function () {\n"
+             "  if (document.readyState !== \"complete\" || window.__probeRunning) "
+             "return;\n"
+             "  window.__probeRunning = true;") +
+         kSplashReading + steps + "})();";
+}
+
+// The first failure, one click on "Réessayer", the second failure.
+constexpr char kSplashSteps[] = R"JS(
   (async () => {
-    await until(() => body.classList.contains("failed"));
+    await until(failed);
     const first = snapshot();
     const box = retry.getBoundingClientRect();
     retry.click();
@@ -122,48 +137,26 @@ constexpr char kSplashDriver[] = R"JS((function () {
     // What a second click at the same place would reach.
     const below = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
     afterClick.buttonUnderPointer = below === retry;
-    await until(() => body.classList.contains("failed"));
+    await until(failed);
     const second = snapshot();
     window.__VORLO_BRIDGE__.invoke("report", { first, afterClick, second });
   })();
-})();)JS";
+)JS";
 
-// The start-up page's state after each reload, the stage kept in the page's session storage:
-// the first failure, a reload, a click on "Réessayer", a reload again.
-constexpr char kSplashReloadDriver[] = R"JS((function () {
-  if (document.readyState !== "complete" || window.__probeRunning) return;
-  window.__probeRunning = true;
-  const body = document.body;
+// The first failure, a reload, a click on "Réessayer", a reload again; the stage is kept in the
+// page's session storage.
+constexpr char kSplashReloadSteps[] = R"JS(
   const bridge = window.__VORLO_BRIDGE__;
-  const text = (id) => document.getElementById(id).textContent;
-  const shown = (element) => element.getClientRects().length > 0;
-  function snapshot() {
-    return {
-      failed: body.classList.contains("failed"),
-      title: text("title"),
-      lead: text("lead"),
-      detail: text("detail"),
-      retryShown: shown(document.getElementById("retry")),
-      barShown: shown(document.querySelector(".bar")),
-    };
-  }
   const stage = sessionStorage.getItem("probe-stage");
   if (stage === null) {
-    const reloadOnce = () => {
+    until(failed).then(() => {
       sessionStorage.setItem("probe-stage", "failed");
       bridge.invoke("reload", {});
-    };
-    if (body.classList.contains("failed")) return reloadOnce();
-    const watch = new MutationObserver(() => {
-      if (!body.classList.contains("failed")) return;
-      watch.disconnect();
-      reloadOnce();
     });
-    watch.observe(body, { attributes: true, attributeFilter: ["class"] });
   } else if (stage === "failed") {
     sessionStorage.setItem("probe-reloaded", JSON.stringify(snapshot()));
     sessionStorage.setItem("probe-stage", "retried");
-    document.getElementById("retry").click();
+    retry.click();
     bridge.invoke("reload", {});
   } else {
     bridge.invoke("report", {
@@ -171,7 +164,7 @@ constexpr char kSplashReloadDriver[] = R"JS((function () {
       retriedThenReloaded: snapshot(),
     });
   }
-})();)JS";
+)JS";
 
 // Measures the failure display: once with the shell's failure (a long word as detail), once with
 // a detail far longer than its block. Runs once, like the driver above.
@@ -382,7 +375,8 @@ int main(int argc, char** argv) try {
           }
           fail_start_from_thread(app, kFirstTitle, kFirstLead, kFirstDetail);
         });
-        if (done) repeat_driver(app, mode == "splash" ? kSplashDriver : kSplashReloadDriver);
+        if (done)
+          repeat_driver(app, splash_driver(mode == "splash" ? kSplashSteps : kSplashReloadSteps));
         return done;
       });
   auto app = builder.build(*context);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,30 +41,35 @@ WebKitWebView* only_view() {
 // ---- reload ------------------------------------------------------------------------------------
 
 struct ReloadRun {
-  json first;
-  json event;
+  std::optional<json> first;
+  std::optional<json> event;
   int loads = 0;
 };
-ReloadRun reload_run;
+ReloadRun& reload_run() {
+  static ReloadRun run;
+  return run;
+}
 
 bool handle_reload_call(fw::Invoke& call, const ReportFn& report) {
   if (call.command() == "loaded") {
     call.resolve(nullptr);
-    if (++reload_run.loads == 1) {
-      reload_run.first = call.args();
+    if (++reload_run().loads == 1) {
+      reload_run().first = call.args();
       // The watchdog's announcement of a restarted engine, from its own thread.
       std::thread([app = call.app()] {
         shell::publish_engine_state(app, shell::EngineStatus::Up, kNewPort, kNewToken);
       }).detach();
       return true;
     }
-    report({{"first", reload_run.first}, {"event", reload_run.event}, {"reloaded", call.args()}});
+    report({{"first", reload_run().first.value_or(nullptr)},
+            {"event", reload_run().event.value_or(nullptr)},
+            {"reloaded", call.args()}});
     call.app().backend().request_exit(0);
     return true;
   }
   if (call.command() == "engine-event") {
     call.resolve(nullptr);
-    reload_run.event = call.args();
+    reload_run().event = call.args();
     reload_page();
     return true;
   }
@@ -83,7 +89,10 @@ struct MenuRun {
   json requests = json::array();
   int step = 0;
 };
-MenuRun menu_run;
+MenuRun& menu_run() {
+  static MenuRun run;
+  return run;
+}
 
 void right_click(const json& at) {
   WebKitWebView* view = only_view();
@@ -109,27 +118,27 @@ void right_click(const json& at) {
 }
 
 void next_menu_step() {
-  fw::Backend& backend = menu_run.app->backend();
-  switch (menu_run.step++) {
+  fw::Backend& backend = menu_run().app->backend();
+  switch (menu_run().step++) {
     case 0:
-      right_click(menu_run.plain);
+      right_click(menu_run().plain);
       break;
     case 1:
-      right_click(menu_run.field);
+      right_click(menu_run().field);
       break;
     case 2:
       // The page switches to English; the click is queued after the change reaches it.
       (void)backend.eval_script("main", "document.documentElement.lang = \"en\";");
-      (void)backend.run_on_ui_thread([] { right_click(menu_run.field); });
+      (void)backend.run_on_ui_thread([] { right_click(menu_run().field); });
       break;
     default:
-      menu_run.report({{"requests", menu_run.requests}});
+      menu_run().report({{"requests", menu_run().requests}});
       backend.request_exit(0);
   }
 }
 
 gboolean on_menu_requested(GSignalInvocationHint*, guint, const GValue*, gpointer) {
-  menu_run.requests.push_back(nullptr);
+  menu_run().requests.push_back(nullptr);
   g_idle_add(
       [](gpointer) -> gboolean {
         next_menu_step();
@@ -154,7 +163,7 @@ gboolean on_menu_let_through(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
     GtkAction* action = webkit_context_menu_item_get_action(item);
     items.push_back(action ? gtk_action_get_label(action) : "?");
   }
-  menu_run.requests.back() = items;
+  menu_run().requests.back() = items;
   return TRUE;
 }
 #pragma GCC diagnostic pop
@@ -162,9 +171,9 @@ gboolean on_menu_let_through(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
 bool handle_menu_call(fw::Invoke& call, const ReportFn& report) {
   if (call.command() != "targets") return false;
   call.resolve(nullptr);
-  menu_run.report = report;
-  menu_run.plain = call.args()["plain"];
-  menu_run.field = call.args()["field"];
+  menu_run().report = report;
+  menu_run().plain = call.args()["plain"];
+  menu_run().field = call.args()["field"];
   next_menu_step();
   return true;
 }
@@ -178,7 +187,7 @@ Result<> start_reload_mode(const fw::AppHandle& app) { return build_main(app, "r
 Result<> start_menu_mode(const fw::AppHandle& app) {
   TRY(build_main(app, "menu.html"));
   static fw::AppHandle kept = app;
-  menu_run.app = &kept;
+  menu_run().app = &kept;
   WebKitWebView* view = only_view();
   if (!view) return fail("no web view");
   g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,

@@ -32,7 +32,7 @@ void TrayHostWatch::on_proxy_ready(GObject*, GAsyncResult* result, gpointer self
       sn_status_notifier_watcher_proxy_new_for_bus_finish(result, error.out());
   if (!proxy) return;  // cancelled (the watch is gone), or no session bus: no host
   auto* watch = static_cast<TrayHostWatch*>(self);
-  watch->proxy_.reset(proxy);
+  watch->proxy_.reset(G_DBUS_PROXY(proxy));
   const auto ask =
       +[](GObject*, GParamSpec*, gpointer watch) { static_cast<TrayHostWatch*>(watch)->ask(); };
   const auto ask_again =
@@ -49,12 +49,11 @@ void TrayHostWatch::on_proxy_ready(GObject*, GAsyncResult* result, gpointer self
 
 // The watcher announces hosts by signals, not by a property change: the property is read again.
 void TrayHostWatch::ask() {
-  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(proxy_.get())));
+  GCharPtr owner(g_dbus_proxy_get_name_owner(proxy_.get()));
   if (!owner) return update();
   g_dbus_proxy_call(
-      G_DBUS_PROXY(proxy_.get()), "org.freedesktop.DBus.Properties.Get",
-      g_variant_new("(ss)", g_dbus_proxy_get_interface_name(G_DBUS_PROXY(proxy_.get())),
-                    kHostProperty),
+      proxy_.get(), "org.freedesktop.DBus.Properties.Get",
+      g_variant_new("(ss)", g_dbus_proxy_get_interface_name(proxy_.get()), kHostProperty),
       G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_host_reply, this);
 }
 
@@ -74,9 +73,9 @@ void TrayHostWatch::on_host_reply(GObject* source, GAsyncResult* result, gpointe
 }
 
 void TrayHostWatch::update() {
-  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(proxy_.get())));
-  const bool present =
-      owner && sn_status_notifier_watcher_get_is_status_notifier_host_registered(proxy_.get());
+  GCharPtr owner(g_dbus_proxy_get_name_owner(proxy_.get()));
+  const bool present = owner && sn_status_notifier_watcher_get_is_status_notifier_host_registered(
+                                    SN_STATUS_NOTIFIER_WATCHER(proxy_.get()));
   if (present == present_) return;
   present_ = present;
   if (on_change_) on_change_(present);

@@ -9,9 +9,6 @@
 
 #include "framework/gtk/glib_owners.h"
 
-// The generated proxy (status_notifier_watcher_dbus.h).
-typedef struct _SnStatusNotifierWatcher SnStatusNotifierWatcher;  // NOLINT(modernize-use-using)
-
 namespace vorlo::fw::gtk {
 
 class TrayHostWatch {
@@ -36,7 +33,7 @@ class TrayHostWatch {
   void update();
 
   GObjectPtr<GCancellable> cancellable_;  // cancelled with the watch: no reply touches it then
-  GObjectPtr<SnStatusNotifierWatcher> proxy_;
+  GObjectPtr<GDBusProxy> proxy_;  // the generated watcher proxy (status_notifier_watcher_dbus.h)
   bool present_ = false;
   std::function<void(bool)> on_change_;
 };
