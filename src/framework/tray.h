@@ -18,7 +18,7 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, straight alpha
 };
 
-struct MenuItemSpec {
+struct MenuItemConfig {
   std::string id;
   std::string text;
   bool enabled = true;
@@ -48,7 +48,7 @@ struct MenuEvent {
   std::string id;
 };
 
-struct TraySpec {
+struct TrayConfig {
   std::string id;
   RgbaImage icon;
   std::string tooltip;

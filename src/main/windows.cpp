@@ -18,8 +18,8 @@ void show_and_focus(fw::Backend& backend, std::string_view label) {
 
 }  // namespace
 
-fw::WindowSpec splash_window_spec() {
-  fw::WindowSpec config;
+fw::WindowConfig splash_window_config() {
+  fw::WindowConfig config;
   config.label = kSplash;
   config.page = "splash.html";
   config.title = "Vorlo";
@@ -31,8 +31,8 @@ fw::WindowSpec splash_window_spec() {
   return config;
 }
 
-fw::WindowSpec main_window_spec(std::string init_script) {
-  fw::WindowSpec config;
+fw::WindowConfig main_window_config(std::string init_script) {
+  fw::WindowConfig config;
   config.label = kMain;
   config.page = "index.html";
   config.title = "Vorlo";
@@ -52,7 +52,7 @@ void open_main_window(const fw::AppHandle& app, std::string init_script) {
     show_and_focus(backend, kMain);
     return;
   }
-  auto built = backend.build_window(main_window_spec(std::move(init_script)));
+  auto built = backend.build_window(main_window_config(std::move(init_script)));
   if (!built) {
     show_splash_failure(app, "La fenêtre n'a pas pu s'ouvrir", "Redémarrez l'application.",
                         built.error());

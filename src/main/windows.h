@@ -8,8 +8,8 @@
 
 namespace vorlo::shell {
 
-fw::WindowSpec splash_window_spec();
-fw::WindowSpec main_window_spec(std::string init_script);
+fw::WindowConfig splash_window_config();
+fw::WindowConfig main_window_config(std::string init_script);
 
 // User-interface thread.
 void open_main_window(const fw::AppHandle& app, std::string init_script);

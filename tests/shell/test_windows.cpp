@@ -15,13 +15,13 @@ class Windows : public ::testing::Test {
   testing::FakeBackend& backend = *app.backend;
 
   void open_splash() {
-    ASSERT_TRUE(backend.build_window(splash_window_spec()));
+    ASSERT_TRUE(backend.build_window(splash_window_config()));
     backend.clear_calls();
   }
 };
 
 TEST_F(Windows, SplashAndMainAttributes) {
-  const auto splash = splash_window_spec();
+  const auto splash = splash_window_config();
   EXPECT_EQ(splash.label, "splash");
   EXPECT_EQ(splash.page, "splash.html");
   EXPECT_EQ(splash.title, "Vorlo");
@@ -33,7 +33,7 @@ TEST_F(Windows, SplashAndMainAttributes) {
   EXPECT_TRUE(splash.visible);
   EXPECT_FALSE(splash.init_script);
 
-  const auto main = main_window_spec("init();");
+  const auto main = main_window_config("init();");
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.page, "index.html");
   EXPECT_EQ(main.title, "Vorlo");

@@ -122,14 +122,14 @@ AppHandle GtkBackend::handle() const {
   return AppHandle(std::move(app));
 }
 
-Result<> GtkBackend::build_window(const WindowSpec& config) {
+Result<> GtkBackend::build_window(const WindowConfig& config) {
   if (on_ui_thread()) return build_window_on_ui(config);
   Result<> built = fail("the event loop has ended");
   TRY(run_on_ui_and_wait([&] { built = build_window_on_ui(config); }));
   return built;
 }
 
-Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
+Result<> GtkBackend::build_window_on_ui(const WindowConfig& config) {
   if (windows_.contains(config.label)) {
     return fail("a window labelled " + config.label + " already exists");
   }
@@ -280,11 +280,11 @@ void GtkBackend::request_exit(int code) {
   });
 }
 
-Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& config) {
+Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemConfig& config) {
   return create_tray_menu_item(config);
 }
 
-Result<> GtkBackend::build_tray(TraySpec config) {
+Result<> GtkBackend::build_tray(TrayConfig config) {
   host_watch_.on_change([this, handler = config.on_host_change](bool present) {
     if (handler) handler(handle(), present);
   });

@@ -33,7 +33,7 @@ class GtkBackend final : public Backend {
   // Receives every exit request on the user-interface thread.
   void on_exit_requested(std::function<void(int)> handler) { exit_handler_ = std::move(handler); }
 
-  Result<> build_window(const WindowSpec& config) override;
+  Result<> build_window(const WindowConfig& config) override;
   bool has_window(std::string_view label) override;
   Result<> show_window(std::string_view label) override;
   Result<> focus_window(std::string_view label) override;
@@ -44,8 +44,8 @@ class GtkBackend final : public Backend {
   Result<> eval_script(std::string_view label, std::string script) override;
   Result<> run_on_ui_thread(std::function<void()> task) override;
   void request_exit(int code) override;
-  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& config) override;
-  Result<> build_tray(TraySpec config) override;
+  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemConfig& config) override;
+  Result<> build_tray(TrayConfig config) override;
   bool tray_host_present() override;
   std::optional<RgbaImage> default_window_icon() override;
   // The default window icon as the windows show it; null when the program carries none.
@@ -71,7 +71,7 @@ class GtkBackend final : public Backend {
   void external_link(Window& window, const std::string& url);
 
  private:
-  Result<> build_window_on_ui(const WindowSpec& config);
+  Result<> build_window_on_ui(const WindowConfig& config);
   // Runs op on the window now (user-interface thread) or queues it (any other thread).
   Result<> window_request(std::string_view label, std::function<void(Window&)> op);
   Window* find(std::string_view label);

@@ -261,7 +261,7 @@ void add_shown_window(json& seen) {
 }
 
 // One of the shell's windows, shown at once with the page that paints nothing.
-fw::WindowSpec blank_page(fw::WindowSpec window) {
+fw::WindowConfig blank_page(fw::WindowConfig window) {
   window.page = "blank.html";
   window.visible = true;
   return window;
@@ -321,7 +321,7 @@ int main(int argc, char** argv) try {
         backend.request_exit(0);
       } else {
         (void)backend.hide_window("splash");
-        (void)backend.build_window(blank_page(shell::main_window_spec("")));
+        (void)backend.build_window(blank_page(shell::main_window_config("")));
       }
       return true;
     }
@@ -352,7 +352,7 @@ int main(int argc, char** argv) try {
             },
             nullptr);
         if (mode == "backgrounds") {
-          return app.backend().build_window(blank_page(shell::splash_window_spec()));
+          return app.backend().build_window(blank_page(shell::splash_window_config()));
         }
         if (mode == "reload") return probe::start_reload_mode(app);
         if (mode == "menu") return probe::start_menu_mode(app);

@@ -19,10 +19,10 @@ using nlohmann::json;
 
 // `main` as the shell builds it, shown at once with a test page.
 Result<> build_main(const fw::AppHandle& app, const char* page) {
-  fw::WindowSpec spec = shell::main_window_spec(shell::init_script(kInitPort, kInitToken));
-  spec.page = page;
-  spec.visible = true;
-  return app.backend().build_window(spec);
+  fw::WindowConfig window = shell::main_window_config(shell::init_script(kInitPort, kInitToken));
+  window.page = page;
+  window.visible = true;
+  return app.backend().build_window(window);
 }
 
 // The web view of the one window (user-interface thread).
