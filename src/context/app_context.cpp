@@ -1,12 +1,10 @@
 #include "context/app_context.h"
 
 #include <brotli/decode.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 
 #include "context/asset_table.h"
-#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::ctx {
 
@@ -29,46 +27,16 @@ Identity vorlo_identity() {
   };
 }
 
-// Straight-alpha RGBA pixels of an embedded PNG; none when it is missing or cannot be decoded.
-std::optional<fw::RgbaImage> decode_icon(std::span<const unsigned char> png) {
-  if (png.empty()) return std::nullopt;
-  fw::gtk::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-  if (!loader) return std::nullopt;
-  std::optional<fw::RgbaImage> image;
-  bool ok = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-  if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
-      gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
-    const int width = gdk_pixbuf_get_width(pixbuf);
-    const int height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-    fw::RgbaImage out{width, height, {}};
-    out.rgba.reserve(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const guchar* p = pixels + y * stride + x * channels;
-        out.rgba.insert(out.rgba.end(), {p[0], p[1], p[2], channels == 4 ? p[3] : guchar{255}});
-      }
-    }
-    image = std::move(out);
-  }
-  return image;
-}
-
 class EmbeddedContext final : public AppContext {
  public:
   explicit EmbeddedContext(const AssetTable& table)
-      : table_(table),
-        identity_(vorlo_identity()),
-        csp_(kContentSecurityPolicy),
-        icon_(decode_icon(table.icon_png)) {}
+      : table_(table), identity_(vorlo_identity()), csp_(kContentSecurityPolicy) {}
 
   const Identity& identity() const override { return identity_; }
   const std::string& content_security_policy() const override { return csp_; }
-  const std::optional<fw::RgbaImage>& default_window_icon() const override { return icon_; }
+  std::span<const unsigned char> default_window_icon_png() const override {
+    return table_.icon_png;
+  }
 
   std::optional<std::string> asset(std::string_view path) const override {
     const EmbeddedAsset* entry = find(path);
@@ -107,7 +75,6 @@ class EmbeddedContext final : public AppContext {
   const AssetTable& table_;
   Identity identity_;
   std::string csp_;
-  std::optional<fw::RgbaImage> icon_;
 };
 
 }  // namespace

@@ -2,11 +2,10 @@
 // What the framework reads of the application: identity, security settings, default window icon
 // and the embedded web assets with their script hashes. The application context supplies it.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "framework/tray.h"
 
 namespace vorlo::fw {
 
@@ -24,7 +23,9 @@ class AppContext {
   virtual const Identity& identity() const = 0;
   // The configured content security policy line (before nonces and hashes are added).
   virtual const std::string& content_security_policy() const = 0;
-  virtual const std::optional<RgbaImage>& default_window_icon() const = 0;
+  // The default window icon as the PNG file embedded with the program; empty when there is none.
+  // The toolkit decodes it.
+  virtual std::span<const unsigned char> default_window_icon_png() const = 0;
   // The asset's bytes, decompressed, for a key such as "/index.html"; none when absent.
   virtual std::optional<std::string> asset(std::string_view path) const = 0;
   // Whether asset(path) would give bytes, without decompressing them.

@@ -1,5 +1,7 @@
 #include "framework/command.h"
 
+#include <algorithm>
+
 namespace vorlo::fw {
 namespace {
 
@@ -48,39 +50,51 @@ std::string raw_payload_text(std::string_view command, std::string_view key) {
 }
 
 std::string lone_surrogate_text(std::string_view command) {
-  return "appel « " + std::string(command) +
-         " » refusé : un texte passé contient une moitié de paire UTF-16 isolée, qui n'est pas un "
+  return "appel «\u00a0" + std::string(command) +
+         "\u00a0» refusé : un texte passé contient une moitié de paire UTF-16 isolée, qui n'est "
+         "pas un "
          "caractère";
 }
 
 Invoke::Invoke(AppHandle app, std::string command, nlohmann::json args, Responder responder,
-               bool raw_payload)
+               ArgsForm form)
     : app_(std::move(app)),
       command_(std::move(command)),
       args_(std::move(args)),
       responder_(std::move(responder)),
-      raw_payload_(raw_payload) {}
+      form_(std::move(form)) {}
 
 Invoke::~Invoke() {
   if (!answered_) answer(std::unexpected(command_not_found_text(command_)));
 }
 
-Result<std::string> Invoke::string_arg(std::string_view key) const {
-  if (raw_payload_) return fail(raw_payload_text(command_, key));
+Result<const nlohmann::json*> Invoke::arg(std::string_view key, std::string_view expected) const {
+  if (form_.raw_payload) return fail(raw_payload_text(command_, key));
+  if (form_.lone_surrogate) return fail(lone_surrogate_text(command_));
+  if (std::find(form_.big_ints.begin(), form_.big_ints.end(), key) != form_.big_ints.end()) {
+    return fail(wrong_type_text(command_, key, expected, "a BigInt"));
+  }
   if (!args_.is_object() || !args_.contains(key)) return fail(missing_key_text(command_, key));
-  const auto& value = args_.at(std::string(key));
-  if (!value.is_string())
-    return fail(wrong_type_text(command_, key, "a string", json_type_name(value)));
-  return value.get<std::string>();
+  return &args_.at(std::string(key));
+}
+
+Result<std::string> Invoke::string_arg(std::string_view key) const {
+  const nlohmann::json* value = TRY(arg(key, "a string"));
+  if (!value->is_string())
+    return fail(wrong_type_text(command_, key, "a string", json_type_name(*value)));
+  return value->get<std::string>();
 }
 
 Result<bool> Invoke::bool_arg(std::string_view key) const {
-  if (raw_payload_) return fail(raw_payload_text(command_, key));
-  if (!args_.is_object() || !args_.contains(key)) return fail(missing_key_text(command_, key));
-  const auto& value = args_.at(std::string(key));
-  if (!value.is_boolean())
-    return fail(wrong_type_text(command_, key, "a boolean", json_type_name(value)));
-  return value.get<bool>();
+  const nlohmann::json* value = TRY(arg(key, "a boolean"));
+  if (!value->is_boolean())
+    return fail(wrong_type_text(command_, key, "a boolean", json_type_name(*value)));
+  return value->get<bool>();
+}
+
+Result<nlohmann::json> Invoke::value_arg(std::string_view key) const {
+  const nlohmann::json* value = TRY(arg(key, "a JSON value"));
+  return *value;
 }
 
 void Invoke::resolve(nlohmann::json value) { answer(std::move(value)); }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "framework/app_handle.h"
@@ -20,21 +21,29 @@ inline constexpr std::string_view kBridgeGlobal = "__VORLO_BRIDGE__";
 using Reply = std::expected<nlohmann::json, std::string>;
 using Responder = std::function<void(Reply)>;
 
+// What the page sent that the JSON arguments cannot show; the arguments are refused when the
+// command reads them, so that a command that is not known is still answered as not found.
+struct ArgsForm {
+  bool raw_payload = false;           // bytes instead of a JSON object of arguments
+  bool lone_surrogate = false;        // a text held half of a UTF-16 pair
+  std::vector<std::string> big_ints;  // arguments whose value was a BigInt (not in the JSON)
+};
+
 class Invoke {
  public:
-  // raw_payload: the call came with bytes instead of a JSON object of arguments.
   Invoke(AppHandle app, std::string command, nlohmann::json args, Responder responder,
-         bool raw_payload = false);
+         ArgsForm form = {});
   ~Invoke();  // a call released unanswered is rejected as not found (see CommandBridge)
 
   const AppHandle& app() const { return app_; }
   const std::string& command() const { return command_; }
   const nlohmann::json& args() const { return args_; }
 
-  // Argument extraction with the framework's own rejection texts (missing key, wrong JSON type
-  // including null, byte payload); no conversion between types.
+  // Argument extraction with the framework's own rejection texts (missing key, wrong type
+  // including null and BigInt, byte payload, lone surrogate); no conversion between types.
   Result<std::string> string_arg(std::string_view key) const;
   Result<bool> bool_arg(std::string_view key) const;
+  Result<nlohmann::json> value_arg(std::string_view key) const;  // any JSON value
 
   void resolve(nlohmann::json value);
   void reject(std::string text);
@@ -45,8 +54,11 @@ class Invoke {
   AppHandle app_;
   std::string command_;
   nlohmann::json args_;
+  // The argument's value, or the refusal that comes before its JSON type is looked at.
+  Result<const nlohmann::json*> arg(std::string_view key, std::string_view expected) const;
+
   Responder responder_;
-  bool raw_payload_;
+  ArgsForm form_;
   bool answered_ = false;
 };
 

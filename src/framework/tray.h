@@ -18,7 +18,7 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, straight alpha
 };
 
-struct MenuItemSpec {
+struct MenuItemConfig {
   std::string id;
   std::string text;
   bool enabled = true;
@@ -48,7 +48,7 @@ struct MenuEvent {
   std::string id;
 };
 
-struct TraySpec {
+struct TrayConfig {
   std::string id;
   RgbaImage icon;
   std::string tooltip;
@@ -56,6 +56,8 @@ struct TraySpec {
   bool menu_on_left_click = false;
   std::function<void(const AppHandle&, const MenuEvent&)> on_menu_event;
   std::function<void(const AppHandle&, const TrayIconEvent&)> on_icon_event;
+  // A tray host came or went: whether one now shows the icon (user-interface thread).
+  std::function<void(const AppHandle&, bool host_present)> on_host_change;
 };
 
 }  // namespace vorlo::fw

@@ -17,7 +17,7 @@ struct Color {
   std::uint8_t blue = 0;
 };
 
-struct WindowSpec {
+struct WindowConfig {
   std::string label;
   std::string page;  // embedded asset, relative to vorlo://localhost/ ("splash.html")
   std::string title;

@@ -7,6 +7,7 @@
 
 #include "base/data_dir.h"
 #include "framework/fatal.h"
+#include "main/engine_retire.h"
 #include "main/engine_state.h"
 #include "main/engine_status.h"
 #include "main/engine_watchdog.h"
@@ -40,7 +41,7 @@ void engine_missing(const fw::AppHandle& app, const std::string& detail) {
 void engine_failed(const fw::AppHandle& app, const std::string& detail) {
   show_splash_failure(app, "Le moteur n'a pas démarré",
                       "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez "
-                      "« vorlo-core doctor » dans un terminal.",
+                      "«\u00a0vorlo-core doctor\u00a0» dans un terminal.",
                       detail);
 }
 
@@ -63,6 +64,7 @@ StartupServices real_startup_services() {
 }
 
 void run_engine_startup(const fw::AppHandle& app, const StartupServices& services) {
+  show_splash_starting(app);
   const std::filesystem::path dir = services.data_dir();
   if (auto created = platform::create_folders(dir); !created)
     return data_folder_failure(app, dir.string() + " : " + created.error());
@@ -75,8 +77,8 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
   const std::filesystem::path folder = program->parent_path();
   const std::filesystem::path exe = folder / kEngineFileName;
   if (!platform::is_regular_file(exe))
-    return engine_missing(app, std::string("le moteur « ") + kEngineFileName +
-                                   " » est introuvable à côté de l'application (" +
+    return engine_missing(app, std::string("le moteur «\u00a0") + kEngineFileName +
+                                   "\u00a0» est introuvable à côté de l'application (" +
                                    folder.string() +
                                    "). Réinstallez Vorlo : l'installation est incomplète.");
 
@@ -85,10 +87,15 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
 
   std::string script = init_script(engine->port, engine->token);
   const std::uint16_t port = engine->port;
+  const std::string token = engine->token;
   std::uint64_t generation = 0;
   {
     auto& state = app.state<EngineState>();
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
+    if (state.exiting) {
+      lock.unlock();
+      return retire_engine(*engine, services.stop, dir);
+    }
     // A retry after a failed main window finds the earlier engine stored: it is stopped like a
     // watchdog restart stops one, and its watchdog ends on the new generation.
     if (state.engine) services.stop(*state.engine);
@@ -98,7 +105,7 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
 
   // A main window built by an earlier start keeps its init script: the new address reaches its
   // page now, not at the new watchdog's first probe.
-  if (app.backend().has_window("main")) publish_engine_state(app, EngineStatus::Up, port);
+  if (app.backend().has_window("main")) publish_engine_state(app, EngineStatus::Up, port, token);
   (void)app.backend().run_on_ui_thread(
       [app, script = std::move(script)]() mutable { open_main_window(app, std::move(script)); });
   services.spawn_watchdog(app, dir, exe, generation);

@@ -14,6 +14,8 @@ struct EngineState {
   // Counts the records stored by engine start threads; a watchdog watches only its own start's
   // records, so a retried start leaves one engine and one watchdog.
   std::uint64_t generation = 0;
+  // Set by the exit path: an engine that comes up from then on is stopped at once, never stored.
+  bool exiting = false;
 };
 
 }  // namespace vorlo::shell

@@ -15,8 +15,10 @@ std::string_view status_text(EngineStatus status);
 std::string_view status_tray_text(EngineStatus status);
 
 // Any thread but the user-interface thread, without the EngineState lock: sets the tray status
-// text (waiting for the user-interface thread) and dispatches the page event in `main`, with the
-// address first when the status is Up and the port not 0. Best effort: reports nothing.
-void publish_engine_state(const fw::AppHandle& app, EngineStatus status, std::uint16_t port);
+// text (waiting for the user-interface thread) and dispatches the page event in `main`. When the
+// status is Up and the port not 0, the page first gets the engine's address and token, and every
+// later load of `main` (a reload included) starts with them. Best effort: reports nothing.
+void publish_engine_state(const fw::AppHandle& app, EngineStatus status, std::uint16_t port,
+                          std::string_view token);
 
 }  // namespace vorlo::shell

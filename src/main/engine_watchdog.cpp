@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "main/engine_retire.h"
 #include "main/engine_state.h"
 #include "sidecar/engine_launch.h"
 #include "sidecar/health_probe.h"
@@ -15,7 +16,8 @@ namespace {
 enum class Restart { Started, Failed, TakenOver };
 
 // Sleeps, stops the stored engine under the lock, starts a new one without it and stores it.
-// TakenOver when a later start has taken over the state: this watchdog then ends.
+// TakenOver when a later start has taken over the state, or the exit has begun: this watchdog
+// then ends.
 Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& data_dir,
                        const std::filesystem::path& exe, std::uint64_t generation,
                        std::chrono::seconds delay, const WatchdogServices& services) {
@@ -23,7 +25,7 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
   auto& state = app.state<EngineState>();
   {
     std::lock_guard lock(state.mutex);
-    if (state.generation != generation) return Restart::TakenOver;
+    if (state.generation != generation || state.exiting) return Restart::TakenOver;
     if (state.engine) services.stop(*state.engine);  // the stopped record stays in place
   }
 
@@ -31,12 +33,18 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
   if (!started) {
     std::fprintf(stderr, "relance du moteur impossible : %s\n", started.error().c_str());
     std::fflush(stderr);
-    publish_engine_state(app, EngineStatus::Down, 0);
+    publish_engine_state(app, EngineStatus::Down, 0, {});
     return Restart::Failed;
   }
   const std::uint16_t port = started->port;
+  const std::string token = started->token;
   {
     std::unique_lock lock(state.mutex);
+    if (state.exiting) {
+      lock.unlock();
+      retire_engine(*started, services.stop, data_dir);
+      return Restart::TakenOver;
+    }
     if (state.generation != generation) {
       lock.unlock();
       services.stop(*started);  // never stored: nobody else would stop it
@@ -44,7 +52,7 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
     }
     state.engine = std::move(*started);  // the old record's handles close here
   }
-  publish_engine_state(app, EngineStatus::Up, port);
+  publish_engine_state(app, EngineStatus::Up, port, token);
   return Restart::Started;
 }
 
@@ -102,15 +110,17 @@ void run_engine_watchdog(const fw::AppHandle& app, const std::filesystem::path& 
   for (;;) {
     services.sleep(services.timings.cycle);
     std::uint16_t port = 0;
+    std::string token;
     {
       std::lock_guard lock(state.mutex);
       if (!state.engine || state.generation != generation) return;
       port = state.engine->port;
+      token = state.engine->token;
     }
     const bool healthy = services.probe(port);
     for (const auto& action : watch.decide(healthy, services.now())) {
       if (action.kind == WatchdogAction::Kind::Publish) {
-        publish_engine_state(app, action.status, port);
+        publish_engine_state(app, action.status, port, token);
         continue;
       }
       const Restart restart =

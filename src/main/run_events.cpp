@@ -3,9 +3,8 @@
 #include <mutex>
 
 #include "base/data_dir.h"
-#include "base/port_file.h"
+#include "main/engine_retire.h"
 #include "main/engine_state.h"
-#include "platform/files.h"
 #include "sidecar/engine_launch.h"
 
 namespace vorlo::shell {
@@ -13,14 +12,15 @@ namespace vorlo::shell {
 void on_run_event(const fw::AppHandle& app, fw::RunEvent& event) {
   if (event.kind() != fw::RunEventKind::ExitRequested) return;
   auto& state = app.state<EngineState>();
-  // The lock is held for the whole stop, so a watchdog restart cannot store a new engine meanwhile.
+  // The lock is held for the whole stop, so a watchdog restart cannot store a new engine
+  // meanwhile; one that comes up later finds the exit begun and stops itself.
   std::lock_guard lock(state.mutex);
+  state.exiting = true;
   if (!state.engine) return;
   sidecar::Engine engine = std::move(*state.engine);
   state.engine.reset();
-  (void)sidecar::stop_engine(engine);
-  // A stopped engine cannot take its address back: nothing may find it announced afterwards.
-  (void)platform::remove_file(base::port_file(base::data_dir()));
+  retire_engine(
+      engine, [](sidecar::Engine& e) { (void)sidecar::stop_engine(e); }, base::data_dir());
 }
 
 }  // namespace vorlo::shell

@@ -13,12 +13,12 @@ std::string missing_icon_error() { return "icône de l'application"; }
 Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engine_thread) {
   auto& backend = app.backend();
 
-  TRY(backend.build_window(splash_window_spec()));
+  TRY(backend.build_window(splash_window_config()));
 
   std::vector<std::shared_ptr<fw::MenuItem>> menu;
-  for (const fw::MenuItemSpec& config : {fw::MenuItemSpec{kOpenItem, "Ouvrir Vorlo", true},
-                                         fw::MenuItemSpec{kStateItem, kStartingText, false},
-                                         fw::MenuItemSpec{kQuitItem, "Quitter", true}}) {
+  for (const fw::MenuItemConfig& config : {fw::MenuItemConfig{kOpenItem, "Ouvrir Vorlo", true},
+                                           fw::MenuItemConfig{kStateItem, kStartingText, false},
+                                           fw::MenuItemConfig{kQuitItem, "Quitter", true}}) {
     menu.push_back(TRY(backend.create_menu_item(config)));
   }
   std::shared_ptr<fw::MenuItem> status_item = menu[1];
@@ -26,7 +26,7 @@ Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engi
   auto icon = backend.default_window_icon();
   if (!icon) return fail(missing_icon_error());
 
-  fw::TraySpec tray;
+  fw::TrayConfig tray;
   tray.id = kTrayId;
   tray.icon = std::move(*icon);
   tray.tooltip = "Vorlo";
@@ -34,6 +34,7 @@ Result<> setup_app(const fw::AppHandle& app, const StartEngineThread& start_engi
   tray.menu_on_left_click = false;
   tray.on_menu_event = on_tray_menu_event;
   tray.on_icon_event = on_tray_icon_click;
+  tray.on_host_change = on_tray_host_change;
   TRY(backend.build_tray(std::move(tray)));
 
   {

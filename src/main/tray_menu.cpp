@@ -16,4 +16,8 @@ void on_tray_menu_event(const fw::AppHandle& app, const fw::MenuEvent& event) {
   }
 }
 
+void on_tray_host_change(const fw::AppHandle& app, bool host_present) {
+  if (!host_present) show_hidden_main_window(app);
+}
+
 }  // namespace vorlo::shell

@@ -15,5 +15,8 @@ inline constexpr const char* kStartingText = "Moteur : démarrage…";
 void on_tray_icon_click(const fw::AppHandle& app, const fw::TrayIconEvent& event);
 // `open` shows the main window; `quit` asks the application to exit with code 0.
 void on_tray_menu_event(const fw::AppHandle& app, const fw::MenuEvent& event);
+// A host that leaves while `main` is hidden would leave nothing to bring it back: it is shown
+// (and its next close follows the rule for a desktop without a host).
+void on_tray_host_change(const fw::AppHandle& app, bool host_present);
 
 }  // namespace vorlo::shell

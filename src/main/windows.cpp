@@ -18,8 +18,8 @@ void show_and_focus(fw::Backend& backend, std::string_view label) {
 
 }  // namespace
 
-fw::WindowSpec splash_window_spec() {
-  fw::WindowSpec config;
+fw::WindowConfig splash_window_config() {
+  fw::WindowConfig config;
   config.label = kSplash;
   config.page = "splash.html";
   config.title = "Vorlo";
@@ -31,8 +31,8 @@ fw::WindowSpec splash_window_spec() {
   return config;
 }
 
-fw::WindowSpec main_window_spec(std::string init_script) {
-  fw::WindowSpec config;
+fw::WindowConfig main_window_config(std::string init_script) {
+  fw::WindowConfig config;
   config.label = kMain;
   config.page = "index.html";
   config.title = "Vorlo";
@@ -52,7 +52,7 @@ void open_main_window(const fw::AppHandle& app, std::string init_script) {
     show_and_focus(backend, kMain);
     return;
   }
-  auto built = backend.build_window(main_window_spec(std::move(init_script)));
+  auto built = backend.build_window(main_window_config(std::move(init_script)));
   if (!built) {
     show_splash_failure(app, "La fenêtre n'a pas pu s'ouvrir", "Redémarrez l'application.",
                         built.error());
@@ -71,6 +71,11 @@ void show_main_window(const fw::AppHandle& app) {
   }
 }
 
+void show_hidden_main_window(const fw::AppHandle& app) {
+  auto& backend = app.backend();
+  if (backend.has_window(kMain) && !backend.window_visible(kMain)) show_and_focus(backend, kMain);
+}
+
 void on_window_event(const fw::AppHandle& app, std::string_view label, fw::WindowEvent& event) {
   if (event.kind() != fw::WindowEventKind::CloseRequested || label != kMain) return;
   event.prevent_close();
@@ -87,7 +92,13 @@ void show_splash_failure(const fw::AppHandle& app, const std::string& title,
                          const std::string& lead, const std::string& detail) {
   auto& backend = app.backend();
   if (!backend.has_window(kSplash)) return;
+  (void)backend.set_init_script(kSplash, splash_failure_on_load(title, lead, detail));
   (void)backend.eval_script(kSplash, splash_failure_call(title, lead, detail));
+}
+
+void show_splash_starting(const fw::AppHandle& app) {
+  auto& backend = app.backend();
+  if (backend.has_window(kSplash)) (void)backend.set_init_script(kSplash, "");
 }
 
 }  // namespace vorlo::shell

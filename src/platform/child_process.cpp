@@ -82,7 +82,7 @@ void ChildProcess::release() {
   status_.reset();
 }
 
-Result<ChildProcess> ChildProcess::spawn(const SpawnSpec& config) {
+Result<ChildProcess> ChildProcess::spawn(const SpawnConfig& config) {
   int pipe_fds[2] = {-1, -1};
   if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
 

@@ -15,7 +15,7 @@ enum class TerminateFailure {
   Failed,        // anything else
 };
 
-struct SpawnSpec {
+struct SpawnConfig {
   std::string program;               // path of the executable; never searched in PATH
   std::vector<std::string> args;     // without argv[0]
   std::vector<std::string> env_set;  // "NAME=value" entries replacing inherited ones
@@ -33,7 +33,7 @@ class ChildProcess {
   ~ChildProcess();  // closes the pipe; reaps the child if it has ended; never kills it
 
   // The error is the system's text (os_error_text).
-  static Result<ChildProcess> spawn(const SpawnSpec& config);
+  static Result<ChildProcess> spawn(const SpawnConfig& config);
 
   pid_t pid() const { return pid_; }
   bool has_stderr() const { return stderr_fd_ >= 0; }

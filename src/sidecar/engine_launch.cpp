@@ -75,7 +75,7 @@ Result<Engine> start_engine(const std::filesystem::path& exe, const std::filesys
   std::error_code ignored;
   std::filesystem::remove(base::port_file(data_dir), ignored);
 
-  platform::SpawnSpec config;
+  platform::SpawnConfig config;
   config.program = exe.string();
   config.args = {"serve", "--port", "0", "--parent-pid", std::to_string(::getpid())};
   config.env_set = {"VORLO_HOME=" + data_dir.string()};

@@ -172,22 +172,21 @@ TEST(AppContext, IdentityAndDefaultIcon) {
   EXPECT_EQ(id.identifier, "com.vorlo.memory");
   EXPECT_EQ(id.version, "0.1.1");
   EXPECT_EQ(id.package_description, "Vorlo — votre mémoire, sur votre ordinateur");
-  const auto& icon = (*context)->default_window_icon();
-  ASSERT_TRUE(icon);
-  EXPECT_GT(icon->width, 0);
-  EXPECT_EQ(icon->rgba.size(), static_cast<size_t>(icon->width) * icon->height * 4);
+  // The icon stays the embedded PNG: the toolkit decodes it, once.
+  const auto png = (*context)->default_window_icon_png();
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
 }
 
-TEST(AppContext, TableWithoutPageShellOrIconPng) {
+TEST(AppContext, TableWithoutPageShellOrIcon) {
   const ctx::AssetTable empty{};
   EXPECT_FALSE(ctx::make_app_context(empty).has_value());
 
-  static const unsigned char not_png[] = {'n', 'o', 'p', 'e'};
-  ctx::AssetTable broken_icon = ctx::kTestAssets;
-  broken_icon.icon_png = not_png;
-  auto context = ctx::make_app_context(broken_icon);
+  ctx::AssetTable no_icon = ctx::kTestAssets;
+  no_icon.icon_png = {};
+  auto context = ctx::make_app_context(no_icon);
   ASSERT_TRUE(context);
-  EXPECT_FALSE((*context)->default_window_icon().has_value());
+  EXPECT_TRUE((*context)->default_window_icon_png().empty());
 }
 
 }  // namespace

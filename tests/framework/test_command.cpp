@@ -31,7 +31,7 @@ TEST(InvokeArguments, StringExtractionFollowsTheWireForm) {
   };
   testing::FakeApp app;
   for (const auto& c : cases) {
-    fw::Invoke call(app.handle, "open_external", c.args, {}, c.raw_payload);
+    fw::Invoke call(app.handle, "open_external", c.args, {}, {.raw_payload = c.raw_payload});
     auto url = call.string_arg("url");
     if (c.expected_error.empty()) {
       ASSERT_TRUE(url.has_value()) << c.name;
@@ -40,6 +40,28 @@ TEST(InvokeArguments, StringExtractionFollowsTheWireForm) {
       ASSERT_FALSE(url.has_value()) << c.name;
       EXPECT_EQ(url.error(), c.expected_error) << c.name;
     }
+    call.resolve(nullptr);
+  }
+}
+
+// What the bridge found in the page's arguments is refused when the command reads them.
+TEST(InvokeArguments, FormsTheJsonCannotShowAreRefusedOnExtraction) {
+  const struct {
+    const char* name;
+    fw::ArgsForm form;
+    std::string expected_error;
+  } cases[] = {
+      {"BigInt",
+       {.big_ints = {"url"}},
+       fw::wrong_type_text("open_external", "url", "a string", "a BigInt")},
+      {"BigInt in another argument", {.big_ints = {"other"}}, ""},
+      {"lone surrogate", {.lone_surrogate = true}, fw::lone_surrogate_text("open_external")},
+  };
+  testing::FakeApp app;
+  for (const auto& c : cases) {
+    fw::Invoke call(app.handle, "open_external", {{"url", "x"}}, {}, c.form);
+    auto url = call.string_arg("url");
+    EXPECT_EQ(url ? std::string() : url.error(), c.expected_error) << c.name;
     call.resolve(nullptr);
   }
 }

@@ -114,6 +114,9 @@ TEST_F(RealPage, BridgeRoundTrip) {
       {"pairedSurrogates", {{"value", "😀"}}},
       {"loneSurrogate", {{"error", fw::lone_surrogate_text("echo")}}},
       {"loneLowSurrogate", {{"error", fw::lone_surrogate_text("needs_text")}}},
+      // The command is looked up first.
+      {"loneSurrogateUnknown", {{"error", fw::command_not_found_text("no_such")}}},
+      {"bigInt", {{"error", fw::wrong_type_text("needs_text", "text", "a string", "a BigInt")}}},
   };
   for (const auto& c : cases) EXPECT_EQ(field(calls, c.call), c.expected) << c.call;
   // A link that asks for a new window hands its address to the external-link handler once.

@@ -24,17 +24,17 @@ struct StatusCase {
 
 class StatusScript : public ::testing::TestWithParam<StatusCase> {};
 
-TEST_P(StatusScript, AssignsTheAddressOnlyWhenUpWithAPort) {
+TEST_P(StatusScript, AssignsTheAddressAndTokenOnlyWhenUpWithAPort) {
   const auto& c = GetParam();
   const std::string event = std::string(
                                 "window.dispatchEvent(new CustomEvent(\"vorlo-engine\", "
                                 "{ detail: { state: \"") +
                             c.state + "\" } }));";
   const std::string expected =
-      c.assigns_api
-          ? "window.__VORLO_API__ = \"http://127.0.0.1:" + std::to_string(c.port) + "\";\n" + event
-          : event;
-  EXPECT_EQ(status_script(c.state, c.port), expected);
+      c.assigns_api ? "window.__VORLO_API__ = \"http://127.0.0.1:" + std::to_string(c.port) +
+                          "\";\nwindow.__VORLO_TOKEN__ = \"n\\\"ew\";\n" + event
+                    : event;
+  EXPECT_EQ(status_script(c.state, c.port, "n\"ew"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, StatusScript,
@@ -48,6 +48,13 @@ TEST(PageScripts, FailureCallPassesEachTextAsAStringLiteral) {
   EXPECT_EQ(splash_failure_call("say \"hi\"", "C:\\dir\nnext", "<b>é</b>\t\x01"),
             "window.__vorloFailed(\"say \\\"hi\\\"\", \"C:\\\\dir\\nnext\", "
             "\"<b>é</b>\\t\\u0001\")");
+}
+
+TEST(PageScripts, FailureOnLoadCallsTheFailureOnceThePageIsParsed) {
+  EXPECT_EQ(splash_failure_on_load("T", "L", "D"),
+            "document.addEventListener(\"DOMContentLoaded\", function () {\n"
+            "  window.__vorloFailed(\"T\", \"L\", \"D\");\n"
+            "});");
 }
 
 }  // namespace

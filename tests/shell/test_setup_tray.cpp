@@ -97,6 +97,26 @@ TEST_F(TrayHandlers, LeftClickShowsTheWindow) {
   EXPECT_EQ(backend.calls(), (Calls{"show main", "focus main"}));
 }
 
+// A host leaving while `main` is hidden would leave nothing to bring it back: it is shown.
+TEST_F(TrayHandlers, HostLeavingShowsAHiddenMainWindow) {
+  const auto host_change = [&](bool present) { backend.tray->on_host_change(app.handle, present); };
+  host_change(false);
+  EXPECT_EQ(backend.calls(), Calls{}) << "only the start-up window: nothing to bring back";
+
+  open_main_window(app.handle, "init();");
+  backend.clear_calls();
+  host_change(false);
+  EXPECT_EQ(backend.calls(), Calls{}) << "main shown already";
+
+  ASSERT_TRUE(backend.hide_window("main"));
+  backend.clear_calls();
+  host_change(true);
+  EXPECT_EQ(backend.calls(), Calls{}) << "a host came: it can bring main back";
+  host_change(false);
+  EXPECT_EQ(backend.calls(), (Calls{"show main", "focus main"}));
+  EXPECT_TRUE(backend.window("main")->visible);
+}
+
 TEST_F(TrayHandlers, MiddleClickDoesNothing) {
   icon_event({fw::MouseButton::Middle});
   EXPECT_EQ(backend.calls(), Calls{});

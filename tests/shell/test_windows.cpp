@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/page_scripts.h"
 #include "main/windows.h"
 #include "support/fake_backend.h"
 
@@ -14,13 +15,13 @@ class Windows : public ::testing::Test {
   testing::FakeBackend& backend = *app.backend;
 
   void open_splash() {
-    ASSERT_TRUE(backend.build_window(splash_window_spec()));
+    ASSERT_TRUE(backend.build_window(splash_window_config()));
     backend.clear_calls();
   }
 };
 
 TEST_F(Windows, SplashAndMainAttributes) {
-  const auto splash = splash_window_spec();
+  const auto splash = splash_window_config();
   EXPECT_EQ(splash.label, "splash");
   EXPECT_EQ(splash.page, "splash.html");
   EXPECT_EQ(splash.title, "Vorlo");
@@ -32,7 +33,7 @@ TEST_F(Windows, SplashAndMainAttributes) {
   EXPECT_TRUE(splash.visible);
   EXPECT_FALSE(splash.init_script);
 
-  const auto main = main_window_spec("init();");
+  const auto main = main_window_config("init();");
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.page, "index.html");
   EXPECT_EQ(main.title, "Vorlo");
@@ -74,11 +75,23 @@ TEST_F(Windows, FailedMainBuildShowsTheFailureOnSplashAndLeavesItOpen) {
   backend.fail_builds.insert("main");
   backend.build_error = "no \"web\" view";
   open_main_window(app.handle, "init();");
-  EXPECT_EQ(backend.calls(),
-            (Calls{"build main",
-                   "eval splash: window.__vorloFailed(\"La fenêtre n'a pas pu s'ouvrir\", "
-                   "\"Redémarrez l'application.\", \"no \\\"web\\\" view\")"}));
+  const auto calls = backend.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "build main");
+  EXPECT_EQ(calls[2],
+            "eval splash: window.__vorloFailed(\"La fenêtre n'a pas pu s'ouvrir\", "
+            "\"Redémarrez l'application.\", \"no \\\"web\\\" view\")");
   EXPECT_TRUE(backend.window("splash"));
+}
+
+// What a load of the start-up page shows follows the shell: a failure until the next start
+// begins, then the starting state.
+TEST_F(Windows, StartupPageLoadsShowTheShellsCurrentState) {
+  open_splash();
+  show_splash_failure(app.handle, "T", "L", "D");
+  EXPECT_EQ(backend.window("splash")->config.init_script, splash_failure_on_load("T", "L", "D"));
+  show_splash_starting(app.handle);
+  EXPECT_FALSE(backend.window("splash")->config.init_script);
 }
 
 TEST_F(Windows, ShowMainPrefersMainThenSplashThenNothing) {

@@ -9,6 +9,8 @@ are read straight from the X server), with the fake watcher of tests/tools/tray_
   bring the start-up window forward, and no main window exists;
 - with the test engine beside it, the close button of `main` hides it and both gestures bring
   it back, focused;
+- a tray host that leaves while `main` is hidden brings `main` back, and the next close then ends
+  the program;
 - where no tray host could bring `main` back (no StatusNotifierWatcher, or one without a host),
   the close button of `main` ends the program as "Quitter" does: status 0, the engine stopped, no
   `port` file left;
@@ -158,6 +160,28 @@ def closed_main_window_comes_back(x, build, root):
         program.stop()
 
 
+def host_leaving_brings_hidden_main_back(x, build, root):
+    host = tray_host.spawn_host()
+    program = Program(build, root, with_engine=True)
+    try:
+        wait_for_item(x, program)
+        main = one_window(x, program, MAIN_SIZE, "host leaving: the main window")
+        x.request_close(main)
+        x.wait_for("host leaving: main hidden by its close button", lambda: not x.viewable(main),
+                   BUDGET_SECONDS)
+        host.terminate()
+        host.wait(timeout=BUDGET_SECONDS)
+        host = None
+        x.wait_for("host leaving: main shown again", lambda: x.viewable(main), BUDGET_SECONDS)
+        x.request_close(main)
+        program.check_ended_as_quit("host leaving: the next close")
+    finally:
+        if host:
+            host.terminate()
+            host.wait()
+        program.stop()
+
+
 def closing_main_without_tray_host_quits(x, build, root, what):
     program = Program(build, root, with_engine=True)
     try:
@@ -205,6 +229,7 @@ def main(build):
         tray_host.stop_watcher(watcher)
 
         watcher = tray_host.spawn_watcher(host=False)
+        host_leaving_brings_hidden_main_back(x, build, os.path.join(root, "host-leaving"))
         closing_main_without_tray_host_quits(x, build, os.path.join(root, "no-host"),
                                              "a watcher without a host")
         tray_host.stop_watcher(watcher)

@@ -90,6 +90,8 @@ TEST_F(RealWindow, CommandsFromThePageAnswerThroughTheBridge) {
       {"scriptAddress", error("adresse refusée : seuls http et https sont ouverts")},
       {"webAddress", value(nullptr)},
       {"urlMissing", error(fw::missing_key_text("open_external", "url"))},
+      {"bigIntUrl", error(fw::wrong_type_text("open_external", "url", "a string", "a BigInt"))},
+      {"surrogateUnknown", error(fw::command_not_found_text("open_externals"))},
       {"otherCase", error(fw::command_not_found_text("Open_external"))},
       {"retry", value(nullptr)},
   };
@@ -152,6 +154,31 @@ TEST_F(RealWindow, StartupPageShowsFailuresAsTextAndRetriesOnce) {
   EXPECT_EQ(second["retryShown"], true);
 }
 
+// A load of the start-up page shows the state the shell is in: after a failure, the failure with
+// its detail and the retry button; once a retried start is under way, the starting state.
+TEST_F(RealWindow, StartupPageReloadShowsTheCurrentState) {
+  const json report = probe("splash-reload");
+  ASSERT_TRUE(report.is_object() && report.contains("reloaded")) << report;
+  const struct {
+    const char* key;
+    json reloaded;               // after the failure
+    json retried_then_reloaded;  // with the retried start under way
+  } cases[] = {
+      {"failed", true, false},
+      {"title", probe::kFirstTitle, "Démarrage du moteur…"},
+      {"lead", probe::kFirstLead, "Votre mémoire reste sur cet ordinateur."},
+      {"detail", probe::kFirstDetail, ""},
+      {"retryShown", true, false},
+      {"detailShown", true, false},
+      {"barShown", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report["reloaded"][c.key], c.reloaded) << c.key;
+    EXPECT_EQ(report["retriedThenReloaded"][c.key], c.retried_then_reloaded) << c.key;
+  }
+  EXPECT_EQ(report["retries"], 1);
+}
+
 // The failure display holds in the fixed 560 x 360 window whatever the detail: the wrapper keeps
 // its width, the detail wraps and scrolls, and the mark, the texts and the button stay in view.
 TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
@@ -176,6 +203,9 @@ TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
     }
     EXPECT_EQ(m["logo"]["height"], 36);
     EXPECT_EQ(m["leadLines"], 2);
+    // "« vorlo-core doctor »" is never split at its quotes.
+    ASSERT_EQ(m["quoteLines"].size(), 2u);
+    EXPECT_EQ(m["quoteLines"][0], m["quoteLines"][1]);
     // Wrapped, never wider than its block.
     EXPECT_LE(m["detailContent"]["scrollWidth"], m["detailContent"]["clientWidth"]);
   }
@@ -197,6 +227,31 @@ TEST_F(RealWindow, WindowsShowThePageBackgroundBeforeThePagePaints) {
     EXPECT_EQ(window["shown"], c.colour) << c.size << ": " << window;
     EXPECT_EQ(window["own"], c.colour) << c.size << ": " << window;
   }
+}
+
+// Whatever loads `main` again (its context menu's "Reload" once offered it) starts with the engine
+// announced up last: its address and token, which the announcement itself carried too.
+TEST_F(RealWindow, ReloadOfMainAfterARestartStartsWithTheNewAddressAndToken) {
+  const json report = probe("reload");
+  ASSERT_TRUE(report.is_object() && report.contains("reloaded")) << report;
+  const json first = {{"api", "http://127.0.0.1:" + std::to_string(probe::kInitPort)},
+                      {"token", probe::kInitToken}};
+  const json restarted = {{"api", "http://127.0.0.1:" + std::to_string(probe::kNewPort)},
+                          {"token", probe::kNewToken}};
+  EXPECT_EQ(report["first"], first);
+  json event = restarted;
+  event["state"] = "up";
+  EXPECT_EQ(report["event"], event);
+  EXPECT_EQ(report["reloaded"], restarted);
+}
+
+// A right click offers nothing on the page itself (no Back, Forward, Stop or Reload), and cut,
+// copy and paste in a text field, in the page's language.
+TEST_F(RealWindow, RightClickOffersOnlyEditingInTextFieldsInThePageLanguage) {
+  const json report = probe("menu");
+  ASSERT_TRUE(report.is_object() && report.contains("requests")) << report;
+  EXPECT_EQ(report["requests"], json::array({nullptr, json::array({"Couper", "Copier", "Coller"}),
+                                             json::array({"Cut", "Copy", "Paste"})}));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class SupervisedApp {
   FakeBackend& backend() { return *fake.backend; }
 
   void open_window(const std::string& label) {
-    fw::WindowSpec config;
+    fw::WindowConfig config;
     config.label = label;
     (void)backend().build_window(config);
   }

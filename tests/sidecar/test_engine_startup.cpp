@@ -6,6 +6,7 @@
 #include "main/engine_startup.h"
 #include "main/engine_status.h"
 #include "main/page_scripts.h"
+#include "main/windows.h"
 #include "supervised_app.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,8 @@ using testing::supervisor::SupervisedApp;
 using Log = std::vector<std::string>;
 
 const char* const kS3Lead =
-    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez « vorlo-core doctor » "
+    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez «\u00a0vorlo-core "
+    "doctor\u00a0» "
     "dans un terminal.";
 
 // A program folder holding vorlo-core, a data folder inside the temporary folder, and an
@@ -115,10 +117,11 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
       {"engine missing",
        [](StartupRun& r) { std::filesystem::remove(r.tmp / "bin" / kEngineFileName); },
        [](StartupRun& r) {
-         return r.failure("Moteur introuvable", "L'installation semble incomplète.",
-                          "le moteur « vorlo-core » est introuvable à côté de l'application (" +
-                              (r.tmp / "bin").string() +
-                              "). Réinstallez Vorlo : l'installation est incomplète.");
+         return r.failure(
+             "Moteur introuvable", "L'installation semble incomplète.",
+             "le moteur «\u00a0vorlo-core\u00a0» est introuvable à côté de l'application (" +
+                 (r.tmp / "bin").string() +
+                 "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
       {"folder named like the engine",
        [](StartupRun& r) {
@@ -126,10 +129,11 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
          std::filesystem::create_directory(r.tmp / "bin" / kEngineFileName);
        },
        [](StartupRun& r) {
-         return r.failure("Moteur introuvable", "L'installation semble incomplète.",
-                          "le moteur « vorlo-core » est introuvable à côté de l'application (" +
-                              (r.tmp / "bin").string() +
-                              "). Réinstallez Vorlo : l'installation est incomplète.");
+         return r.failure(
+             "Moteur introuvable", "L'installation semble incomplète.",
+             "le moteur «\u00a0vorlo-core\u00a0» est introuvable à côté de l'application (" +
+                 (r.tmp / "bin").string() +
+                 "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
       {"engine did not start",
        [](StartupRun& r) { r.start_error = "le moteur s'est arrêté au démarrage : d / c / b"; },
@@ -149,6 +153,30 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
     EXPECT_EQ(r.world.backend().pending_ui_tasks(), 0u) << c.name;
     EXPECT_EQ(r.world.item->text(), kStartingText) << c.name;
   }
+}
+
+// An engine that comes up after the exit began is stopped at once: never stored, no window, no
+// watchdog, and its address gone.
+TEST(EngineStartup, AnEngineUpAfterTheExitBeganIsStoppedAtOnce) {
+  StartupRun r;
+  std::filesystem::create_directories(r.data);
+  testing::write_file(r.data / "port", "4001");
+  r.world.engine_state->exiting = true;
+  const Log log = r.run();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1], "stop 4001");
+  EXPECT_FALSE(r.world.stored_port());
+  EXPECT_EQ(r.world.backend().pending_ui_tasks(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(r.data / "port"));
+}
+
+// A retried start puts the start-up page back to starting for its next load.
+TEST(EngineStartup, AStartLeavesTheStartupPageStartingForItsNextLoad) {
+  StartupRun r;
+  show_splash_failure(r.world.app(), "T", "L", "D");
+  ASSERT_TRUE(r.world.backend().window("splash")->config.init_script);
+  r.run();
+  EXPECT_FALSE(r.world.backend().window("splash")->config.init_script);
 }
 
 TEST(EngineStartup, RetryWhileAnEngineIsStoredStopsItAndTakesOverTheWatch) {
@@ -171,9 +199,10 @@ TEST(EngineStartup, RetryWhileMainIsOpenGivesThePageTheNewAddressAtOnce) {
   EXPECT_EQ(log[2], "tray Moteur : en marche");
   EXPECT_EQ(log[3], "eval main: up 4001");
   EXPECT_TRUE(log[4].ends_with("for start 2")) << log[4];
-  // The window built by the first start is only shown again.
+  // The window built by the first start is only shown again; its next load starts with the new
+  // engine.
   r.world.backend().run_ui_tasks();
-  EXPECT_EQ(r.world.backend().window("main")->config.init_script, std::nullopt);
+  EXPECT_EQ(r.world.backend().window("main")->config.init_script, init_script(4001, r.token));
 }
 
 TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
@@ -215,7 +244,7 @@ TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
     SupervisedApp world;
     if (c.main_open) world.open_window("main");
     if (!c.item_stored) world.tray_state->status_item.reset();
-    publish_engine_state(world.app(), c.status, c.port);
+    publish_engine_state(world.app(), c.status, c.port, "token");
     EXPECT_EQ(world.log(), c.log) << c.name;
   }
 }
@@ -223,8 +252,20 @@ TEST(PublishEngineState, TrayAndPageEachWhenPresent) {
 TEST(PublishEngineState, StatusScriptIsThePageScript) {
   SupervisedApp world;
   world.open_window("main");
-  publish_engine_state(world.app(), EngineStatus::Up, 4001);
-  EXPECT_EQ(world.backend().window("main")->scripts, (Log{status_script("up", 4001)}));
+  publish_engine_state(world.app(), EngineStatus::Up, 4001, "t");
+  EXPECT_EQ(world.backend().window("main")->scripts, (Log{status_script("up", 4001, "t")}));
+}
+
+// Every load of `main` from then on (a reload included) starts with the engine announced up last;
+// a "down" leaves the last address in place.
+TEST(PublishEngineState, UpReplacesTheInitScriptOfMain) {
+  SupervisedApp world;
+  world.open_window("main");
+  publish_engine_state(world.app(), EngineStatus::Up, 4001, "first");
+  publish_engine_state(world.app(), EngineStatus::Down, 4001, "first");
+  EXPECT_EQ(world.backend().window("main")->config.init_script, init_script(4001, "first"));
+  publish_engine_state(world.app(), EngineStatus::Up, 4002, "second");
+  EXPECT_EQ(world.backend().window("main")->config.init_script, init_script(4002, "second"));
 }
 
 }  // namespace

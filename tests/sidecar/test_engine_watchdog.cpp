@@ -9,8 +9,11 @@
 
 #include "fake_engine.h"
 #include "main/engine_watchdog.h"
+#include "main/page_scripts.h"
+#include "main/run_events.h"
 #include "sidecar/health_probe.h"
 #include "supervised_app.h"
+#include "support/scoped_env.h"
 
 namespace vorlo::shell {
 namespace {
@@ -145,6 +148,23 @@ TEST_F(Watchdog, RestartedEngineThatDiesBeforeItsFirstHealthyProbeIsAnnouncedDow
                         "sleep 5s"}));
 }
 
+// The page's address and token come together: the first "up" with the stored engine's, the
+// restarted engine's with its own new token, and each later load of `main` starts with them.
+TEST_F(Watchdog, EveryUpCarriesTheTokenOfItsEngine) {
+  probes = {true, false, false, true};
+  starts = {std::uint16_t{4001}};
+  run();
+  const auto main = world.backend().window("main");
+  ASSERT_TRUE(main);
+  std::vector<std::string> ups;
+  for (const auto& script : main->scripts) {
+    if (script.find("state: \"up\"") != std::string::npos) ups.push_back(script);
+  }
+  EXPECT_EQ(ups, (std::vector<std::string>{status_script("up", 4000, "token"),
+                                           status_script("up", 4001, "new-token")}));
+  EXPECT_EQ(main->config.init_script, init_script(4001, "new-token"));
+}
+
 TEST_F(Watchdog, RestartsBackOffUpToThirtySeconds) {
   for (int i = 0; i < 6; ++i) {
     probes.insert(probes.end(), {false, false});
@@ -275,6 +295,54 @@ TEST(WatchdogWithRealEngine, RestartsAnEngineThatStopsAnswering) {
   EXPECT_TRUE(sidecar::check_engine_health(last->port));
   EXPECT_TRUE(testing::supervisor::process_ended(home.started(0)));
   EXPECT_TRUE(sidecar::stop_engine(*last, testing::supervisor::short_timings()));
+}
+
+// "Quitter" while a restart's engine comes up: the exit stops the stored engine and empties the
+// state; the new engine, up after that, is stopped at once and its address removed.
+TEST(WatchdogWithRealEngine, AnEngineUpAfterTheExitBeganIsStoppedAtOnce) {
+  testing::supervisor::EngineHome home;
+  testing::ScopedEnv env;
+  env.set("VORLO_HOME", home.path().string());
+  auto first = sidecar::start_engine(testing::supervisor::fake_engine_path(), home.path(),
+                                     testing::supervisor::short_timings());
+  ASSERT_TRUE(first) << first.error();
+
+  testing::supervisor::SupervisedApp world;
+  world.open_window("main");
+  {
+    std::lock_guard lock(world.engine_state->mutex);
+    world.engine_state->engine = std::move(*first);
+    world.engine_state->generation = 1;
+  }
+  bool exited = false;
+  std::optional<sidecar::Engine> stored_after_exit;
+  auto services = real_watchdog_services();
+  services.probe = [](std::uint16_t) { return false; };
+  services.sleep = [&](std::chrono::milliseconds) {
+    // Whatever the state holds after the exit would outlive the program: taken here, so that the
+    // watchdog ends at the top of its cycle.
+    if (!exited) return;
+    std::lock_guard lock(world.engine_state->mutex);
+    stored_after_exit = std::move(world.engine_state->engine);
+    world.engine_state->engine.reset();
+  };
+  services.start = [&](const std::filesystem::path& exe, const std::filesystem::path& dir) {
+    fw::RunEvent exit(fw::RunEventKind::ExitRequested, 0);
+    on_run_event(world.app(), exit);
+    exited = true;
+    return sidecar::start_engine(exe, dir, testing::supervisor::short_timings());
+  };
+  run_engine_watchdog(world.app(), home.path(), testing::supervisor::fake_engine_path(), 1,
+                      services);
+
+  EXPECT_FALSE(stored_after_exit) << "an engine was stored after the exit";
+  if (stored_after_exit) (void)sidecar::stop_engine(*stored_after_exit);
+  ASSERT_NE(home.started(1), 0);
+  EXPECT_TRUE(testing::supervisor::process_ended(home.started(1)));
+  EXPECT_FALSE(std::filesystem::exists(home.dir / "port"));
+  const Log log = world.log();
+  EXPECT_EQ(std::count(std::find(log.begin(), log.end(), kDown), log.end(), kUp), 0)
+      << "the engine started after the exit was announced up";
 }
 
 TEST(WatchdogState, RestartCountGrowsWithEachRestartAndResetsAfterHealth) {

@@ -18,17 +18,17 @@ namespace vorlo::testing {
 
 class FakeMenuItem : public fw::MenuItem {
  public:
-  explicit FakeMenuItem(fw::MenuItemSpec config) : spec_(std::move(config)) {}
-  const std::string& id() const override { return spec_.id; }
+  explicit FakeMenuItem(fw::MenuItemConfig config) : config_(std::move(config)) {}
+  const std::string& id() const override { return config_.id; }
   std::string text() const override {
     std::lock_guard lock(mutex_);
-    return spec_.text;
+    return config_.text;
   }
-  bool enabled() const override { return spec_.enabled; }
+  bool enabled() const override { return config_.enabled; }
   Result<> set_text(const std::string& text) override {
     std::lock_guard lock(mutex_);
     if (fail_next_set_text_) return fail("event loop ended");
-    spec_.text = text;
+    config_.text = text;
     ++set_text_count;
     return {};
   }
@@ -40,12 +40,12 @@ class FakeMenuItem : public fw::MenuItem {
 
  private:
   mutable std::mutex mutex_;
-  fw::MenuItemSpec spec_;
+  fw::MenuItemConfig config_;
   bool fail_next_set_text_ = false;
 };
 
 struct FakeWindow {
-  fw::WindowSpec config;
+  fw::WindowConfig config;
   bool visible = false;
   bool focused = false;
   std::vector<std::string> scripts;  // evaluated scripts, in order
@@ -60,9 +60,9 @@ class FakeBackend : public fw::Backend {
   bool ui_loop_ended = false;
   std::optional<fw::RgbaImage> icon = fw::RgbaImage{1, 1, {0, 0, 0, 255}};
   std::optional<int> exit_code;
-  std::optional<fw::TraySpec> tray;
+  std::optional<fw::TrayConfig> tray;
 
-  Result<> build_window(const fw::WindowSpec& config) override {
+  Result<> build_window(const fw::WindowConfig& config) override {
     std::lock_guard lock(mutex_);
     record("build " + config.label);
     if (fail_builds.contains(config.label)) return fail(build_error);
@@ -93,6 +93,23 @@ class FakeBackend : public fw::Backend {
     if (windows_.erase(std::string(label)) == 0) return fail("no window " + std::string(label));
     return {};
   }
+  bool window_visible(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(std::string(label));
+    return it != windows_.end() && it->second.visible;
+  }
+  Result<> set_init_script(std::string_view label, std::string script) override {
+    std::lock_guard lock(mutex_);
+    record("init " + std::string(label) + ": " + script);
+    auto it = windows_.find(std::string(label));
+    if (it == windows_.end()) return fail("no window " + std::string(label));
+    if (script.empty()) {
+      it->second.config.init_script.reset();
+    } else {
+      it->second.config.init_script = std::move(script);
+    }
+    return {};
+  }
   Result<> eval_script(std::string_view label, std::string script) override {
     std::lock_guard lock(mutex_);
     record("eval " + std::string(label) + ": " + script);
@@ -112,13 +129,14 @@ class FakeBackend : public fw::Backend {
     record("exit " + std::to_string(code));
     exit_code = code;
   }
-  Result<std::shared_ptr<fw::MenuItem>> create_menu_item(const fw::MenuItemSpec& config) override {
+  Result<std::shared_ptr<fw::MenuItem>> create_menu_item(
+      const fw::MenuItemConfig& config) override {
     auto item = std::make_shared<FakeMenuItem>(config);
     std::lock_guard lock(mutex_);
     items_.push_back(item);
     return std::shared_ptr<fw::MenuItem>(item);
   }
-  Result<> build_tray(fw::TraySpec config) override {
+  Result<> build_tray(fw::TrayConfig config) override {
     std::lock_guard lock(mutex_);
     record("tray " + config.id);
     tray = std::move(config);

@@ -14,8 +14,8 @@ class ForwardingContext : public ctx::AppContext {
   const std::string& content_security_policy() const override {
     return built_->content_security_policy();
   }
-  const std::optional<fw::RgbaImage>& default_window_icon() const override {
-    return built_->default_window_icon();
+  std::span<const unsigned char> default_window_icon_png() const override {
+    return built_->default_window_icon_png();
   }
   std::optional<std::string> asset(std::string_view path) const override {
     return built_->asset(path);

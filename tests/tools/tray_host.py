@@ -9,7 +9,10 @@ Command line (results on standard output; failures on standard error with status
   tray_host.py watcher [--no-host]   own the watcher name until SIGTERM or SIGINT; print "ready",
                                      then "registered ITEM" and "unregistered ITEM" as items come
                                      and go. It plays a host of its own unless --no-host: then a
-                                     host is registered only while a "host" below runs
+                                     host is registered only while a "host" below runs. SIGUSR1
+                                     makes it hang on property reads as a stuck panel does (it
+                                     prints "holding", then "held Get" for each read it keeps
+                                     unanswered); SIGUSR2 answers them and ends the hang
   tray_host.py host                  register a StatusNotifierHost with the watcher and stay until
                                      SIGTERM or SIGINT; print "ready" once registered
   tray_host.py items                 the registered items, one per line
@@ -95,17 +98,22 @@ class FakeWatcher:
         self.loop = GLib.MainLoop()
         self.bus = _bus()
         self.exit_status = 0
+        self.holding = False
+        self.held = []  # property reads kept unanswered while holding
 
     def say(self, line):
         print(line, file=self.out, flush=True)
 
     def run(self):
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self.bus.register_object(WATCHER_PATH, info, self.on_call, self.on_get_property, None)
+        # Without a property getter, property reads come to on_call, which may keep them.
+        self.bus.register_object(WATCHER_PATH, info, self.on_call, None, None)
         Gio.bus_own_name_on_connection(self.bus, WATCHER_NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
                                        lambda *_: self.say("ready"), self.on_name_lost)
         for signum in (signal.SIGTERM, signal.SIGINT):
             GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, self.quit)
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, self.hold)
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, self.release)
         self.bus.connect("closed", lambda *_: self.quit())
         self.loop.run()
         return self.exit_status
@@ -119,7 +127,42 @@ class FakeWatcher:
         self.exit_status = 1
         self.loop.quit()
 
+    def hold(self):
+        self.holding = True
+        self.say("holding")
+        return GLib.SOURCE_CONTINUE
+
+    def release(self):
+        self.holding = False
+        held, self.held = self.held, []
+        for method, params, invocation in held:
+            self.answer_read(method, params, invocation)
+        return GLib.SOURCE_CONTINUE
+
+    def answer_read(self, method, params, invocation):
+        if method == "Get":
+            _interface, name = params.unpack()
+            value = self.on_get_property(None, None, None, None, name)
+            if value is None:
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownProperty", name)
+            else:
+                invocation.return_value(GLib.Variant("(v)", (value,)))
+        elif method == "GetAll":
+            names = ("RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered",
+                     "ProtocolVersion")
+            props = {n: self.on_get_property(None, None, None, None, n) for n in names}
+            invocation.return_value(GLib.Variant("(a{sv})", (props,)))
+        else:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.PropertyReadOnly", method)
+
     def on_call(self, bus, sender, path, interface, method, params, invocation):
+        if interface == "org.freedesktop.DBus.Properties":
+            if self.holding:
+                self.held.append((method, params, invocation))
+                self.say(f"held {method}")
+            else:
+                self.answer_read(method, params, invocation)
+            return
         if method == "RegisterStatusNotifierItem":
             (service,) = params.unpack()
             # A path alone names an object of the caller; a bus name means its standard path.

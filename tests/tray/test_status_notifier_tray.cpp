@@ -46,8 +46,8 @@ class TrayTest : public ::testing::Test {
     return made ? *made : nullptr;
   }
 
-  fw::TraySpec tray_spec() {
-    fw::TraySpec config;
+  fw::TrayConfig tray_config() {
+    fw::TrayConfig config;
     config.id = "vorlo";
     config.icon = kIcon;
     config.tooltip = "Vorlo";
@@ -62,14 +62,14 @@ class TrayTest : public ::testing::Test {
     return config;
   }
 
-  Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TraySpec config) {
+  Result<std::unique_ptr<fw::gtk::StatusNotifierTray>> build(fw::TrayConfig config) {
     return fw::gtk::StatusNotifierTray::build(std::move(config),
                                               fw::AppHandle(std::make_shared<fw::AppShared>()));
   }
 
   // Builds the tray and waits for the watcher to hear of it.
   void build_registered() {
-    auto config = tray_spec();
+    auto config = tray_config();
     menu_ = config.menu;
     auto built = build(std::move(config));
     ASSERT_TRUE(built) << built.error();
@@ -198,7 +198,7 @@ TEST_F(TrayTest, RegistersAgainWhenTheWatcherRestarts) {
 
 TEST_F(TrayTest, RegistersWhenTheWatcherAppearsAfterTheBuild) {
   watcher_.stop();
-  auto built = build(tray_spec());
+  auto built = build(tray_config());
   ASSERT_TRUE(built) << built.error();
   tray_ = std::move(*built);
   watcher_.start();
@@ -217,7 +217,7 @@ TEST_F(TrayTest, DroppingTheTrayReleasesItsNameAndMenuForTheNextOne) {
 
 TEST_F(TrayTest, ItemsOfADroppedTrayCanServeTheNextOne) {
   build_registered();
-  auto config = tray_spec();
+  auto config = tray_config();
   config.menu = menu_;
   tray_.reset();
   auto built = build(std::move(config));
@@ -238,19 +238,19 @@ class ForeignItem : public fw::MenuItem {
   std::string id_ = "foreign";
 };
 
-TEST_F(TrayTest, RefusesSpecsItCannotShowAndLeavesNothingBehind) {
+TEST_F(TrayTest, RefusesConfigsItCannotShowAndLeavesNothingBehind) {
   const struct {
     const char* name;
-    std::function<void(fw::TraySpec&)> change;
+    std::function<void(fw::TrayConfig&)> change;
   } cases[] = {
-      {"an icon without pixels", [](fw::TraySpec& s) { s.icon = fw::RgbaImage{}; }},
-      {"pixel bytes short of the size", [](fw::TraySpec& s) { s.icon.rgba.pop_back(); }},
-      {"pixel bytes beyond the size", [](fw::TraySpec& s) { s.icon.rgba.push_back(0); }},
+      {"an icon without pixels", [](fw::TrayConfig& s) { s.icon = fw::RgbaImage{}; }},
+      {"pixel bytes short of the size", [](fw::TrayConfig& s) { s.icon.rgba.pop_back(); }},
+      {"pixel bytes beyond the size", [](fw::TrayConfig& s) { s.icon.rgba.push_back(0); }},
       {"an item of another menu kind",
-       [](fw::TraySpec& s) { s.menu.push_back(std::make_shared<ForeignItem>()); }},
+       [](fw::TrayConfig& s) { s.menu.push_back(std::make_shared<ForeignItem>()); }},
   };
   for (const auto& c : cases) {
-    auto config = tray_spec();
+    auto config = tray_config();
     c.change(config);
     auto built = build(std::move(config));
     EXPECT_FALSE(built) << c.name;
@@ -264,7 +264,7 @@ TEST_F(TrayTest, RefusesSpecsItCannotShowAndLeavesNothingBehind) {
 
 TEST_F(TrayTest, RefusesASecondTrayBesideTheShownOne) {
   build_registered();
-  EXPECT_FALSE(build(tray_spec()));
+  EXPECT_FALSE(build(tray_config()));
   EXPECT_EQ(host({"props"}).value("Id", ""), "vorlo");
   EXPECT_EQ(menu_seen().size(), 3u);
 }
@@ -272,9 +272,11 @@ TEST_F(TrayTest, RefusesASecondTrayBesideTheShownOne) {
 // A host is there when the watcher says one is registered: a watcher alone is not enough.
 TEST_F(TrayTest, HostIsPresentOnlyWhileTheWatcherHasOne) {
   fw::gtk::TrayHostWatch watch;
+  std::vector<bool> changes;
+  watch.on_change([&](bool present) { changes.push_back(present); });
   const auto present = [&] { return watch.host_present(); };
   const auto absent = [&] { return !watch.host_present(); };
-  EXPECT_TRUE(present()) << "a watcher that plays its own host";
+  EXPECT_TRUE(spin_until(present)) << "a watcher that plays its own host";
   watcher_.stop();
   EXPECT_TRUE(spin_until(absent)) << "the watcher left";
   EXPECT_FALSE(fw::gtk::TrayHostWatch().host_present()) << "no watcher, asked at once";
@@ -294,6 +296,21 @@ TEST_F(TrayTest, HostIsPresentOnlyWhileTheWatcherHasOne) {
   EXPECT_TRUE(spin_until(absent)) << "the watcher left with its host";
   watcher_.start();
   EXPECT_TRUE(spin_until(present)) << "a watcher with a host came back";
+  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true, false, true}));
+}
+
+// A watcher that hangs (a stuck panel) never holds up the answer: it is the last one the watcher
+// gave, while the watcher is asked again in the background.
+TEST_F(TrayTest, HostPresenceIsTheLastAnswerWhileTheWatcherHangs) {
+  fw::gtk::TrayHostWatch watch;
+  ASSERT_TRUE(spin_until([&] { return watch.host_present(); }));
+  watcher_.send_signal(SIGUSR1);
+  ASSERT_TRUE(watcher_.saw("holding"));
+  WatcherProcess host;
+  host.start({"host"});  // the watcher announces a host: the watch asks again
+  ASSERT_TRUE(watcher_.saw("held Get"));
+  EXPECT_TRUE(watch.host_present());
+  watcher_.send_signal(SIGUSR2);
 }
 
 TEST(TrayMenuItemTest, SetTextFailsInsteadOfWaitingOnceTheLoopHasEnded) {

@@ -126,6 +126,8 @@ class WatcherProcess {
     proc_.reset();
   }
 
+  void send_signal(int signal_number) { g_subprocess_send_signal(proc_.get(), signal_number); }
+
   // Waits for the watcher to print this line.
   bool saw(const std::string& line) {
     return spin_until(

@@ -12,7 +12,6 @@ namespace {
 constexpr char kHandlerName[] = "vorlo";
 
 using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
-using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
 
 // The postMessage of the handler is taken at document start, before any page script runs, so a
 // page cannot slip itself between the bridge and the shell.
@@ -24,10 +23,26 @@ std::string bridge_script(const std::string& secret) {
   var post = handler.postMessage.bind(handler);
   var secret = ")JS") +
          secret + R"JS(";
+  // A BigInt argument does not survive the message: it is named instead, for a type refusal.
+  function bigInts(args) {
+    var keys = [];
+    if (args === null || typeof args !== "object") return keys;
+    for (var key in args) {
+      if (Object.prototype.hasOwnProperty.call(args, key) && typeof args[key] === "bigint") {
+        keys.push(key);
+      }
+    }
+    return keys;
+  }
   function invoke(name, args) {
     try {
       var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      return post({ secret: secret, cmd: String(name), raw: raw,
+      var big = raw ? [] : bigInts(args);
+      if (big.length) {
+        args = Object.assign({}, args);
+        big.forEach(function (key) { delete args[key]; });
+      }
+      return post({ secret: secret, cmd: String(name), raw: raw, bigInts: big,
                     args: raw || args === undefined ? {} : args });
     } catch (e) {
       return Promise.reject(e);
@@ -68,7 +83,7 @@ int escaped_unit(std::string_view json, size_t at) {
 
 // A page string may hold half of a UTF-16 pair, which is no text: the message's JSON then
 // carries a lone surrogate escape. Each becomes U+FFFD so that the call can still be read (and
-// refused by name); `found` tells whether there was one.
+// its arguments refused when the command reads them); `found` tells whether there was one.
 std::string without_lone_surrogates(std::string_view json, bool& found) {
   std::string out;
   out.reserve(json.size());
@@ -132,18 +147,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     pending->send(std::unexpected(std::string("command bridge: call refused")));
     return TRUE;
   }
-  if (lone_surrogate) {
-    pending->send(std::unexpected(lone_surrogate_text(call["cmd"].get<std::string>())));
-    return TRUE;
-  }
   Responder responder = [pending](Reply answer) {
     if (on_ui_thread()) return pending->send(answer);
     (void)post_to_ui([pending, answer = std::move(answer)] { pending->send(answer); });
   };
-  bool raw = call.value("raw", false);
-  Invoke invoke(data->app, call["cmd"].get<std::string>(),
-                raw ? nlohmann::json::object() : call.value("args", nlohmann::json::object()),
-                std::move(responder), raw);
+  ArgsForm form{.raw_payload = call.value("raw", false), .lone_surrogate = lone_surrogate};
+  for (const auto& key : call.value("bigInts", nlohmann::json::array())) {
+    if (key.is_string()) form.big_ints.push_back(key.get<std::string>());
+  }
+  nlohmann::json args =
+      form.raw_payload ? nlohmann::json::object() : call.value("args", nlohmann::json::object());
+  // The command is looked up first: one that is not known is answered as not found whatever its
+  // arguments hold.
+  Invoke invoke(data->app, call["cmd"].get<std::string>(), std::move(args), std::move(responder),
+                std::move(form));
   data->bridge->dispatch(invoke);
   return TRUE;
 }
@@ -153,15 +170,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 CommandBridge::CommandBridge(std::string secret, InvokeHandler handler)
     : secret_(std::move(secret)), script_(bridge_script(secret_)), handler_(std::move(handler)) {}
 
-void add_start_script(WebKitUserContentManager* content, const std::string& source) {
+UserScriptPtr add_start_script(WebKitUserContentManager* content, const std::string& source) {
   UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                               nullptr));
   webkit_user_content_manager_add_script(content, script.get());
+  return script;
 }
 
 void CommandBridge::install(WebKitUserContentManager* content, AppHandle app) {
-  add_start_script(content, script_);
+  (void)add_start_script(content, script_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
   g_signal_connect_data(

@@ -8,11 +8,15 @@
 #include <string>
 
 #include "framework/command.h"
+#include "framework/gtk/glib_owners.h"
 
 namespace vorlo::fw::gtk {
 
-// Adds a script that runs at document start of every top-frame load, before the page's own.
-void add_start_script(WebKitUserContentManager* content, const std::string& source);
+using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
+
+// Adds a script that runs at document start of every top-frame load, before the page's own;
+// the handle removes it again (webkit_user_content_manager_remove_script).
+UserScriptPtr add_start_script(WebKitUserContentManager* content, const std::string& source);
 
 class CommandBridge {
  public:

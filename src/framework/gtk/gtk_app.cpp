@@ -34,20 +34,6 @@ gtk::GObjectPtr<WebKitWebContext> new_web_context(const Identity& identity) {
   return web_context;
 }
 
-void set_default_icon(const std::optional<RgbaImage>& icon) {
-  if (!icon || icon->width <= 0 || icon->height <= 0) return;
-  gtk::GObjectPtr<GdkPixbuf> pixbuf(
-      gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height));
-  if (!pixbuf) return;
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
-  for (int y = 0; y < icon->height; ++y) {
-    std::copy_n(icon->rgba.data() + static_cast<size_t>(y) * icon->width * 4, icon->width * 4,
-                pixels + static_cast<size_t>(y) * stride);
-  }
-  gtk_window_set_default_icon(pixbuf.get());
-}
-
 // Replies still queued for the session bus (a tray host's last menu click among them) go out
 // before the process ends; the host would otherwise see the program vanish without an answer.
 void flush_session_bus() {
@@ -125,11 +111,10 @@ Result<std::unique_ptr<App>> AppBuilder::build(const std::shared_ptr<const AppCo
 
   auto web_context = new_web_context(context->identity());
   gtk::register_asset_scheme(web_context.get(), context);
-  set_default_icon(context->default_window_icon());
-
   auto backend =
       std::make_shared<gtk::GtkBackend>(context, std::move(web_context), std::move(invoke_handler_),
                                         std::move(on_window_event_), std::move(on_external_link_));
+  if (GdkPixbuf* icon = backend->default_window_pixbuf()) gtk_window_set_default_icon(icon);
   auto shared = std::make_shared<AppShared>();
   shared->backend = backend;
   shared->states = std::move(states_);

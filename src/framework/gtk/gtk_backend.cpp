@@ -5,6 +5,7 @@
 #include "framework/asset_server.h"
 #include "framework/fatal.h"
 #include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/page_context_menu.h"
 #include "framework/gtk/ui_thread.h"
 
 namespace vorlo::fw::gtk {
@@ -80,6 +81,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
   }
 }
 
+void replace_init_script(Window& window, const std::string& script) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window.view);
+  if (window.init_script)
+    webkit_user_content_manager_remove_script(content, window.init_script.get());
+  window.init_script.reset();
+  if (!script.empty()) window.init_script = add_start_script(content, script);
+}
+
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void paint_background(GtkWindow* window, WebKitWebView* view, Color color) {
@@ -101,6 +110,7 @@ GtkBackend::GtkBackend(std::shared_ptr<const AppContext> context,
                        GObjectPtr<WebKitWebContext> web_context, InvokeHandler invoke_handler,
                        WindowEventFn on_window_event, ExternalLinkFn on_external_link)
     : context_(std::move(context)),
+      icon_(decode_window_icon(context_->default_window_icon_png())),
       web_context_(std::move(web_context)),
       bridge_(random_nonce(), std::move(invoke_handler)),
       on_window_event_(std::move(on_window_event)),
@@ -112,26 +122,27 @@ AppHandle GtkBackend::handle() const {
   return AppHandle(std::move(app));
 }
 
-Result<> GtkBackend::build_window(const WindowSpec& config) {
+Result<> GtkBackend::build_window(const WindowConfig& config) {
   if (on_ui_thread()) return build_window_on_ui(config);
   Result<> built = fail("the event loop has ended");
   TRY(run_on_ui_and_wait([&] { built = build_window_on_ui(config); }));
   return built;
 }
 
-Result<> GtkBackend::build_window_on_ui(const WindowSpec& config) {
+Result<> GtkBackend::build_window_on_ui(const WindowConfig& config) {
   if (windows_.contains(config.label)) {
     return fail("a window labelled " + config.label + " already exists");
   }
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   bridge_.install(content.get(), handle());
-  if (config.init_script) add_start_script(content.get(), *config.init_script);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
                                             "user-content-manager", content.get(), nullptr));
   if (!view) return fail("the web view could not be created");
 
   Window& record = records_.emplace_back(Window{this, config.label});
   record.view = view;
+  install_page_context_menu(view, content.get(), &record.page_lang);
+  if (config.init_script) replace_init_script(record, *config.init_script);
   record.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = record.window;
   gtk_window_set_title(window, config.title.c_str());
@@ -234,6 +245,16 @@ Result<> GtkBackend::close_window(std::string_view label) {
   return window_request(label, [](Window& w) { gtk_window_close(w.window); });
 }
 
+bool GtkBackend::window_visible(std::string_view label) {
+  Window* window = find(label);
+  return window && gtk_widget_get_visible(GTK_WIDGET(window->window));
+}
+
+Result<> GtkBackend::set_init_script(std::string_view label, std::string script) {
+  return window_request(
+      label, [script = std::move(script)](Window& w) { replace_init_script(w, script); });
+}
+
 Result<> GtkBackend::eval_script(std::string_view label, std::string script) {
   if (!has_window(label)) return no_window(label);
   return post_to_ui([this, label = std::string(label), script = std::move(script)]() mutable {
@@ -259,11 +280,14 @@ void GtkBackend::request_exit(int code) {
   });
 }
 
-Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemSpec& config) {
+Result<std::shared_ptr<MenuItem>> GtkBackend::create_menu_item(const MenuItemConfig& config) {
   return create_tray_menu_item(config);
 }
 
-Result<> GtkBackend::build_tray(TraySpec config) {
+Result<> GtkBackend::build_tray(TrayConfig config) {
+  host_watch_.on_change([this, handler = config.on_host_change](bool present) {
+    if (handler) handler(handle(), present);
+  });
   tray_ = TRY(StatusNotifierTray::build(std::move(config), handle()));
   return {};
 }
@@ -271,7 +295,8 @@ Result<> GtkBackend::build_tray(TraySpec config) {
 bool GtkBackend::tray_host_present() { return host_watch_.host_present(); }
 
 std::optional<RgbaImage> GtkBackend::default_window_icon() {
-  return context_->default_window_icon();
+  if (!icon_) return std::nullopt;
+  return icon_->rgba;
 }
 
 }  // namespace vorlo::fw::gtk

@@ -18,6 +18,7 @@
 #include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/status_notifier_tray.h"
 #include "framework/gtk/tray/tray_host_watch.h"
+#include "framework/gtk/window_icon.h"
 
 namespace vorlo::fw::gtk {
 
@@ -32,19 +33,23 @@ class GtkBackend final : public Backend {
   // Receives every exit request on the user-interface thread.
   void on_exit_requested(std::function<void(int)> handler) { exit_handler_ = std::move(handler); }
 
-  Result<> build_window(const WindowSpec& config) override;
+  Result<> build_window(const WindowConfig& config) override;
   bool has_window(std::string_view label) override;
   Result<> show_window(std::string_view label) override;
   Result<> focus_window(std::string_view label) override;
   Result<> hide_window(std::string_view label) override;
   Result<> close_window(std::string_view label) override;
+  bool window_visible(std::string_view label) override;
+  Result<> set_init_script(std::string_view label, std::string script) override;
   Result<> eval_script(std::string_view label, std::string script) override;
   Result<> run_on_ui_thread(std::function<void()> task) override;
   void request_exit(int code) override;
-  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemSpec& config) override;
-  Result<> build_tray(TraySpec config) override;
+  Result<std::shared_ptr<MenuItem>> create_menu_item(const MenuItemConfig& config) override;
+  Result<> build_tray(TrayConfig config) override;
   bool tray_host_present() override;
   std::optional<RgbaImage> default_window_icon() override;
+  // The default window icon as the windows show it; null when the program carries none.
+  GdkPixbuf* default_window_pixbuf() const { return icon_ ? icon_->pixbuf.get() : nullptr; }
 
   struct Window {
     GtkBackend* backend;
@@ -56,6 +61,8 @@ class GtkBackend final : public Backend {
     // page's own globals (a failure reported before the start-up page is there).
     bool loading = true;
     std::vector<std::string> held_scripts;
+    UserScriptPtr init_script;  // the start script set last, if any
+    std::string page_lang;      // the page's language at its last right click
   };
 
   AppHandle handle() const;
@@ -64,12 +71,13 @@ class GtkBackend final : public Backend {
   void external_link(Window& window, const std::string& url);
 
  private:
-  Result<> build_window_on_ui(const WindowSpec& config);
+  Result<> build_window_on_ui(const WindowConfig& config);
   // Runs op on the window now (user-interface thread) or queues it (any other thread).
   Result<> window_request(std::string_view label, std::function<void(Window&)> op);
   Window* find(std::string_view label);
 
   std::shared_ptr<const AppContext> context_;
+  std::optional<WindowIcon> icon_;  // decoded once, from the context's PNG
   GObjectPtr<WebKitWebContext> web_context_;
   CommandBridge bridge_;
   WindowEventFn on_window_event_;

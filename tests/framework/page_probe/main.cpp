@@ -68,7 +68,11 @@ bool handle_command(fw::Invoke& call, const ReportSink& on_report) {
   } else if (name == "opened") {
     call.resolve(opened);
   } else if (name == "echo") {
-    call.resolve(call.args().value("value", nlohmann::json()));
+    auto value = call.value_arg("value");
+    if (value)
+      call.resolve(*value);
+    else
+      call.reject(value.error());
   } else if (name == "fail") {
     call.reject("échec voulu");
   } else if (name == "needs_text") {

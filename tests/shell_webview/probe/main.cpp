@@ -10,6 +10,10 @@
 //                                     texts; the page reports its element boxes.
 //   shell_webview_probe backgrounds ->  both windows as the shell builds them, showing a page
 //                                     that paints nothing: the colour each one shows.
+//   shell_webview_probe splash-reload -> the start-up page reloaded after a failure, then
+//                                     after a click on "Réessayer" (the retried start under way).
+//   shell_webview_probe reload | menu -> `main` driven from the shell's side
+//                                     (main_window_modes.h).
 // The browser opener and the engine start are stand-ins that only count and record. Ends with
 // status 3 after kProbeBudgetSeconds.
 #include <glib.h>
@@ -33,6 +37,7 @@
 #include "main/setup.h"
 #include "main/tray_state.h"
 #include "main/windows.h"
+#include "shell_webview/probe/main_window_modes.h"
 #include "shell_webview/probe/splash_texts.h"
 
 namespace vorlo::ctx {
@@ -77,14 +82,13 @@ void fail_start_from_thread(const fw::AppHandle& app, std::string title, std::st
   }).detach();
 }
 
-// Reads the start-up page back. Evaluated again and again until the page has loaded; runs once.
-constexpr char kSplashDriver[] = R"JS((function () {
-  if (document.readyState !== "complete" || window.__probeRunning) return;
-  window.__probeRunning = true;
+// Reads the start-up page back: `until` resolves once the page's class list makes a condition
+// hold (the probe's budget bounds it); `snapshot` is what the page shows.
+constexpr char kSplashReading[] = R"JS(
   const body = document.body;
   const retry = document.getElementById("retry");
   const text = (id) => document.getElementById(id).textContent;
-  // Resolves once the page's class list makes `condition` hold (the probe's budget bounds it).
+  const shown = (element) => element.getClientRects().length > 0;
   function until(condition) {
     return new Promise((resolve) => {
       if (condition()) return resolve();
@@ -96,20 +100,36 @@ constexpr char kSplashDriver[] = R"JS((function () {
       watch.observe(body, { attributes: true, attributeFilter: ["class"] });
     });
   }
+  const failed = () => body.classList.contains("failed");
   function snapshot() {
     return {
-      failed: body.classList.contains("failed"),
+      failed: failed(),
       title: text("title"),
       lead: text("lead"),
       detail: text("detail"),
       markupElements: document.querySelectorAll("#title *, #lead *, #detail *").length,
       injected: window.__injected === undefined ? null : window.__injected,
-      retryShown: retry.getClientRects().length > 0,
-      detailShown: document.getElementById("detail").getClientRects().length > 0,
+      retryShown: shown(retry),
+      detailShown: shown(document.getElementById("detail")),
+      barShown: shown(document.querySelector(".bar")),
     };
   }
+)JS";
+
+// The drivers are evaluated again and again until the page has loaded; each runs once a load.
+std::string splash_driver(const char* steps) {
+  return std::string(
+             "(function () {\n"
+             "  if (document.readyState !== \"complete\" || window.__probeRunning) "
+             "return;\n"
+             "  window.__probeRunning = true;") +
+         kSplashReading + steps + "})();";
+}
+
+// The first failure, one click on "Réessayer", the second failure.
+constexpr char kSplashSteps[] = R"JS(
   (async () => {
-    await until(() => body.classList.contains("failed"));
+    await until(failed);
     const first = snapshot();
     const box = retry.getBoundingClientRect();
     retry.click();
@@ -117,11 +137,34 @@ constexpr char kSplashDriver[] = R"JS((function () {
     // What a second click at the same place would reach.
     const below = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
     afterClick.buttonUnderPointer = below === retry;
-    await until(() => body.classList.contains("failed"));
+    await until(failed);
     const second = snapshot();
     window.__VORLO_BRIDGE__.invoke("report", { first, afterClick, second });
   })();
-})();)JS";
+)JS";
+
+// The first failure, a reload, a click on "Réessayer", a reload again; the stage is kept in the
+// page's session storage.
+constexpr char kSplashReloadSteps[] = R"JS(
+  const bridge = window.__VORLO_BRIDGE__;
+  const stage = sessionStorage.getItem("probe-stage");
+  if (stage === null) {
+    until(failed).then(() => {
+      sessionStorage.setItem("probe-stage", "failed");
+      bridge.invoke("reload", {});
+    });
+  } else if (stage === "failed") {
+    sessionStorage.setItem("probe-reloaded", JSON.stringify(snapshot()));
+    sessionStorage.setItem("probe-stage", "retried");
+    retry.click();
+    bridge.invoke("reload", {});
+  } else {
+    bridge.invoke("report", {
+      reloaded: JSON.parse(sessionStorage.getItem("probe-reloaded")),
+      retriedThenReloaded: snapshot(),
+    });
+  }
+)JS";
 
 // Measures the failure display: once with the shell's failure (a long word as detail), once with
 // a detail far longer than its block. Runs once, like the driver above.
@@ -135,10 +178,23 @@ constexpr char kLayoutDriver[] = R"JS((function () {
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
              height: r.height };
   }
+  // The line (its top) on which each French quote of the lead lies.
+  function quoteLines(lead) {
+    const node = lead.firstChild;
+    const text = node.textContent;
+    const lineOf = (at) => {
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + 1);
+      return Math.round(range.getBoundingClientRect().top);
+    };
+    return [...text].flatMap((c, i) => (c === "«" || c === "»" ? [lineOf(i)] : []));
+  }
   function measure() {
     const lead = byId("lead");
     const detail = byId("detail");
     return {
+      quoteLines: quoteLines(lead),
       viewport: { width: innerWidth, height: innerHeight },
       page: { width: document.documentElement.scrollWidth,
               height: document.documentElement.scrollHeight },
@@ -205,7 +261,7 @@ void add_shown_window(json& seen) {
 }
 
 // One of the shell's windows, shown at once with the page that paints nothing.
-fw::WindowSpec blank_page(fw::WindowSpec window) {
+fw::WindowConfig blank_page(fw::WindowConfig window) {
   window.page = "blank.html";
   window.visible = true;
   return window;
@@ -221,12 +277,14 @@ std::string layout_driver() {
 
 int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "commands" && mode != "splash" && mode != "splash-layout" && mode != "backgrounds") {
+  const bool test_pages =
+      mode == "commands" || mode == "backgrounds" || mode == "reload" || mode == "menu";
+  if (!test_pages && mode != "splash" && mode != "splash-layout" && mode != "splash-reload") {
     std::fprintf(stderr,
-                 "usage: shell_webview_probe commands | splash | splash-layout | backgrounds\n");
+                 "usage: shell_webview_probe commands | splash | splash-layout | splash-reload | "
+                 "backgrounds | reload | menu\n");
     return 2;
   }
-  const bool test_pages = mode == "commands" || mode == "backgrounds";
   auto context =
       test_pages ? ctx::make_app_context(ctx::kShellWebviewAssets) : ctx::create_app_context();
   if (!context) {
@@ -236,11 +294,13 @@ int main(int argc, char** argv) try {
 
   const shell::CommandServices services{
       .start_engine_thread =
-          [](const fw::AppHandle& app) {
+          [mode](const fw::AppHandle& app) {
             {
               std::lock_guard lock(seen.mutex);
               ++seen.retries;
             }
+            // A start that stays under way, as the real one is while it waits for the engine.
+            if (mode == "splash-reload") return shell::show_splash_starting(app);
             fail_start_from_thread(app, kSecondTitle, kSecondLead, "");
           },
       .open_url = [](const std::string& url) -> Result<> {
@@ -261,8 +321,14 @@ int main(int argc, char** argv) try {
         backend.request_exit(0);
       } else {
         (void)backend.hide_window("splash");
-        (void)backend.build_window(blank_page(shell::main_window_spec("")));
+        (void)backend.build_window(blank_page(shell::main_window_config("")));
       }
+      return true;
+    }
+    if (probe::handle_main_window_call(call, print_report)) return true;
+    if (call.command() == "reload") {
+      call.resolve(nullptr);
+      probe::reload_page();
       return true;
     }
     if (call.command() != "report") return shell::invoke_handler(call, services);
@@ -286,8 +352,10 @@ int main(int argc, char** argv) try {
             },
             nullptr);
         if (mode == "backgrounds") {
-          return app.backend().build_window(blank_page(shell::splash_window_spec()));
+          return app.backend().build_window(blank_page(shell::splash_window_config()));
         }
+        if (mode == "reload") return probe::start_reload_mode(app);
+        if (mode == "menu") return probe::start_menu_mode(app);
         if (mode == "commands") {
           shell::open_main_window(app, shell::init_script(kInitPort, kInitToken));
           return {};
@@ -307,7 +375,8 @@ int main(int argc, char** argv) try {
           }
           fail_start_from_thread(app, kFirstTitle, kFirstLead, kFirstDetail);
         });
-        if (done) repeat_driver(app, kSplashDriver);
+        if (done)
+          repeat_driver(app, splash_driver(mode == "splash" ? kSplashSteps : kSplashReloadSteps));
         return done;
       });
   auto app = builder.build(*context);

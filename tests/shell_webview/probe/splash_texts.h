@@ -14,13 +14,16 @@ inline constexpr char kSecondLead[] = "Encore.";
 // as a path or an engine's JSON line is, and then a detail far longer than the block.
 inline constexpr char kLayoutTitle[] = "Le moteur n'a pas démarré";
 inline constexpr char kLayoutLead[] =
-    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez « vorlo-core doctor » "
+    "Vos souvenirs ne sont pas touchés. Réessayez ; si cela persiste, lancez «\u00a0vorlo-core "
+    "doctor\u00a0» "
     "dans un terminal.";
 inline constexpr int kLongWordLength = 170;
 inline constexpr int kLongDetailLength = 3000;
 
-// The init script's values in `main`.
+// The init script's values in `main`, and those of the engine announced up after a restart.
 inline constexpr unsigned short kInitPort = 4321;
 inline constexpr char kInitToken[] = "to\"k\\en é";
+inline constexpr unsigned short kNewPort = 4322;
+inline constexpr char kNewToken[] = "nouveau \"jeton\"";
 
 }  // namespace vorlo::probe

@@ -11,15 +11,15 @@
 #include "framework/gtk/glib_owners.h"
 #include "framework/gtk/tray/icon_pixmap.h"
 #include "framework/gtk/tray/tray_menu_item.h"
+#include "framework/gtk/tray/watcher_address.h"
 #include "status_notifier_item_dbus.h"
+#include "status_notifier_watcher_dbus.h"
 
 namespace vorlo::fw::gtk {
 namespace {
 
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kCategory = "ApplicationStatus";
 constexpr const char* kStatus = "Active";
 
@@ -38,7 +38,7 @@ Result<GObjectPtr<GDBusConnection>> session_bus() {
 
 class Tray final : public StatusNotifierTray {
  public:
-  Tray(TraySpec config, AppHandle app) : spec_(std::move(config)), app_(std::move(app)) {}
+  Tray(TrayConfig config, AppHandle app) : config_(std::move(config)), app_(std::move(app)) {}
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
   ~Tray() override;
@@ -62,7 +62,7 @@ class Tray final : public StatusNotifierTray {
                             const gchar* orientation, gpointer self);
   static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
 
-  TraySpec spec_;
+  TrayConfig config_;
   AppHandle app_;
   GObjectPtr<GDBusConnection> bus_;
   GObjectPtr<SnStatusNotifierItem> skeleton_;
@@ -92,12 +92,12 @@ Tray::~Tray() {
 
 Result<> Tray::start() {
   std::vector<TrayMenuItem*> items;
-  for (const auto& entry : spec_.menu) {
+  for (const auto& entry : config_.menu) {
     auto* item = dynamic_cast<TrayMenuItem*>(entry.get());
     if (!item) return fail("a tray menu item was not made for this tray");
     items.push_back(item);
   }
-  GVariantPtr pixmaps = TRY(icon_pixmaps(spec_.icon));
+  GVariantPtr pixmaps = TRY(icon_pixmaps(config_.icon));
   bus_ = TRY(session_bus());
   TRY(export_item(std::move(pixmaps)));
 
@@ -140,7 +140,7 @@ Result<> Tray::export_item(GVariantPtr pixmaps) {
   skeleton_.reset(sn_status_notifier_item_skeleton_new());
   SnStatusNotifierItem* item = skeleton_.get();
   sn_status_notifier_item_set_category(item, kCategory);
-  sn_status_notifier_item_set_id(item, spec_.id.c_str());
+  sn_status_notifier_item_set_id(item, config_.id.c_str());
   sn_status_notifier_item_set_title(item, "");
   sn_status_notifier_item_set_status(item, kStatus);
   sn_status_notifier_item_set_window_id(item, 0);
@@ -152,9 +152,9 @@ Result<> Tray::export_item(GVariantPtr pixmaps) {
   sn_status_notifier_item_set_attention_icon_pixmap(item, no_pixmaps().get());
   sn_status_notifier_item_set_attention_movie_name(item, "");
   GVariantPtr tooltip(g_variant_ref_sink(
-      g_variant_new("(s@a(iiay)ss)", "", no_pixmaps().get(), spec_.tooltip.c_str(), "")));
+      g_variant_new("(s@a(iiay)ss)", "", no_pixmaps().get(), config_.tooltip.c_str(), "")));
   sn_status_notifier_item_set_tool_tip(item, tooltip.get());
-  sn_status_notifier_item_set_item_is_menu(item, spec_.menu_on_left_click);
+  sn_status_notifier_item_set_item_is_menu(item, config_.menu_on_left_click);
   sn_status_notifier_item_set_menu(item, kMenuPath);
 
   g_signal_connect(item, "handle-activate", G_CALLBACK(on_activate), this);
@@ -174,13 +174,14 @@ Result<> Tray::export_item(GVariantPtr pixmaps) {
 void Tray::register_with_watcher() {
   if (!name_owned_ || !watcher_present_) return;
   // Fire and forget: a watcher that refuses leaves nothing for us to do.
-  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, kWatcherName,
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath,
+                         sn_status_notifier_watcher_interface_info()->name,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void Tray::emit_click(MouseButton button) {
-  if (spec_.on_icon_event) spec_.on_icon_event(app_, TrayIconEvent{button});
+  if (config_.on_icon_event) config_.on_icon_event(app_, TrayIconEvent{button});
 }
 
 gboolean Tray::on_activate(SnStatusNotifierItem* item, GDBusMethodInvocation* call, gint, gint,
@@ -213,13 +214,13 @@ gboolean Tray::on_scroll(SnStatusNotifierItem* item, GDBusMethodInvocation* call
 void Tray::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
   auto* tray = static_cast<Tray*>(self);
   auto found = tray->item_ids_.find(item);
-  if (found == tray->item_ids_.end() || !tray->spec_.on_menu_event) return;
-  tray->spec_.on_menu_event(tray->app_, MenuEvent{found->second});
+  if (found == tray->item_ids_.end() || !tray->config_.on_menu_event) return;
+  tray->config_.on_menu_event(tray->app_, MenuEvent{found->second});
 }
 
 }  // namespace
 
-Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TraySpec config,
+Result<std::unique_ptr<StatusNotifierTray>> StatusNotifierTray::build(TrayConfig config,
                                                                       AppHandle app) {
   auto tray = std::make_unique<Tray>(std::move(config), std::move(app));
   TRY(tray->start());

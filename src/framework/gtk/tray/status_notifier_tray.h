@@ -12,13 +12,13 @@ namespace vorlo::fw::gtk {
 
 // User-interface thread. The item's set_text may be called from any thread (it runs on the
 // user-interface thread while the caller waits; see ui_thread.h).
-Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemSpec& config);
+Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemConfig& config);
 
 class StatusNotifierTray {
  public:
   virtual ~StatusNotifierTray() = default;
   // User-interface thread: exports the item and its menu and registers with the watcher.
-  static Result<std::unique_ptr<StatusNotifierTray>> build(TraySpec config, AppHandle app);
+  static Result<std::unique_ptr<StatusNotifierTray>> build(TrayConfig config, AppHandle app);
 };
 
 }  // namespace vorlo::fw::gtk

@@ -1,100 +1,84 @@
 #include "framework/gtk/tray/tray_host_watch.h"
 
+#include "framework/gtk/tray/watcher_address.h"
+#include "status_notifier_watcher_dbus.h"
+
 namespace vorlo::fw::gtk {
 namespace {
 
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kHostProperty = "IsStatusNotifierHostRegistered";
-constexpr int kAskTimeoutMs = 2000;
+constexpr char kHostProperty[] = "IsStatusNotifierHostRegistered";
 
-GVariant* host_property_args() { return g_variant_new("(ss)", kWatcherName, kHostProperty); }
-
-// The property's value from a Get reply.
-bool host_registered_in(GVariant* reply) {
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  GVariantPtr boxed(value);
-  return g_variant_is_of_type(boxed.get(), G_VARIANT_TYPE_BOOLEAN) &&
-         g_variant_get_boolean(boxed.get());
+bool cancelled(const GErrorSlot& error) {
+  return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
 }  // namespace
 
-TrayHostWatch::TrayHostWatch() {
-  bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (!bus_) return;
-  // A host registering or leaving: the property says whether any host is left.
-  host_signals_ = g_dbus_connection_signal_subscribe(
-      bus_.get(), kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member, GVariant*,
-         gpointer self) {
-        const std::string_view name = member;
-        if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") {
-          static_cast<TrayHostWatch*>(self)->refresh();
-        }
-      },
-      this, nullptr);
-  watch_id_ = g_bus_watch_name_on_connection(
-      bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-        auto* watch = static_cast<TrayHostWatch*>(self);
-        watch->watcher_present_ = true;
-        watch->refresh();
-      },
-      [](GDBusConnection*, const gchar*, gpointer self) {
-        auto* watch = static_cast<TrayHostWatch*>(self);
-        watch->forget();
-        watch->watcher_present_ = false;
-        watch->host_registered_ = false;
-      },
-      this, nullptr);
+TrayHostWatch::TrayHostWatch() : cancellable_(g_cancellable_new()) {
+  // The proxy follows the name's owner and loads the properties whenever a watcher appears.
+  sn_status_notifier_watcher_proxy_new_for_bus(
+      G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, kWatcherName, kWatcherPath,
+      cancellable_.get(), on_proxy_ready, this);
 }
 
 TrayHostWatch::~TrayHostWatch() {
-  forget();
-  if (watch_id_) g_bus_unwatch_name(watch_id_);
-  if (host_signals_) g_dbus_connection_signal_unsubscribe(bus_.get(), host_signals_);
+  g_cancellable_cancel(cancellable_.get());
+  if (proxy_) g_signal_handlers_disconnect_by_data(proxy_.get(), this);
 }
 
-bool TrayHostWatch::host_present() {
-  if (!bus_) return false;
-  if (!host_registered_) {
-    // The watcher appeared moments ago and has not answered yet: ask and wait.
-    GVariantPtr reply(g_dbus_connection_call_sync(
-        bus_.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-        host_property_args(), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kAskTimeoutMs, nullptr,
-        nullptr));
-    return reply && host_registered_in(reply.get());
-  }
-  return *host_registered_;
-}
-
-void TrayHostWatch::forget() {
-  if (pending_) g_cancellable_cancel(pending_.get());
-  pending_.reset();
-}
-
-void TrayHostWatch::refresh() {
-  forget();
-  if (!watcher_present_) return;
-  host_registered_.reset();
-  pending_.reset(g_cancellable_new());
-  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties",
-                         "Get", host_property_args(), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-                         kAskTimeoutMs, pending_.get(), on_reply, this);
-}
-
-void TrayHostWatch::on_reply(GObject* bus, GAsyncResult* result, gpointer self) {
+void TrayHostWatch::on_proxy_ready(GObject*, GAsyncResult* result, gpointer self) {
   GErrorSlot error;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
-  // A cancelled call belongs to a watch that moved on, or is gone: nothing of it may be touched.
-  if (!reply && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  SnStatusNotifierWatcher* proxy =
+      sn_status_notifier_watcher_proxy_new_for_bus_finish(result, error.out());
+  if (!proxy) return;  // cancelled (the watch is gone), or no session bus: no host
   auto* watch = static_cast<TrayHostWatch*>(self);
-  watch->pending_.reset();
+  watch->proxy_.reset(G_DBUS_PROXY(proxy));
+  const auto ask =
+      +[](GObject*, GParamSpec*, gpointer watch) { static_cast<TrayHostWatch*>(watch)->ask(); };
+  const auto ask_again =
+      +[](SnStatusNotifierWatcher*, gpointer watch) { static_cast<TrayHostWatch*>(watch)->ask(); };
+  const auto changed = +[](GDBusProxy*, GVariant*, GStrv, gpointer watch) {
+    static_cast<TrayHostWatch*>(watch)->update();
+  };
+  g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(ask), watch);
+  g_signal_connect(proxy, "status-notifier-host-registered", G_CALLBACK(ask_again), watch);
+  g_signal_connect(proxy, "status-notifier-host-unregistered", G_CALLBACK(ask_again), watch);
+  g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(changed), watch);
+  watch->update();
+}
+
+// The watcher announces hosts by signals, not by a property change: the property is read again.
+void TrayHostWatch::ask() {
+  GCharPtr owner(g_dbus_proxy_get_name_owner(proxy_.get()));
+  if (!owner) return update();
+  g_dbus_proxy_call(
+      proxy_.get(), "org.freedesktop.DBus.Properties.Get",
+      g_variant_new("(ss)", g_dbus_proxy_get_interface_name(proxy_.get()), kHostProperty),
+      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_host_reply, this);
+}
+
+void TrayHostWatch::on_host_reply(GObject* source, GAsyncResult* result, gpointer self) {
+  GErrorSlot error;
+  GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, error.out()));
+  if (!reply && cancelled(error)) return;  // the watch is gone
+  auto* watch = static_cast<TrayHostWatch*>(self);
+  GVariant* value = nullptr;
+  if (reply) g_variant_get(reply.get(), "(v)", &value);
+  GVariantPtr owned(value);
   // A watcher that cannot tell has no host to offer.
-  watch->host_registered_ = reply && host_registered_in(reply.get());
+  const bool answered = owned && g_variant_is_of_type(owned.get(), G_VARIANT_TYPE_BOOLEAN);
+  g_dbus_proxy_set_cached_property(G_DBUS_PROXY(source), kHostProperty,
+                                   answered ? owned.get() : nullptr);
+  watch->update();
+}
+
+void TrayHostWatch::update() {
+  GCharPtr owner(g_dbus_proxy_get_name_owner(proxy_.get()));
+  const bool present = owner && sn_status_notifier_watcher_get_is_status_notifier_host_registered(
+                                    SN_STATUS_NOTIFIER_WATCHER(proxy_.get()));
+  if (present == present_) return;
+  present_ = present;
+  if (on_change_) on_change_(present);
 }
 
 }  // namespace vorlo::fw::gtk

@@ -1,11 +1,11 @@
 #pragma once
 // Whether a tray host is there to show the icon, as the StatusNotifierWatcher tells it: its
-// IsStatusNotifierHostRegistered property, read again whenever the watcher announces a host
-// coming or going and whenever the watcher's name changes owner. User-interface thread.
+// IsStatusNotifierHostRegistered property, read through the generated watcher proxy when the
+// watcher appears and again, asynchronously, whenever it announces a host coming or going.
+// User-interface thread.
 #include <gio/gio.h>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 #include "framework/gtk/glib_owners.h"
 
@@ -19,20 +19,23 @@ class TrayHostWatch {
   TrayHostWatch& operator=(const TrayHostWatch&) = delete;
   ~TrayHostWatch();
 
-  // The last answer the watcher gave; asked at once while none has come yet.
-  bool host_present();
+  // The watcher's last answer, without asking: false until it has answered, and while no watcher
+  // is on the bus.
+  bool host_present() const { return present_; }
+
+  // Called whenever the answer changes.
+  void on_change(std::function<void(bool present)> handler) { on_change_ = std::move(handler); }
 
  private:
-  void refresh();
-  void forget();
-  static void on_reply(GObject* bus, GAsyncResult* result, gpointer self);
+  static void on_proxy_ready(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_host_reply(GObject* source, GAsyncResult* result, gpointer self);
+  void ask();
+  void update();
 
-  GObjectPtr<GDBusConnection> bus_;
-  GObjectPtr<GCancellable> pending_;
-  guint watch_id_ = 0;
-  guint host_signals_ = 0;
-  bool watcher_present_ = false;
-  std::optional<bool> host_registered_;  // none until the watcher has answered
+  GObjectPtr<GCancellable> cancellable_;  // cancelled with the watch: no reply touches it then
+  GObjectPtr<GDBusProxy> proxy_;  // the generated watcher proxy (status_notifier_watcher_dbus.h)
+  bool present_ = false;
+  std::function<void(bool)> on_change_;
 };
 
 }  // namespace vorlo::fw::gtk

@@ -5,7 +5,7 @@
 
 namespace vorlo::fw::gtk {
 
-TrayMenuItem::TrayMenuItem(const MenuItemSpec& config)
+TrayMenuItem::TrayMenuItem(const MenuItemConfig& config)
     : id_(config.id), enabled_(config.enabled), item_(dbusmenu_menuitem_new()), text_(config.text) {
   dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_LABEL, config.text.c_str());
   dbusmenu_menuitem_property_set_bool(item_.get(), DBUSMENU_MENUITEM_PROP_ENABLED, config.enabled);
@@ -25,7 +25,7 @@ Result<> TrayMenuItem::set_text(const std::string& text) {
   });
 }
 
-Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemSpec& config) {
+Result<std::shared_ptr<MenuItem>> create_tray_menu_item(const MenuItemConfig& config) {
   return std::make_shared<TrayMenuItem>(config);
 }
 

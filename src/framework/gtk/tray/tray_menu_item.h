@@ -14,7 +14,7 @@ namespace vorlo::fw::gtk {
 class TrayMenuItem final : public MenuItem, public std::enable_shared_from_this<TrayMenuItem> {
  public:
   // User-interface thread.
-  explicit TrayMenuItem(const MenuItemSpec& config);
+  explicit TrayMenuItem(const MenuItemConfig& config);
 
   const std::string& id() const override { return id_; }
   std::string text() const override;

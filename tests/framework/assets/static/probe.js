@@ -62,6 +62,8 @@ async function gather() {
       pairedSurrogates: await outcome(bridge.invoke("echo", { value: "\ud83d\ude00" })),
       loneSurrogate: await outcome(bridge.invoke("echo", { value: { list: ["a\ud800b"] } })),
       loneLowSurrogate: await outcome(bridge.invoke("needs_text", { text: "\\\udc00" })),
+      loneSurrogateUnknown: await outcome(bridge.invoke("no_such", { text: "\ud800" })),
+      bigInt: await outcome(bridge.invoke("needs_text", { text: 1n })),
       opened: await openedThroughLink(),
       withoutSecret: await outcome(
         window.webkit.messageHandlers.vorlo.postMessage({ cmd: "echo", args: { value: 1 } }),

@@ -23,6 +23,8 @@ const CALLS = [
   ["scriptAddress", "open_external", { url: "javascript:alert(1)" }],
   ["webAddress", "open_external", { url: "https://example.invalid/a b?x=1" }],
   ["urlMissing", "open_external", {}],
+  ["bigIntUrl", "open_external", { url: 1n }],
+  ["surrogateUnknown", "open_externals", { url: "https://example.invalid/\ud800" }],
   ["otherCase", "Open_external", { url: "https://example.invalid/case" }],
   ["retry", "retry_engine", {}],
 ];
