@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
+#include "core/json_read.h"
 #include "core/json_text.h"
 #include "memory/graph_links.h"
 
@@ -31,10 +32,12 @@ Label label_parts(std::string_view content) {
   return {utf8::trim_space(utf8::truncate(first, kLabelChars - 1)), true};
 }
 
-// The string items of a stored tag list (JSON text); none when it is not a list.
+// The string items of a stored tag list (JSON text, repaired when it is not UTF-8); none when it
+// is not a list.
 void read_tags(std::string_view text, std::vector<std::string>& out) {
   out.clear();
-  auto tags = nlohmann::json::parse(text, nullptr, false);
+  auto tags = utf8::is_valid(text) ? core::read_json_or_discarded(text)
+                                   : core::read_json_or_discarded(utf8::make_valid(text));
   if (!tags.is_array()) return;
   for (auto& t : tags)
     if (t.is_string()) out.push_back(std::move(t.get_ref<std::string&>()));

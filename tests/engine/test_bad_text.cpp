@@ -28,21 +28,17 @@ class BadText : public SuiteEngine<BadText> {
   }
   // Sets text columns of one row to bytes that are not UTF-8, as an outside tool could.
   static void spoil_row(const std::string& id) {
-    sqlite3* db = nullptr;
-    const auto file = home_->path() / store::kStoreFileName;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
+    // The engine's own connection, so the search index's triggers find their tokenizer.
+    auto db = store::Db::open(home_->path() / store::kStoreFileName);
+    ASSERT_TRUE(db) << db.error();
     const std::string sql =
         "UPDATE memories SET content = CAST(X'616C70686120FF20627261766F' AS TEXT),"
         " project = CAST(X'6563686FC3' AS TEXT), tags = CAST(X'5B2264656C7461FE225D' AS TEXT),"
         " created_at = created_at || CAST(X'ED' AS TEXT) WHERE id = '" +
         id + "'";
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    EXPECT_EQ(sqlite3_changes(db), 1);
-    sqlite3_close(db);
+    auto spoiled = db->exec(sql);
+    ASSERT_TRUE(spoiled) << spoiled.error();
+    EXPECT_EQ(sqlite3_changes(db->handle()), 1);
   }
 };
 
