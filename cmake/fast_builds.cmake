@@ -18,3 +18,12 @@ if(VORLO_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+# Static libraries as thin archives: they list the objects in place instead of copying them
+# (vorlo_engine's copy with its debug information is some 200 MB, rewritten on every change).
+if(CMAKE_AR MATCHES "(^|/)(gcc-)?ar$")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
