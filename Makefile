@@ -1,8 +1,10 @@
 # Vorlo: `make run` starts the program, `make test` runs every test. Both do their own set-up.
+# `make build` builds the two programs; test programs and benchmarks are built by `make test` and
+# `make bench` only.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test bench clean
+.PHONY: all setup ui configure build run test bench clean
 
 all: build
 
@@ -10,20 +12,24 @@ setup:
 	@scripts/setup.sh
 
 ui: setup
-	cd ui && npm run build
+	@scripts/build-ui.sh
 
-build: ui
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure: setup
+	@scripts/configure.sh $(BUILD)
+
+build: ui configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@scripts/run.sh $(BUILD)
 
 test: build
+	cmake --build $(BUILD) -j $(JOBS) --target test_programs
 	@scripts/test.sh $(BUILD)
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
 	@scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) ui/out-build
+	rm -rf $(BUILD) ui/out-build ui/node_modules/.vorlo-dashboard-stamp

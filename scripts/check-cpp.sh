@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# C++ checks: clang-format-14 with the root .clang-format must leave every C++ file unchanged, and
+# C++ checks: clang-format-16 with the root .clang-format must leave every C++ file unchanged, and
 # clang-tidy-16 with the root .clang-tidy must find nothing in any of the repository's translation
 # units in BUILD_DIR/compile_commands.json (a configured and built tree: some units include
 # generated headers). Findings are listed as file:line:col: message [check]; the whole clang-tidy
@@ -7,6 +7,10 @@
 #   scripts/check-cpp.sh BUILD_DIR [FILE...]
 # FILEs limit both checks to those files (clang-tidy runs on the .cpp files among them).
 # JOBS sets how many clang-tidy processes run at once (default: every core).
+# A unit clang-tidy passed is not checked again while nothing that decides its result changes: the
+# tool's version, .clang-tidy, the arguments, its compile command and the content of the unit and
+# of every file it includes (scripts/tidy_cache_keys.py; the passes are kept in
+# BUILD_DIR/check-cpp-cache). NO_TIDY_CACHE=1 checks every unit.
 set -uo pipefail
 usage="usage: scripts/check-cpp.sh BUILD_DIR [FILE...]"
 (($#)) || { echo "$usage" >&2; exit 2; }
@@ -18,7 +22,7 @@ cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 jobs=${JOBS:-$(nproc)}
 tidy=clang-tidy-16
-format=clang-format-14
+format=clang-format-16
 
 for tool in "$tidy" "$format" python3; do
   command -v "$tool" >/dev/null || { echo "check-cpp: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
@@ -62,21 +66,51 @@ tidy_args=(
   --extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
 )
 logs=$build/check-cpp
+cache=$build/check-cpp-cache
 rm -rf "$logs"
-mkdir -p "$logs/units"
+mkdir -p "$logs/units" "$cache"
 
-echo "check-cpp: clang-tidy over ${#units[@]} translation units, $jobs at a time"
+# Units whose key has a recorded pass are left out; "-" (no trustworthy key) is always checked.
 start=$SECONDS
+salt=$({ "$tidy" --version; cat .clang-tidy; printf '%s\n' "${tidy_args[@]}"; } | sha256sum)
+declare -A key_of=()
+to_check=()
+while read -r key unit; do
+  key_of[$unit]=$key
+  if [ "$key" = - ] || [ -n "${NO_TIDY_CACHE:-}" ] || [ ! -e "$cache/$key" ]; then
+    to_check+=("$unit")
+  fi
+done < <(python3 scripts/tidy_cache_keys.py "$build" "$salt" "${units[@]}")
+
+echo "check-cpp: clang-tidy over ${#to_check[@]} of ${#units[@]} translation units" \
+  "(the others passed unchanged), $jobs at a time"
 # Each unit's output goes to its own file so parallel runs do not interleave; xargs adds the unit
 # as the last argument.
 export tidy logs
-printf '%s\0' "${units[@]}" | xargs -0 -r -n 1 -P "$jobs" bash -c '
+((${#to_check[@]})) && printf '%s\0' "${to_check[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
   unit=${!#}
   out=$logs/units/${unit//\//_}.log
   "$tidy" "${@:1:$#-1}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
 ' _ "${tidy_args[@]}"
 cat "$logs"/units/*.log >"$logs/tidy.log" 2>/dev/null
 echo "check-cpp: clang-tidy took $((SECONDS - start)) s"
+
+# Record the passes. A run over the whole tree also forgets the keys no unit has any more.
+declare -A failed_unit=()
+if [ -s "$logs/failed" ]; then
+  while read -r unit; do [ -n "$unit" ] && failed_unit[$unit]=1; done <"$logs/failed"
+fi
+for unit in "${to_check[@]}"; do
+  key=${key_of[$unit]}
+  [ "$key" != - ] && [ -z "${failed_unit[$unit]:-}" ] && : >"$cache/$key"
+done
+if ((${#given[@]} == 0)); then
+  declare -A current=()
+  for unit in "${units[@]}"; do current[${key_of[$unit]}]=1; done
+  for entry in "$cache"/*; do
+    [ -e "$entry" ] && [ -z "${current[${entry##*/}]:-}" ] && rm -f "$entry"
+  done
+fi
 
 if [ -s "$logs/failed" ]; then
   status=1

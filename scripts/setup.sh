@@ -10,15 +10,22 @@ packages=(
   libbrotli-dev
   libstemmer-dev
   libgtest-dev libgmock-dev
-  clang-format-14 clang-tidy-16
+  clang-format-16 clang-tidy-16
+  lld
+  ninja-build
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
+# One dpkg query for the whole list: the names it reports as installed ("ii").
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = ii ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then

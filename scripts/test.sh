@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every test: C++ (CTest, under a virtual display and a private session bus), the C++ format and
-# clang-tidy check (scripts/check-cpp.sh), the dashboard's lint
-# (ESLint with the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
-# earlier one fails; the end names the stages that failed, and the exit status is then non-zero.
+# clang-tidy check (scripts/check-cpp.sh), the dashboard's lint (ESLint with typescript-eslint's
+# recommended rules and the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs
+# (Playwright with Debian's Chromium). Every stage runs even when an earlier one fails; the end
+# names the stages that failed, and the exit status is then non-zero. BUILD_DIR must hold the
+# programs and the test programs (`make test` builds the target test_programs first).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")

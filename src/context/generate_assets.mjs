@@ -6,7 +6,7 @@
 // the global list holds one per script file, and each HTML page has the list of its non-empty
 // inline script elements in document order.
 import { createHash } from "node:crypto";
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, sep } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 
@@ -116,5 +116,9 @@ out += `extern const AssetTable ${tableName} = {\n    {kAssets, ${entries.length
 out += `    ${span("kGlobalHashes", globalHashes.length)},\n    {kPages, ${pages.length}},\n`;
 out += `    {kIcon, ${icon.length}},\n};\n\n}  // namespace vorlo::ctx\n`;
 
-mkdirSync(dirname(outPath), { recursive: true });
-writeFileSync(outPath, out);
+// Written only when it changes, so that an export rebuilt with the same bytes recompiles nothing.
+const previous = existsSync(outPath) ? readFileSync(outPath, "utf8") : null;
+if (previous !== out) {
+  mkdirSync(dirname(outPath), { recursive: true });
+  writeFileSync(outPath, out);
+}

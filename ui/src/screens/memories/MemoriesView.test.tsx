@@ -6,7 +6,7 @@ import { MemoriesView, SEARCH_DEBOUNCE_MS } from "./MemoriesView";
 type Reply = { status: number; body: unknown };
 let memories: Memory[];
 let deleteReply: Reply;
-const fetchMock = vi.fn(async (url: string, init: RequestInit) => {
+const fetchMock = vi.fn(async (_url: string, init: RequestInit) => {
   const reply: Reply = init.method === "DELETE" ? deleteReply : { status: 200, body: { memories } };
   return new Response(JSON.stringify(reply.body), { status: reply.status });
 });

@@ -26,7 +26,7 @@ export class CloudThread {
   private constructor(
     private readonly worker: Worker,
     private readonly screen: ImageBitmapRenderingContext,
-    private readonly page: ThreadPage,
+    page: ThreadPage,
   ) {
     worker.onmessage = (event: MessageEvent<FromCloudThread>) => {
       this.pending = Math.max(0, this.pending - 1);
