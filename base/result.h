@@ -37,7 +37,8 @@ struct Error {
 };
 
 template <class Kind>
-requires std::is_enum_v<Kind> std::unexpected<Error<Kind>> fail(Kind kind, std::string text) {
+  requires std::is_enum_v<Kind>
+std::unexpected<Error<Kind>> fail(Kind kind, std::string text) {
   return std::unexpected<Error<Kind>>(Error<Kind>{kind, std::move(text)});
 }
 

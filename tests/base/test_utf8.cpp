@@ -45,7 +45,7 @@ TEST(Utf8, TruncatesOnCodePointBoundaries) {
     std::string out;
   } cases[] = {
       {"ab🌞c", 2, "ab"}, {"ab🌞c", 3, "ab🌞"}, {"ab🌞c", 9, "ab🌞c"}, {"été", 1, "é"},
-      {"", 3, ""},       {"abc", 0, ""},     {"a\xC3", 1, "a"},   {"a\xC3", 2, "a\xC3"},
+      {"", 3, ""},        {"abc", 0, ""},       {"a\xC3", 1, "a"},     {"a\xC3", 2, "a\xC3"},
   };
   for (const auto& c : cases) EXPECT_EQ(truncate(c.in, c.max), c.out) << c.in << " " << c.max;
 }

@@ -103,12 +103,8 @@ TEST_F(MemoryApi, SearchSizeFollowsTheRecallLevel) {
 }
 
 TEST_F(MemoryApi, DeleteTakesAnEncodedIdAndIsPermanent) {
-  import(json::array({{{"id", "a/b c"},
-                       { "content",
-                         "identifiant bizarre" }},
-                      { {"id", "keep"},
-                        { "content",
-                          "à garder" } }}),
+  import(json::array({{{"id", "a/b c"}, {"content", "identifiant bizarre"}},
+                      {{"id", "keep"}, {"content", "à garder"}}}),
          false);
   EXPECT_EQ(engine_->call("DELETE", "/api/memory/a%2Fb%20c").status, 200);
   EXPECT_EQ(engine_->call("DELETE", "/api/memory/a%2Fb%20c").status, 404);
