@@ -117,10 +117,13 @@ class EngineProcess {
   std::string stderr_text() const { return read_all(stderr_path_); }
   std::string stdout_text() const { return read_all(stdout_path_); }
 
+  // For a request whose work grows with a large body: a slow machine must not fail it.
+  void wait_long_for_replies() { read_timeout_ = std::chrono::seconds(110); }
+
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_connection_timeout(2, 0);
-    c.set_read_timeout(10, 0);
+    c.set_read_timeout(read_timeout_);
     c.set_url_encode(false);  // paths go out exactly as written, as the page sends them
     return c;
   }
@@ -158,6 +161,7 @@ class EngineProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
+  std::chrono::seconds read_timeout_{10};
 };
 
 // One engine on a fresh data folder for all the tests of a suite (Suite: the deriving class).

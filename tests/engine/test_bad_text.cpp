@@ -77,7 +77,9 @@ TEST_F(BadText, RequestTextEchoedInARefusalIsRepaired) {
     EXPECT_EQ(reply->status, c.status);
     auto body = json_body(*reply);
     ASSERT_TRUE(body["detail"].is_string());
-    if (!c.detail.empty()) EXPECT_EQ(body["detail"], c.detail);
+    if (!c.detail.empty()) {
+      EXPECT_EQ(body["detail"], c.detail);
+    }
     expect_still_serving();
   }
 }

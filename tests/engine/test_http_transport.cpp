@@ -179,7 +179,9 @@ TEST_F(EngineTransport, AmbiguousRequestsAreRefused) {
     auto reply = send(c.request);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
-    if (c.status >= 400) EXPECT_NE(reply->body.find("detail"), std::string::npos) << reply->body;
+    if (c.status >= 400) {
+      EXPECT_NE(reply->body.find("detail"), std::string::npos) << reply->body;
+    }
     EXPECT_EQ(reply->header("access-control-allow-origin"), kPage);
   }
   expect_still_serving();

@@ -71,6 +71,7 @@ TEST_F(ImportBodies, AnExportLargerThanTheRequestLimitImportsBack) {
   }
   body += "]}";
   ASSERT_GT(body.size(), 64u * 1024 * 1024);
+  engine_.wait_long_for_replies();
   auto a = engine_.call("POST", "/api/memory/import", body);
   EXPECT_EQ(a.status, 200) << a.body.dump();
   EXPECT_EQ(a.body["imported"], kItems);

@@ -190,9 +190,14 @@ TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
     SCOPED_TRACE(c.query);
     auto ids = found(c.query);
     ASSERT_EQ(ids.size(), 8u);
-    if (!c.every) EXPECT_EQ(ids.front(), c.first);
-    for (const auto& id : ids)
-      if (c.every) EXPECT_EQ(id.rfind(c.first, 0), 0u) << id;
+    if (!c.every) {
+      EXPECT_EQ(ids.front(), c.first);
+    }
+    for (const auto& id : ids) {
+      if (c.every) {
+        EXPECT_EQ(id.rfind(c.first, 0), 0u) << id;
+      }
+    }
   }
 }
 

@@ -80,8 +80,9 @@ TEST(SearchIndex, AnIndexMissingBehindOrDamagedIsRebuilt) {
     auto store = Store::open(home.path(), 1);
     ASSERT_TRUE(store) << store.error();
     EXPECT_EQ(found(**store, "chevaux numero").size(), 8u);
-    if (std::string(c.what) == "behind")
+    if (std::string(c.what) == "behind") {
       EXPECT_EQ(found(**store, "rentrent tard"), std::vector<std::string>{"late"});
+    }
   }
 }
 
