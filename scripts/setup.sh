@@ -10,6 +10,8 @@ packages=(
   libbrotli-dev
   libgtest-dev libgmock-dev
   clang-format-14 clang-tidy-16
+  clang-16
+  libclang-rt-16-dev
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
 )

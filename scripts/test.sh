@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: C++ (CTest, under a virtual display and a private session bus), the C++ format and
-# clang-tidy check (scripts/check-cpp.sh), the dashboard's lint
+# clang-tidy check (scripts/check-cpp.sh), the fuzz targets for a few seconds each
+# (scripts/fuzz.sh short), the dashboard's lint
 # (ESLint with the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs (Playwright with Debian's Chromium). Every stage runs even when an
 # earlier one fails; the end names the stages that failed, and the exit status is then non-zero.
 set -uo pipefail
@@ -34,6 +35,7 @@ end_to_end() { (cd ui && VORLO_BUILD="$build" npm run --silent e2e); }
 
 stage "C++ tests" cpp_tests
 stage "C++ format and tidy" cpp_checks
+stage "fuzz targets" scripts/fuzz.sh short
 stage "dashboard lint" dashboard_lint
 stage "dashboard unit tests" unit_tests
 stage "end-to-end" end_to_end
