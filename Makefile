@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test bench clean
+.PHONY: all setup ui build run test bench fuzz sanitize clean
 
 all: build
 
@@ -25,5 +25,14 @@ test: build
 bench: build
 	@scripts/bench.sh $(BUILD)
 
+# The fuzz targets for FUZZ_SECONDS each (default 600), in build-fuzz/.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@scripts/fuzz.sh long $(FUZZ_SECONDS)
+
+# The C++ suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+sanitize: ui
+	@JOBS=$(JOBS) scripts/sanitize.sh build-sanitize
+
 clean:
-	rm -rf $(BUILD) ui/out-build
+	rm -rf $(BUILD) build-fuzz build-sanitize ui/out-build
