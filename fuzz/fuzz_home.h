@@ -24,6 +24,7 @@ class FuzzHome {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorlo-fuzz-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(home());
+    std::filesystem::create_directories(data_dir());
     ::setenv("HOME", home().c_str(), 1);
     ::setenv("VORLO_HOME", data_dir().c_str(), 1);
     ::unsetenv("VORLO_CLOUD_URL");  // no cloud service: nothing leaves the machine

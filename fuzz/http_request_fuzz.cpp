@@ -15,6 +15,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cerrno>
 #include <cstdint>
+#include <future>
+#include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -32,13 +35,14 @@ using namespace vorlo;
 constexpr int kPort = 8765;
 constexpr const char* kToken = "fuzz-token-0123456789abcdef0123456789abcdef";
 constexpr size_t kMaxBody = 1 << 20;  // below the engine's 64 MiB, so large bodies stay cheap
+constexpr size_t kWorkers = 4;
 
 struct Engine {
   Engine()
       : services{home.data_dir(), home.store(), kPort},
         gate(kToken, {http::kPageOrigin}),
         limit(64),
-        workers(4),
+        workers(kWorkers),
         work(net::make_work_guard(io)),
         context{gate, router, workers, limit, kMaxBody, {}} {
     http::register_route_modules(router, services);
@@ -103,6 +107,18 @@ std::string exchange(int fd, const uint8_t* data, size_t size) {
   }
 }
 
+// Returns once the I/O thread and every worker have finished what they were running. A handler
+// that throws closes its connection while the exception unwinds, before the process ends: the
+// fault is then charged to this input, not to the next one.
+void settle(Engine& e) {
+  std::promise<void> io_done;
+  net::post(e.io, [&io_done] { io_done.set_value(); });
+  io_done.get_future().wait();
+  auto all = std::make_shared<std::latch>(kWorkers + 1);
+  for (size_t i = 0; i < kWorkers; ++i) net::post(e.workers, [all] { all->arrive_and_wait(); });
+  all->arrive_and_wait();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   std::string reply = exchange(fds[1], data, size);
   ::close(fds[1]);
+  settle(e);
   if (!reply.empty() && !reply.starts_with("HTTP/1."))
     fuzz::FuzzHome::abort_with("a reply without a status line: " + reply.substr(0, 80));
   return 0;

@@ -33,14 +33,18 @@ mapfile -t targets < <(cd fuzz && ls -- *_fuzz.cpp | sed 's/\.cpp$//')
 export TMPDIR=$build/tmp
 rm -rf "$TMPDIR" "$build/logs"
 mkdir -p "$TMPDIR" "$build/logs"
+# Leaks are checked once, when a target ends: a check after each input that keeps memory (the
+# store's caches do) stops every thread to scan the heap, and the targets then read 10 inputs a
+# second instead of a thousand.
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
+symbolizer=$(command -v llvm-symbolizer) && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 
 run_target() {
   local target=$1 dict=() corpus=$build/corpus/$1 crashes=$build/crashes/$1/
   mkdir -p "$corpus" "$crashes"
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
-  "$build/$target" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+  "$build/$target" -max_total_time="$seconds" -timeout=20 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$crashes" "${dict[@]}" "$corpus" "fuzz/corpus/$target" \
     >"$build/logs/$target.log" 2>&1
 }
