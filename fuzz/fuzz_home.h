@@ -25,11 +25,14 @@ class FuzzHome {
     root_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(home());
     std::filesystem::create_directories(data_dir());
+    // Before the target starts any thread.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     ::setenv("HOME", home().c_str(), 1);
     ::setenv("VORLO_HOME", data_dir().c_str(), 1);
     ::unsetenv("VORLO_CLOUD_URL");  // no cloud service: nothing leaves the machine
     ::unsetenv("VORLO_CLOUD_MCP_URL");
     ::unsetenv("VORLO_ALLOWED_ORIGINS");
+    // NOLINTEND(concurrency-mt-unsafe)
     auto opened = store::Store::open(data_dir());
     if (!opened) abort_with("store: " + opened.error());
     store_ = *opened;
