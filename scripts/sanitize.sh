@@ -3,7 +3,8 @@
 # folder, run as scripts/test.sh runs it (CTest under a virtual display and a private session bus).
 # Every sanitized process of the run, the test programs and the engines and shells they start,
 # writes its reports to BUILD_DIR/sanitizer-logs; they are printed at the end, and any report
-# fails the run. Known leaks of system libraries are suppressed by tests/sanitize/lsan.supp.
+# fails the run. Known reports from system libraries are suppressed by tests/sanitize/lsan.supp
+# and tests/sanitize/ubsan.supp.
 #   scripts/sanitize.sh [BUILD_DIR]   (default build-sanitize; JOBS: build and test jobs)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 common="log_path=$logs/report:log_exe_name=1"
 export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=0"
-export UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitize/ubsan.supp"
 symbolizer=$(command -v llvm-symbolizer) && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
