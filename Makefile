@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui configure build run test bench clean
+.PHONY: all setup ui configure build run test bench fuzz sanitize clean
 
 all: build
 
@@ -31,5 +31,14 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
 	@scripts/bench.sh $(BUILD)
 
+# The fuzz targets for FUZZ_SECONDS each (default 600), in build-fuzz/.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@scripts/fuzz.sh long $(FUZZ_SECONDS)
+
+# The C++ suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+sanitize: ui
+	@JOBS=$(JOBS) scripts/sanitize.sh build-sanitize
+
 clean:
-	rm -rf $(BUILD) ui/out-build ui/node_modules/.vorlo-dashboard-stamp
+	rm -rf $(BUILD) build-fuzz build-sanitize ui/out-build ui/node_modules/.vorlo-dashboard-stamp

@@ -34,7 +34,7 @@ fi
 
 # The repository's own C++ files, tracked or new (ignored files such as build trees are left out).
 mapfile -t files < <(
-  git ls-files --cached --others --exclude-standard -- base src engine tests |
+  git ls-files --cached --others --exclude-standard -- base src engine tests fuzz |
     grep -E '\.(cpp|h)$' | while read -r f; do [ -f "$f" ] && echo "$root/$f"; done
 )
 if ((${#given[@]})); then
@@ -62,7 +62,7 @@ EOF
 
 # clang-tidy-16 reads libstdc++ 12's <expected> only as C++2b with the concepts level it tests for.
 tidy_args=(
-  -p "$build" --quiet --header-filter="^$root/(base|src|engine|tests)/"
+  -p "$build" --quiet --header-filter="^$root/(base|src|engine|tests|fuzz)/"
   --extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
 )
 logs=$build/check-cpp

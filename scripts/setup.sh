@@ -11,6 +11,8 @@ packages=(
   libstemmer-dev
   libgtest-dev libgmock-dev
   clang-format-16 clang-tidy-16
+  clang-16
+  libclang-rt-16-dev
   lld
   ninja-build
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every test: C++ (CTest, under a virtual display and a private session bus), the C++ format and
-# clang-tidy check (scripts/check-cpp.sh), the dashboard's lint (ESLint with typescript-eslint's
-# recommended rules and the rules of hooks), dashboard unit tests (Vitest) and end-to-end runs
-# (Playwright with Debian's Chromium). Every stage runs even when an earlier one fails; the end
-# names the stages that failed, and the exit status is then non-zero. BUILD_DIR must hold the
-# programs and the test programs (`make test` builds the target test_programs first).
+# clang-tidy check (scripts/check-cpp.sh), the fuzz targets for a few seconds each (scripts/fuzz.sh
+# short), the dashboard's lint (ESLint with typescript-eslint's recommended rules and the rules of
+# hooks), dashboard unit tests (Vitest) and end-to-end runs (Playwright with Debian's Chromium).
+# Every stage runs even when an earlier one fails; the end names the stages that failed, and the
+# exit status is then non-zero. BUILD_DIR must hold the programs and the test programs (`make test`
+# builds the target test_programs first).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -36,6 +37,7 @@ end_to_end() { (cd ui && VORLO_BUILD="$build" npm run --silent e2e); }
 
 stage "C++ tests" cpp_tests
 stage "C++ format and tidy" cpp_checks
+stage "fuzz targets" scripts/fuzz.sh short
 stage "dashboard lint" dashboard_lint
 stage "dashboard unit tests" unit_tests
 stage "end-to-end" end_to_end

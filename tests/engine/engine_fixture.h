@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/sanitizer_env.h"
 #include "support/wait_until.h"
 
 namespace vorlo::testing {
@@ -67,7 +68,10 @@ class EngineProcess {
                                const_cast<char*>("--parent-pid"),
                                parent.data(),
                                nullptr};
-    std::vector<char*> envp = {env_home.data(), env_origins.data(), nullptr};
+    auto inherited = sanitizer_environment();
+    std::vector<char*> envp = {env_home.data(), env_origins.data()};
+    for (auto& e : inherited) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     stdout_path_ = home / "engine-stdout.txt";

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/sanitizer_env.h"
+
 namespace vorlo::testing {
 
 class McpProcess {
@@ -25,7 +27,10 @@ class McpProcess {
     std::string exe = std::string(VORLO_BUILD_DIR) + "/vorlo-core";
     std::string env_home = "VORLO_HOME=" + home.string();
     std::vector<char*> argv = {exe.data(), const_cast<char*>("mcp"), nullptr};
-    std::vector<char*> envp = {env_home.data(), nullptr};
+    auto inherited = sanitizer_environment();
+    std::vector<char*> envp = {env_home.data()};
+    for (auto& e : inherited) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);

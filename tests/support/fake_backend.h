@@ -160,6 +160,14 @@ class FakeBackend : public fw::Backend {
       ++ran;
     }
   }
+  // The event loop's end: closures still queued are dropped, as the real loop drops them, and
+  // later ones refused. A queued closure holds the application, which holds this backend.
+  void end_ui_loop() {
+    std::deque<std::function<void()>> dropped;  // destroyed after the lock is released
+    std::lock_guard lock(mutex_);
+    ui_loop_ended = true;
+    dropped.swap(ui_tasks_);
+  }
   size_t pending_ui_tasks() {
     std::lock_guard lock(mutex_);
     return ui_tasks_.size();
@@ -213,6 +221,11 @@ struct FakeApp {
     return s;
   }();
   fw::AppHandle handle{shared};
+
+  FakeApp() = default;
+  FakeApp(const FakeApp&) = delete;
+  FakeApp& operator=(const FakeApp&) = delete;
+  ~FakeApp() { backend->end_ui_loop(); }
 };
 
 }  // namespace vorlo::testing
