@@ -17,6 +17,7 @@ packages=(
   ninja-build
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
+  libxtst6
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
