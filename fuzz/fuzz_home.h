@@ -15,14 +15,13 @@
 
 #include "base/atomic_file.h"
 #include "store/store.h"
+#include "support/temp_dir.h"
 
 namespace vorlo::fuzz {
 
 class FuzzHome {
  public:
   FuzzHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlo-fuzz-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(home());
     std::filesystem::create_directories(data_dir());
     // Before the target starts any thread.
@@ -36,11 +35,6 @@ class FuzzHome {
     auto opened = store::Store::open(data_dir());
     if (!opened) abort_with("store: " + opened.error());
     store_ = *opened;
-  }
-  ~FuzzHome() {
-    store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   FuzzHome(const FuzzHome&) = delete;
   FuzzHome& operator=(const FuzzHome&) = delete;
@@ -79,8 +73,8 @@ class FuzzHome {
   }
 
  private:
-  std::filesystem::path root_;
-  std::shared_ptr<store::Store> store_;
+  testing::TempDir root_;
+  std::shared_ptr<store::Store> store_;  // closed before root_ is removed
 };
 
 }  // namespace vorlo::fuzz
