@@ -7,21 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "base/os_error.h"
+#include "base/unnamed_file.h"
 
 namespace vorlo::http {
 
 Result<int> open_body_file() {
   std::error_code ec;
   const auto dir = std::filesystem::temp_directory_path(ec);
-  const std::string folder = ec ? "/tmp" : dir.string();
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = folder + "/.vorlo-body-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return fail("fichier de requête impossible à créer : " + base::os_error_text(errno));
-  ::unlink(name.c_str());
-  return fd;
+  return base::create_unnamed_file(ec ? std::filesystem::path("/tmp") : dir, "fichier de requête");
 }
 
 std::shared_ptr<std::FILE> share_body_file(int fd) {

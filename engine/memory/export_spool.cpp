@@ -6,21 +6,10 @@
 #include <cerrno>
 
 #include "base/os_error.h"
+#include "base/unnamed_file.h"
 
 namespace vorlo::memory {
 namespace {
-
-// A file with no name (gone with its last descriptor, even after a crash), else a named one
-// removed at once.
-Result<int> unnamed_file(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = (dir / ".export-XXXXXX").string();
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return fail("fichier d'export impossible à créer : " + base::os_error_text(errno));
-  ::unlink(name.c_str());
-  return fd;
-}
 
 bool write_at(int fd, std::string_view bytes, size_t offset) {
   while (!bytes.empty()) {
@@ -41,7 +30,7 @@ Result<std::unique_ptr<ExportSpool>> ExportSpool::start(const std::filesystem::p
   auto db =
       std::make_unique<store::Db>(TRY(store::Db::open(store_file, store::Db::Access::ReadOnly)));
   auto cursor = TRY(ExportCursor::open(*db, q));
-  const int fd = TRY(unnamed_file(spool_dir));
+  const int fd = TRY(base::create_unnamed_file(spool_dir, "fichier d'export"));
   std::unique_ptr<ExportSpool> spool(new ExportSpool(fd, std::move(db), std::move(cursor)));
   spool->writer_ = std::thread([s = spool.get()] { s->write_all(); });
   return spool;
