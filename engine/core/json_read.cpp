@@ -23,7 +23,7 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
-std::expected<nlohmann::json, JsonFault> read_json(std::string_view text) {
+Result<nlohmann::json, JsonFault> read_json(std::string_view text) {
   if (nests_deeper_than(text, kMaxJsonDepth)) return std::unexpected(JsonFault::TooDeep);
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::unexpected(JsonFault::NotJson);

@@ -3,10 +3,11 @@
 // replies): arrays and objects nest at most kMaxJsonDepth levels, checked by a scan before any
 // value is built, so a deep input costs neither time nor memory.
 #include <cstddef>
-#include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace vorlo::core {
 
@@ -21,7 +22,7 @@ bool nests_deeper_than(std::string_view text, std::size_t limit);
 std::string body_too_deep_text();
 
 // The value of a JSON text (white space around it allowed).
-std::expected<nlohmann::json, JsonFault> read_json(std::string_view text);
+Result<nlohmann::json, JsonFault> read_json(std::string_view text);
 
 // The value, or a discarded value (is_discarded()) when the text is not JSON or nests too deep.
 nlohmann::json read_json_or_discarded(std::string_view text);

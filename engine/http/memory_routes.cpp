@@ -65,7 +65,8 @@ void register_memory_routes(Router& router, EngineServices& services) {
     auto db = TRY(connection(services));
     auto saved = memory::save_new_memory(*db, body, memory::kSmartStoreFields);
     if (!saved) {
-      if (saved.error().refused) return bad_request(saved.error().text);
+      if (saved.error().kind == memory::SaveFailure::refused)
+        return bad_request(saved.error().text);
       return internal(saved.error().text);
     }
     return nlohmann::json{{"memory", store::to_json(*saved)}};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace vorlo::http {
 
 struct Failure {
@@ -36,7 +38,7 @@ struct Reply {
 };
 
 template <class T = Reply>
-using Outcome = std::expected<T, Failure>;
+using Outcome = Result<T, Failure>;
 
 inline std::unexpected<Failure> failure(int status, std::string detail) {
   return std::unexpected<Failure>(Failure{status, std::move(detail)});

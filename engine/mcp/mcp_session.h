@@ -39,7 +39,7 @@ struct RpcFailure {
   int code;
   std::string message;
 };
-using RpcResult = std::expected<json, RpcFailure>;
+using RpcResult = Result<json, RpcFailure>;
 
 // What one message may hold: arrays and objects nest at most core::kMaxJsonDepth levels, and one
 // line is at most this long (its reply is an error).

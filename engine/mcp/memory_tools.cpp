@@ -132,7 +132,7 @@ Result<std::string> search(LazyStore& lazy, const json& a) {
 Result<std::string> store_memory(LazyStore& lazy, const json& a) {
   auto db = TRY(lazy.connection());
   auto saved = memory::save_new_memory(*db, a, memory::kMemoryStoreFields);
-  if (!saved && saved.error().refused) return fail(saved.error().text);
+  if (!saved && saved.error().kind == memory::SaveFailure::refused) return fail(saved.error().text);
   if (!saved) return fail("The memory could not be saved: " + saved.error().text);
   return "Saved memory " + saved->id + " (" + saved->type +
          (saved->project.empty() ? "" : " · " + saved->project) + ").";

@@ -109,15 +109,15 @@ Result<store::Memory> write_memory(store::Db& db, const Request& r) {
 
 }  // namespace
 
-Result<store::Memory, SaveFailure> save_new_memory(store::Db& db, const json& request,
-                                                   const NewMemoryFields& fields) {
+Result<store::Memory, Error<SaveFailure>> save_new_memory(store::Db& db, const json& request,
+                                                          const NewMemoryFields& fields) {
   auto r = read_request(request, fields);
   if (!r) {
     const bool en = store::settings::english_ui(db);
-    return std::unexpected(SaveFailure{true, en ? r.error().en : r.error().fr});
+    return fail(SaveFailure::refused, en ? r.error().en : r.error().fr);
   }
   auto saved = write_memory(db, *r);
-  if (!saved) return std::unexpected(SaveFailure{false, saved.error()});
+  if (!saved) return fail(SaveFailure::store, saved.error());
   return std::move(*saved);
 }
 

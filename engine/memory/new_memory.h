@@ -25,16 +25,16 @@ inline constexpr NewMemoryFields kSmartStoreFields{"content", "type", "extra_tag
 inline constexpr NewMemoryFields kMemoryStoreFields{"content", "type", "tags", "project",
                                                     "importance"};
 
-struct SaveFailure {
-  bool refused = false;  // the request is not a memory (text for the caller), else a store error
-  std::string text;
-};
+// Why a memory was not saved: the request is not a memory (the error's text is for the caller), or
+// the store failed.
+enum class SaveFailure { refused, store };
 
 // content: text, trimmed, 1 to 10,000 code points. type: one of memory_types() in any case;
 // missing, empty or "note": chosen from the text. project: at most 80 code points; missing or
 // blank: chosen by the engine. importance: a number from 1 to 10, rounded; missing: judged
 // from the text. tags: a list of texts, kept before the ones found in the text.
-Result<store::Memory, SaveFailure> save_new_memory(store::Db& db, const nlohmann::json& request,
-                                                   const NewMemoryFields& fields);
+Result<store::Memory, Error<SaveFailure>> save_new_memory(store::Db& db,
+                                                          const nlohmann::json& request,
+                                                          const NewMemoryFields& fields);
 
 }  // namespace vorlo::memory

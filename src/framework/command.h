@@ -18,7 +18,7 @@ namespace vorlo::fw {
 inline constexpr std::string_view kBridgeGlobal = "__VORLO_BRIDGE__";
 
 // The page receives a value (the promise resolves) or a text (the promise rejects with it).
-using Reply = std::expected<nlohmann::json, std::string>;
+using Reply = Result<nlohmann::json>;
 using Responder = std::function<void(Reply)>;
 
 // What the page sent that the JSON arguments cannot show; the arguments are refused when the

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "base/os_error.h"
 #include "base/private_files.h"
-#include "platform/os_error.h"
 
 namespace vorlo::shell {
 
@@ -12,7 +12,7 @@ Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_
   if (!data_dir.empty()) ec = base::make_private_dir(data_dir);
   if (ec) {
     return fail("dossier de données inaccessible (" + data_dir.string() +
-                ") : " + platform::os_error_text(ec));
+                ") : " + base::os_error_text(ec));
   }
   const auto path = data_dir / "app.lock";
   auto lock = platform::FileLock::open(path);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "platform/process_tree.h"
 
 extern char** environ;
@@ -84,7 +84,8 @@ void ChildProcess::release() {
 
 Result<ChildProcess> ChildProcess::spawn(const SpawnConfig& config) {
   int pipe_fds[2] = {-1, -1};
-  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+  if (config.stderr_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
+    return fail(base::os_error_text(errno));
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -118,7 +119,7 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnConfig& config) {
   if (config.stderr_pipe) ::close(pipe_fds[1]);
   if (rc != 0) {
     if (config.stderr_pipe) ::close(pipe_fds[0]);
-    return fail(os_error_text(rc));
+    return fail(base::os_error_text(rc));
   }
   ChildProcess child;
   child.pid_ = pid;
@@ -130,13 +131,13 @@ int ChildProcess::take_stderr_fd() { return std::exchange(stderr_fd_, -1); }
 
 Result<std::optional<int>> ChildProcess::try_wait() {
   if (status_) return status_;
-  if (pid_ <= 0) return fail(os_error_text(ECHILD));
+  if (pid_ <= 0) return fail(base::os_error_text(ECHILD));
   int status = 0;
   pid_t r;
   do {
     r = ::waitpid(pid_, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return fail(os_error_text(errno));
+  if (r < 0) return fail(base::os_error_text(errno));
   if (r == 0) return std::optional<int>{};
   status_ = status;
   return status_;
@@ -144,13 +145,13 @@ Result<std::optional<int>> ChildProcess::try_wait() {
 
 Result<int> ChildProcess::wait() {
   if (status_) return *status_;
-  if (pid_ <= 0) return fail(os_error_text(ECHILD));
+  if (pid_ <= 0) return fail(base::os_error_text(ECHILD));
   int status = 0;
   pid_t r;
   do {
     r = ::waitpid(pid_, &status, 0);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return fail(os_error_text(errno));
+  if (r < 0) return fail(base::os_error_text(errno));
   status_ = status;
   return status;
 }
@@ -162,11 +163,11 @@ void ChildProcess::kill_tree() {
 
 Result<void, Error<TerminateFailure>> ChildProcess::terminate() {
   if (status_) return {};
-  if (pid_ <= 0) return fail(TerminateFailure::Failed, os_error_text(ESRCH));
+  if (pid_ <= 0) return fail(TerminateFailure::Failed, base::os_error_text(ESRCH));
   if (::kill(pid_, SIGKILL) == 0) return {};
   const int error = errno;
   return fail(error == EPERM ? TerminateFailure::AccessDenied : TerminateFailure::Failed,
-              os_error_text(error));
+              base::os_error_text(error));
 }
 
 }  // namespace vorlo::platform

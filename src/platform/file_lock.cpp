@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace vorlo::platform {
 
@@ -16,7 +16,7 @@ FileLock::~FileLock() {
 
 Result<FileLock> FileLock::open(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return fail(base::os_error_text(errno));
   return FileLock(fd);
 }
 
@@ -25,7 +25,7 @@ Result<> FileLock::try_lock() {
   do {
     rc = ::flock(fd_, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return fail(os_error_text(errno));
+  if (rc != 0) return fail(base::os_error_text(errno));
   return {};
 }
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace vorlo::platform {
 namespace {
@@ -24,7 +24,7 @@ bool stat_mode(const std::filesystem::path& path, mode_t& mode) {
 Result<> write_and_close(int fd, std::string_view content) {
   int error = base::write_all(fd, content) ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fail(os_error_text(error));
+  if (error != 0) return fail(base::os_error_text(error));
   return {};
 }
 
@@ -49,7 +49,7 @@ Result<> create_folders(const std::filesystem::path& path) {
   if (path.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return fail(base::os_error_text(ec));
   return {};
 }
 
@@ -66,7 +66,7 @@ Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::
   if (fd < 0) {
     const int error = errno;
     return fail(error == EEXIST ? CreateFailure::Taken : CreateFailure::Failed,
-                os_error_text(error));
+                base::os_error_text(error));
   }
   if (auto written = write_and_close(fd, content); !written)
     return fail(CreateFailure::Failed, std::move(written.error()));
@@ -74,14 +74,14 @@ Result<void, Error<CreateFailure>> create_file_exclusive(const std::filesystem::
 }
 
 Result<> remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
+  if (::unlink(path.c_str()) != 0) return fail(base::os_error_text(errno));
   return {};
 }
 
 Result<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return fail(base::os_error_text(ec));
   return path;
 }
 

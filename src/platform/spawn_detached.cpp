@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 extern char** environ;
 
@@ -40,7 +40,7 @@ Result<> spawn_detached(const std::string& program, const std::vector<std::strin
 
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-  if (rc != 0) return fail(os_error_text(rc));
+  if (rc != 0) return fail(base::os_error_text(rc));
 
   std::thread([pid] {
     int status = 0;

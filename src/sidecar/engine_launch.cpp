@@ -12,7 +12,6 @@
 #include "base/port_file.h"
 #include "base/token_file.h"
 #include "base/utf8.h"
-#include "platform/os_error.h"
 #include "sidecar/line_reader.h"
 #include "sidecar/log_pump.h"
 
