@@ -45,7 +45,7 @@ TEST(EngineProcessFiles, TokenIsPrivateAndSurvivesRestarts) {
     struct stat st {};
     ASSERT_EQ(::stat((home.path() / "token").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
-    EXPECT_EQ(read_all(home.path() / "port"), std::to_string(engine.port()));
+    EXPECT_EQ(read_file(home.path() / "port"), std::to_string(engine.port()));
   }
   {
     EngineProcess again(home.path());
