@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "support/sanitizer_env.h"
 #include "support/temp_dir.h"
@@ -76,18 +75,19 @@ class EngineProcess {
     }
   }
   void signal(int sig) const { ::kill(pid_, sig); }
-  // The exit status once it has ended by itself (waits up to timeout); -1 when a signal ended it.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+  // The exit status once it has ended by itself (waits up to bound); -1 when a signal ended it.
+  std::optional<int> wait_exit(std::chrono::milliseconds bound = kEventBound) {
+    std::optional<int> exit;
+    wait_until(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          pid_ = -1;
+          exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          return true;
+        },
+        bound);
+    return exit;
   }
 
   int port() const { return port_; }
@@ -140,7 +140,7 @@ class EngineProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
-  std::chrono::seconds read_timeout_{10};
+  std::chrono::milliseconds read_timeout_{kEventBound};
 };
 
 // One engine on a fresh data folder for all the tests of a suite (Suite: the deriving class).

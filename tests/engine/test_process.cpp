@@ -82,7 +82,7 @@ TEST(EngineProcessFiles, EndsWhenItsParentIsGone) {
   EXPECT_FALSE(engine.wait_exit(std::chrono::milliseconds(200))) << "alive while the parent is";
   ::kill(parent, SIGKILL);
   ::waitpid(parent, nullptr, 0);
-  EXPECT_EQ(engine.wait_exit(vorlo::testing::kEventBound), 0);
+  EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(EngineDoctor, ReportsHealthAndFaults) {
