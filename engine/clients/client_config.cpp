@@ -18,7 +18,7 @@ struct Config {
 
 std::string shown_path(const fs::path& p) { return p.string(); }
 
-Result<Config, std::string> read_config(const ClientSpec& assistant, const fs::path& file) {
+Result<Config, std::string> read_config(const ClientConfig& assistant, const fs::path& file) {
   auto text = read_file(file);
   if (!text)
     return fail("le fichier " + shown_path(file) + " n'a pas pu être lu (" + text.error() +
@@ -33,7 +33,7 @@ Result<Config, std::string> read_config(const ClientSpec& assistant, const fs::p
 }
 
 // The entry as a reader of the file sees it: the last of repeated keys wins.
-std::optional<ojson> vorlo_entry(const JsoncDocument& doc, const ClientSpec& assistant) {
+std::optional<ojson> vorlo_entry(const JsoncDocument& doc, const ClientConfig& assistant) {
   if (!doc.has_value() || doc.root().kind != Node::Kind::Object) return std::nullopt;
   const Member* servers = doc.root().find(assistant.servers_key);
   if (!servers || servers->value.kind != Node::Kind::Object) return std::nullopt;
@@ -48,7 +48,7 @@ ojson field(const ojson& object, const char* key) {
 }
 
 // Compared as values, so an entry of another shape reads as not connected.
-bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSetup& setup) {
+bool points_here(const ojson& entry, const ClientConfig& assistant, const ClientSetup& setup) {
   const ojson want = local_entry(assistant, setup);
   const ojson env = field(entry, "env");
   return field(entry, "command") == want["command"] && field(entry, "args") == want["args"] &&
@@ -57,8 +57,8 @@ bool points_here(const ojson& entry, const ClientSpec& assistant, const ClientSe
 
 }  // namespace
 
-const std::vector<ClientSpec>& client_specs() {
-  static const std::vector<ClientSpec> specs = {
+const std::vector<ClientConfig>& client_configs() {
+  static const std::vector<ClientConfig> configs = {
       {"claude-desktop",
        "Claude Desktop",
        ".config/Claude/claude_desktop_config.json",
@@ -92,15 +92,15 @@ const std::vector<ClientSpec>& client_specs() {
        true,
        {".config/Code"}},
   };
-  return specs;
+  return configs;
 }
 
-const ClientSpec* find_client(const std::string& id) {
-  auto it = std::ranges::find(client_specs(), id, &ClientSpec::id);
-  return it == client_specs().end() ? nullptr : &*it;
+const ClientConfig* find_client(const std::string& id) {
+  auto it = std::ranges::find(client_configs(), id, &ClientConfig::id);
+  return it == client_configs().end() ? nullptr : &*it;
 }
 
-ojson local_entry(const ClientSpec& assistant, const ClientSetup& setup) {
+ojson local_entry(const ClientConfig& assistant, const ClientSetup& setup) {
   ojson entry = ojson::object();
   if (assistant.stdio_type) entry["type"] = "stdio";
   entry["command"] = setup.exe.string();
@@ -109,14 +109,14 @@ ojson local_entry(const ClientSpec& assistant, const ClientSetup& setup) {
   return entry;
 }
 
-ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup) {
+ojson cloud_entry(const ClientConfig& assistant, const ClientSetup& setup) {
   ojson entry = ojson::object();
   if (assistant.id != "cursor") entry["type"] = "http";
   entry["url"] = setup.cloud_mcp_url;
   return entry;
 }
 
-nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud) {
+nlohmann::json client_record(const ClientConfig& assistant, const ClientSetup& setup, bool cloud) {
   const fs::path file = setup.home / assistant.config;
   const auto config = read_config(assistant, file);
   const std::optional<ojson> entry = config ? vorlo_entry(config->doc, assistant) : std::nullopt;
@@ -144,7 +144,7 @@ nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& set
   return record;
 }
 
-Result<void, ConnectError> connect_client(const ClientSpec& assistant, const ClientSetup& setup,
+Result<void, ConnectError> connect_client(const ClientConfig& assistant, const ClientSetup& setup,
                                           bool cloud) {
   if (cloud && !assistant.cloud)
     return fail(ConnectFault::NotSupported, assistant.label +

@@ -14,7 +14,7 @@ namespace vorlo::clients {
 
 using ojson = nlohmann::ordered_json;
 
-struct ClientSpec {
+struct ClientConfig {
   std::string id;
   std::string label;
   std::string config;                  // below the home folder
@@ -25,8 +25,8 @@ struct ClientSpec {
   std::vector<std::string> installed;  // below the home folder: any of them means installed
 };
 
-const std::vector<ClientSpec>& client_specs();
-const ClientSpec* find_client(const std::string& id);
+const std::vector<ClientConfig>& client_configs();
+const ClientConfig* find_client(const std::string& id);
 
 inline constexpr const char* kServerName = "vorlo";
 
@@ -37,11 +37,11 @@ struct ClientSetup {
   std::string cloud_mcp_url;       // empty: no cloud configured
 };
 
-ojson local_entry(const ClientSpec& assistant, const ClientSetup& setup);
-ojson cloud_entry(const ClientSpec& assistant, const ClientSetup& setup);
+ojson local_entry(const ClientConfig& assistant, const ClientSetup& setup);
+ojson cloud_entry(const ClientConfig& assistant, const ClientSetup& setup);
 
 // The record the dashboard lists; with cloud, `target` says where the entry points now.
-nlohmann::json client_record(const ClientSpec& assistant, const ClientSetup& setup, bool cloud);
+nlohmann::json client_record(const ClientConfig& assistant, const ClientSetup& setup, bool cloud);
 
 // Why a connect failed: a file that cannot be read or take the entry (left untouched), a target
 // the assistant does not take, or a write that failed.
@@ -49,7 +49,7 @@ enum class ConnectFault { Unparsable, NotSupported, WriteFailed };
 using ConnectError = Error<ConnectFault>;
 
 // Writes only the "vorlo" entry into the assistant's file, and nothing when it is already there.
-Result<void, ConnectError> connect_client(const ClientSpec& assistant, const ClientSetup& setup,
+Result<void, ConnectError> connect_client(const ClientConfig& assistant, const ClientSetup& setup,
                                           bool cloud);
 
 }  // namespace vorlo::clients

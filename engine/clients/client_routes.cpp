@@ -50,14 +50,14 @@ void register_client_routes(http::Router& router, http::EngineServices& services
   router.get("/clients", [&services](const Request& req) -> Outcome<> {
     const ClientSetup setup = current_setup(services.data_dir);
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& assistant : client_specs())
+    for (const auto& assistant : client_configs())
       list.push_back(client_record(assistant, setup, wants_cloud(req)));
     // mcp_url: the address written into cloud configurations, so the page shows the same one.
     return nlohmann::json{{"clients", std::move(list)}, {"mcp_url", setup.cloud_mcp_url}};
   });
 
   router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {
-    const ClientSpec* assistant = find_client(req.params.at(0));
+    const ClientConfig* assistant = find_client(req.params.at(0));
     if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
     const auto body = TRY(req.object_body());
     const bool cloud = TRY(http::fields::optional_string(body, "target")).value_or("") == "cloud";

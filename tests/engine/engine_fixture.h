@@ -10,41 +10,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/sanitizer_env.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace vorlo::testing {
-
-inline std::string read_all(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorlo-engine-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class EngineProcess {
  public:
@@ -84,12 +58,12 @@ class EngineProcess {
     posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (!options.wait_port) return;
-    vorlo::testing::wait_until([&] {
-      auto text = read_all(home / "port");
+    wait_until([&] {
+      auto text = read_file(home / "port");
       if (!text.empty()) port_ = std::stoi(text);
       return port_ != 0;
     });
-    token_ = read_all(home / "token");
+    token_ = read_file(home / "token");
   }
   ~EngineProcess() { kill(); }
 
@@ -101,25 +75,26 @@ class EngineProcess {
     }
   }
   void signal(int sig) const { ::kill(pid_, sig); }
-  // The exit status once it has ended by itself (waits up to timeout); -1 when a signal ended it.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+  // The exit status once it has ended by itself (waits up to bound); -1 when a signal ended it.
+  std::optional<int> wait_exit(std::chrono::milliseconds bound = kEventBound) {
+    std::optional<int> exit;
+    wait_until(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          pid_ = -1;
+          exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          return true;
+        },
+        bound);
+    return exit;
   }
 
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   pid_t pid() const { return pid_; }
-  std::string stderr_text() const { return read_all(stderr_path_); }
-  std::string stdout_text() const { return read_all(stdout_path_); }
+  std::string stderr_text() const { return read_file(stderr_path_); }
+  std::string stdout_text() const { return read_file(stdout_path_); }
 
   // For a request whose work grows with a large body: a slow machine must not fail it.
   void wait_long_for_replies() { read_timeout_ = std::chrono::seconds(110); }
@@ -165,7 +140,7 @@ class EngineProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
-  std::chrono::seconds read_timeout_{10};
+  std::chrono::milliseconds read_timeout_{kEventBound};
 };
 
 // One engine on a fresh data folder for all the tests of a suite (Suite: the deriving class).

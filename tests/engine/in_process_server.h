@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "http/server.h"
+#include "support/wait_until.h"
 
 namespace vorlo::testing {
 
@@ -29,7 +30,7 @@ class InProcessServer {
   int port() const { return port_; }
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(10, 0);
+    c.set_read_timeout(kEventBound);
     return c;
   }
   static httplib::Headers auth() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/sanitizer_env.h"
+#include "support/wait_until.h"
 
 namespace vorlo::testing {
 
@@ -66,8 +67,8 @@ class McpProcess {
     return true;
   }
 
-  // The next line the server writes; nothing when its output ends (or stays silent for 30 s,
-  // which only a hung server does).
+  // The next line the server writes; nothing when its output ends (or stays silent past the
+  // tests' event bound, which only a hung server does).
   std::optional<std::string> read_line() {
     for (;;) {
       if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -76,7 +77,7 @@ class McpProcess {
         return line;
       }
       pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) return std::nullopt;
+      if (::poll(&p, 1, static_cast<int>(kEventBound.count())) <= 0) return std::nullopt;
       char chunk[65536];
       ssize_t n = ::read(from_, chunk, sizeof chunk);
       if (n <= 0) return std::nullopt;

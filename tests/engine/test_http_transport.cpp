@@ -107,7 +107,7 @@ TEST_F(EngineTransport, BodiesOverTheLimitAreRefused) {
           ++sent_chunks;
         }
         pollfd p{s.fd(), POLLIN | POLLOUT, 0};
-        ASSERT_GT(::poll(&p, 1, -1), 0);
+        ASSERT_GT(::poll(&p, 1, static_cast<int>(kEventBound.count())), 0);
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) break;  // the engine has answered
         ssize_t n = ::send(s.fd(), out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) out.erase(0, static_cast<size_t>(n));

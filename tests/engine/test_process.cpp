@@ -45,7 +45,7 @@ TEST(EngineProcessFiles, TokenIsPrivateAndSurvivesRestarts) {
     struct stat st {};
     ASSERT_EQ(::stat((home.path() / "token").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
-    EXPECT_EQ(read_all(home.path() / "port"), std::to_string(engine.port()));
+    EXPECT_EQ(read_file(home.path() / "port"), std::to_string(engine.port()));
   }
   {
     EngineProcess again(home.path());
@@ -82,7 +82,7 @@ TEST(EngineProcessFiles, EndsWhenItsParentIsGone) {
   EXPECT_FALSE(engine.wait_exit(std::chrono::milliseconds(200))) << "alive while the parent is";
   ::kill(parent, SIGKILL);
   ::waitpid(parent, nullptr, 0);
-  EXPECT_EQ(engine.wait_exit(vorlo::testing::kEventBound), 0);
+  EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(EngineDoctor, ReportsHealthAndFaults) {

@@ -45,10 +45,10 @@ TEST(ServeLock, SecondServeOnOneFolderExitsAndMcpWorksBeside) {
   ASSERT_GT(first.port(), 0);
 
   EngineProcess second(home.path(), {.wait_port = false});
-  EXPECT_EQ(second.wait_exit(kEventBound), 1);
+  EXPECT_EQ(second.wait_exit(), 1);
   EXPECT_NE(second.stderr_text().find("un autre moteur sert déjà"), std::string::npos)
       << second.stderr_text();
-  EXPECT_EQ(read_all(home.path() / "port"), std::to_string(first.port()))
+  EXPECT_EQ(read_file(home.path() / "port"), std::to_string(first.port()))
       << "the first engine's port stays announced";
   EXPECT_EQ(first.call("GET", "/api/memory/stats").status, 200);
 
@@ -89,9 +89,9 @@ TEST(ServeEnd, RemovesItsPortFileAndEmptiesTheLogOnEveryWayOfEnding) {
     if (c.port_is_another_engines) std::ofstream(home.path() / "port") << other;
 
     c.end(engine, parent);
-    EXPECT_EQ(engine.wait_exit(kEventBound), 0) << engine.stderr_text();
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.stderr_text();
     if (c.port_is_another_engines)
-      EXPECT_EQ(read_all(home.path() / "port"), other);
+      EXPECT_EQ(read_file(home.path() / "port"), other);
     else
       EXPECT_FALSE(fs::exists(home.path() / "port"));
     EXPECT_EQ(size_or_zero(home.path() / "vorlo.db-wal"), 0u) << "the log is copied into the store";

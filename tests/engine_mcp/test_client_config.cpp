@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ClientConfig : public ::testing::Test {
+class ClientConfigFile : public ::testing::Test {
  protected:
   TempDir home;
   ClientSetup setup{home.path(), "/opt/vorlo/vorlo-core", "/home/u/.vorlo",
@@ -37,7 +37,7 @@ class ClientConfig : public ::testing::Test {
   }
 };
 
-TEST_F(ClientConfig, ConnectKeepsEveryOtherServerAndKey) {
+TEST_F(ClientConfigFile, ConnectKeepsEveryOtherServerAndKey) {
   const std::string before = R"({
   "numStartups": 42,
   "mcpServers": {
@@ -64,7 +64,7 @@ TEST_F(ClientConfig, ConnectKeepsEveryOtherServerAndKey) {
   EXPECT_TRUE(record("claude-code")["connected"]);
 }
 
-TEST_F(ClientConfig, FirstBackupOfTheUsersFileIsKept) {
+TEST_F(ClientConfigFile, FirstBackupOfTheUsersFileIsKept) {
   const std::string mine = R"({"mcpServers": {"github": {"command": "gh-mcp"}}})";
   write(file("cursor"), mine);
   ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
@@ -73,14 +73,14 @@ TEST_F(ClientConfig, FirstBackupOfTheUsersFileIsKept) {
   EXPECT_EQ(read(file("cursor").string() + kBackupSuffix), mine);
 }
 
-TEST_F(ClientConfig, SecondConnectChangesNothing) {
+TEST_F(ClientConfigFile, SecondConnectChangesNothing) {
   ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
   const std::string first = read(file("cursor"));
   ASSERT_TRUE(connect_client(*find_client("cursor"), setup, false));
   EXPECT_EQ(read(file("cursor")), first);
 }
 
-TEST_F(ClientConfig, UnparsableFileIsLeftUntouched) {
+TEST_F(ClientConfigFile, UnparsableFileIsLeftUntouched) {
   write(file("claude-desktop"), "{\"mcpServers\": {,}");
   auto outcome = connect_client(*find_client("claude-desktop"), setup, false);
   ASSERT_FALSE(outcome);
@@ -90,7 +90,7 @@ TEST_F(ClientConfig, UnparsableFileIsLeftUntouched) {
   EXPECT_FALSE(fs::exists(file("claude-desktop").string() + kBackupSuffix));
 }
 
-TEST_F(ClientConfig, FilesThatCannotTakeTheEntryStayUntouched) {
+TEST_F(ClientConfigFile, FilesThatCannotTakeTheEntryStayUntouched) {
   const struct {
     const char* client;
     std::string text;
@@ -118,7 +118,7 @@ TEST_F(ClientConfig, FilesThatCannotTakeTheEntryStayUntouched) {
   }
 }
 
-TEST_F(ClientConfig, KeepsTheUsersTextAroundTheEntry) {
+TEST_F(ClientConfigFile, KeepsTheUsersTextAroundTheEntry) {
   const std::string before =
       "{\n  \"userID\": 12345678901234567890123,\n  \"tipsShown\": 1,\n  \"tipsShown\": 2,\n"
       "  \"mcpServers\": {}\n}\n";
@@ -133,7 +133,7 @@ TEST_F(ClientConfig, KeepsTheUsersTextAroundTheEntry) {
   EXPECT_EQ(read(file("claude-code").string() + kBackupSuffix), before);
 }
 
-TEST_F(ClientConfig, AnEntryAlreadyInPlaceIsNotWrittenAgain) {
+TEST_F(ClientConfigFile, AnEntryAlreadyInPlaceIsNotWrittenAgain) {
   // Written by hand, in another order and layout, with a comment.
   const std::string mine =
       "{\"servers\": {\"vorlo\": { // mine\n\"env\": {\"VORLO_HOME\": \"/home/u/.vorlo\"}, "
@@ -145,7 +145,7 @@ TEST_F(ClientConfig, AnEntryAlreadyInPlaceIsNotWrittenAgain) {
   EXPECT_FALSE(fs::exists(file("vscode").string() + kBackupSuffix)) << "nothing was written";
 }
 
-TEST_F(ClientConfig, AnEntryOfAnotherShapeReadsAsNotConnected) {
+TEST_F(ClientConfigFile, AnEntryOfAnotherShapeReadsAsNotConnected) {
   for (const char* entry : {R"({"command": 5, "env": []})", R"({"env": {"VORLO_HOME": 1}})",
                             R"({"command": "/opt/vorlo/vorlo-core", "args": "mcp"})"}) {
     SCOPED_TRACE(entry);
@@ -156,7 +156,7 @@ TEST_F(ClientConfig, AnEntryOfAnotherShapeReadsAsNotConnected) {
   EXPECT_TRUE(record("cursor")["connected"]);
 }
 
-TEST_F(ClientConfig, VsCodeUsesServersWithStdioTypeAndAcceptsComments) {
+TEST_F(ClientConfigFile, VsCodeUsesServersWithStdioTypeAndAcceptsComments) {
   write(file("vscode"),
         "// mine\n{\"servers\": {\"other\": {\"type\": \"http\", \"url\": \"u\"}}}");
   ASSERT_TRUE(connect_client(*find_client("vscode"), setup, false));
@@ -169,7 +169,7 @@ TEST_F(ClientConfig, VsCodeUsesServersWithStdioTypeAndAcceptsComments) {
   EXPECT_FALSE(after.contains("mcpServers"));
 }
 
-TEST_F(ClientConfig, ReportsPresenceConnectionAndCloudTarget) {
+TEST_F(ClientConfigFile, ReportsPresenceConnectionAndCloudTarget) {
   EXPECT_FALSE(record("cursor")["present"]);
   fs::create_directories(home.path() / ".cursor");
   EXPECT_TRUE(record("cursor")["present"]);
@@ -190,13 +190,13 @@ TEST_F(ClientConfig, ReportsPresenceConnectionAndCloudTarget) {
   EXPECT_EQ(desktop.error().kind, ConnectFault::NotSupported);
 }
 
-TEST_F(ClientConfig, SnippetIsTheEntryToPaste) {
+TEST_F(ClientConfigFile, SnippetIsTheEntryToPaste) {
   auto snippet = nlohmann::json::parse(record("vscode")["snippet"].get<std::string>());
   EXPECT_EQ(snippet["servers"]["vorlo"]["command"], "/opt/vorlo/vorlo-core");
   EXPECT_EQ(snippet["servers"]["vorlo"]["args"], nlohmann::json::array({"mcp"}));
 }
 
-TEST_F(ClientConfig, KeepsTheFileModeAndFollowsALink) {
+TEST_F(ClientConfigFile, KeepsTheFileModeAndFollowsALink) {
   const fs::path real = home.path() / "dotfiles" / "mcp.json";
   write(real, "{}");
   ::chmod(real.c_str(), 0600);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,23 +10,17 @@
 
 #include "framework/command.h"
 #include "support/probe_process.h"
+#include "support/temp_dir.h"
 
 namespace vorlo {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr auto kProbeDeadline = std::chrono::seconds(60);
-
 class RealPage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    char pattern[] = "/tmp/vorlo-fw-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-  }
-  void TearDown() override {
-    if (!home_.empty()) fs::remove_all(home_);
+    ASSERT_FALSE(home_.path().empty());
   }
 
   struct Outcome {
@@ -48,12 +41,12 @@ class RealPage : public ::testing::Test {
     args.insert(args.begin(), probe);
     auto env = testing::environment_with({{"XDG_DATA_HOME", (home_ / "data").string()},
                                           {"XDG_CACHE_HOME", (home_ / "cache").string()}});
-    auto run = testing::run_probe(std::move(args), std::move(env), kProbeDeadline);
+    auto run = testing::run_probe(std::move(args), std::move(env));
     EXPECT_TRUE(fs::is_directory(home_ / "data" / "com.vorlo.memory"));
     return Outcome{testing::probe_report(run.output), run.status, run.output};
   }
 
-  fs::path home_;
+  testing::TempDir home_;
 };
 
 // A report's value at `key`, null when the report lacks it (a const JSON has no entry to add).

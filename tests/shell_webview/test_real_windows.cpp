@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,31 +12,22 @@
 #include "framework/command.h"
 #include "shell_webview/probe/splash_texts.h"
 #include "support/probe_process.h"
+#include "support/temp_dir.h"
+#include "support/virtual_display.h"
 
 namespace vorlo {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-constexpr auto kProbeDeadline = std::chrono::seconds(60);
 const std::string kProbe = std::string(VORLO_BUILD_DIR) + "/tests/shell_webview_probe";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    char pattern[] = "/tmp/vorlo-shell-webview-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.path().empty());
     fs::create_directories(downloads());
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
   }
 
   fs::path downloads() const { return root_ / "home" / "dl"; }
@@ -55,14 +44,12 @@ class RealWindow : public ::testing::Test {
         {"XDG_DOWNLOAD_DIR", downloads().string()},
     });
     std::erase_if(env, [](const std::string& kv) { return kv.starts_with("APPIMAGE="); });
-    // A session bus of its own, so that the start-up window's tray meets no other test's watcher.
-    auto run = testing::run_probe({"dbus-run-session", "--", kProbe, mode}, std::move(env),
-                                  kProbeDeadline);
+    auto run = testing::run_probe(testing::on_private_session_bus({kProbe, mode}), std::move(env));
     EXPECT_EQ(run.status, 0) << run.output;
     return testing::probe_report(run.output);
   }
 
-  fs::path root_;
+  testing::TempDir root_;
 };
 
 json value(json v) { return {{"value", std::move(v)}}; }
@@ -108,10 +95,10 @@ TEST_F(RealWindow, CommandsFromThePageAnswerThroughTheBridge) {
 
   // What the commands left on disk: the entry starts the probe by its quoted path; the trimmed
   // name holds the content byte for byte; the refused name wrote nothing anywhere.
-  const std::string entry = read_file(config() / "autostart" / "Vorlo.desktop");
+  const std::string entry = testing::read_file(config() / "autostart" / "Vorlo.desktop");
   EXPECT_NE(entry.find("\nExec=\"" + kProbe + "\"\n"), std::string::npos) << entry;
-  EXPECT_EQ(read_file(saved), "{\"note\":\"é\"}\n");
-  EXPECT_EQ(read_file(saved_again), "");
+  EXPECT_EQ(testing::read_file(saved), "{\"note\":\"é\"}\n");
+  EXPECT_EQ(testing::read_file(saved_again), "");
   EXPECT_FALSE(fs::exists(downloads().parent_path() / "x.json"));
   EXPECT_FALSE(fs::exists(downloads() / "x.json"));
 }

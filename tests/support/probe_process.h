@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/wait_until.h"
+
 extern char** environ;
 
 namespace vorlo::testing {
@@ -39,7 +41,7 @@ inline std::vector<std::string> environment_with(
 
 // argv[0] is looked up in PATH when it holds no slash.
 inline ProbeOutcome run_probe(std::vector<std::string> argv, std::vector<std::string> env,
-                              std::chrono::milliseconds deadline) {
+                              std::chrono::milliseconds deadline = kEventBound) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());

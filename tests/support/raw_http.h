@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/wait_until.h"
+
 namespace vorlo::testing {
 
 class Socket {
@@ -39,7 +41,8 @@ class Socket {
 
 // A blocking connection to 127.0.0.1:port (invalid when refused); receives give up after
 // `receive_limit_ms` so that a test or benchmark never hangs on a server that stays silent.
-inline Socket connect_loopback(int port, int receive_limit_ms = 10000) {
+inline Socket connect_loopback(int port,
+                               int receive_limit_ms = static_cast<int>(kEventBound.count())) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

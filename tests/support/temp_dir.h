@@ -14,7 +14,7 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorlo-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    if (const char* made = ::mkdtemp(pattern.data())) path_ = made;  // empty when none was made
   }
   ~TempDir() {
     std::error_code ec;

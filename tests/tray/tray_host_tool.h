@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "framework/gtk/glib_owners.h"
+#include "support/wait_until.h"
 
 namespace vorlo::testing {
 
@@ -21,12 +22,11 @@ using fw::gtk::GCharPtr;
 using fw::gtk::GErrorSlot;
 using fw::gtk::GObjectPtr;
 
-inline constexpr auto kSpinBudget = std::chrono::seconds(10);
 inline constexpr guint kSpinTickMs = 10;  // re-checks conditions that no loop event announces
 
 // Iterates the default main context until done() holds; false when the budget ran out first.
 inline bool spin_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds budget = kSpinBudget) {
+                       std::chrono::milliseconds budget = kEventBound) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
   const guint tick = g_timeout_add(
       kSpinTickMs, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);

@@ -22,6 +22,7 @@
 
 #include "context/app_context.h"
 #include "framework/app_builder.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -97,27 +98,6 @@ bool handle_command(fw::Invoke& call) {
   return true;
 }
 
-[[noreturn]] void rerun_under_xvfb(int argc, char** argv) {
-  std::vector<std::string> args = {"xvfb-run",
-                                   "-a",
-                                   "-s",
-                                   "-screen 0 1920x1080x24",
-                                   "dbus-run-session",
-                                   "--",
-                                   fs::canonical("/proc/self/exe")};
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  std::vector<char*> cargv;
-  cargv.reserve(args.size() + 1);
-  for (auto& a : args) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  // As the window tests run the shell. One thread only until exec.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
-  setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
-  execvp("xvfb-run", cargv.data());
-  std::perror("xvfb-run");
-  std::exit(1);  // NOLINT(concurrency-mt-unsafe)
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +105,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dashboard_frame_probe <init-script-file> [width height]\n");
     return 2;
   }
-  if (!std::getenv("DISPLAY")) rerun_under_xvfb(argc, argv);
+  if (!std::getenv("DISPLAY")) testing::rerun_in_virtual_display(argc, argv);
   std::ifstream file(argv[1]);
   if (!file) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);

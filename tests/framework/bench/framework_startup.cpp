@@ -23,6 +23,7 @@
 #include "framework/fatal.h"
 #include "framework/gtk/glib_owners.h"
 #include "tests/support/forwarding_context.h"
+#include "tests/support/virtual_display.h"
 
 extern char** environ;
 
@@ -205,21 +206,7 @@ Run run_once(const std::string& self) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child") run_child(std::atof(argv[2]));
   const std::string self = fs::canonical("/proc/self/exe");
-  if (!std::getenv("DISPLAY")) {
-    std::vector<std::string> args = {"xvfb-run",         "-a", "-s", "-screen 0 1920x1080x24",
-                                     "dbus-run-session", "--", self};
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    std::vector<char*> cargv;
-    cargv.reserve(args.size() + 1);
-    for (auto& a : args) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    // One thread only until exec.
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe)
-    setenv("NO_AT_BRIDGE", "1", 0);                    // NOLINT(concurrency-mt-unsafe)
-    execvp("xvfb-run", cargv.data());
-    std::perror("xvfb-run");
-    return 1;
-  }
+  if (!std::getenv("DISPLAY")) testing::rerun_in_virtual_display(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
