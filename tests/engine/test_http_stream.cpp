@@ -9,7 +9,7 @@ namespace {
 
 // "part 0\n" … "part {count-1}\n"; fails instead of giving part `fail_at`.
 http::BodyProducer numbered_parts(int count, int fail_at = -1) {
-  return [count, fail_at, next = 0](std::string& out) mutable -> std::expected<bool, std::string> {
+  return [count, fail_at, next = 0](std::string& out) mutable -> Result<bool> {
     if (next == fail_at) return std::unexpected<std::string>("disque illisible");
     out += "part " + std::to_string(next++) + "\n";
     return next < count;
