@@ -1,7 +1,6 @@
 #include "http/gzip.h"
 
-#include <algorithm>
-#include <cctype>
+#include <boost/beast/core/string.hpp>
 
 namespace vorlo::http {
 namespace {
@@ -14,13 +13,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 // A zero weight ("q=0", "q=0.0"…) refuses the coding.
@@ -42,7 +34,7 @@ bool accepts_gzip(std::string_view accept_encoding) {
     auto semi = item.find(';');
     auto name = trim(item.substr(0, semi));
     auto params = semi == std::string_view::npos ? "" : item.substr(semi + 1);
-    if ((iequals(name, "gzip") || name == "*") && !zero_weight(params)) return true;
+    if ((boost::beast::iequals(name, "gzip") || name == "*") && !zero_weight(params)) return true;
   }
   return false;
 }
@@ -77,15 +69,16 @@ bool GzipStream::write(std::string_view in, bool last, std::string& out) {
   }
 }
 
-void gzip_if_worthwhile(WireReply& reply, bool client_accepts) {
-  if (reply.stream || reply.body.size() < kGzipFrom) return;
-  reply.headers.emplace_back("Vary", "Accept-Encoding");
+void gzip_if_worthwhile(Response& reply, bool client_accepts) {
+  auto& body = reply.body();
+  if (body.size() < kGzipFrom) return;
+  reply.insert(boost::beast::http::field::vary, "Accept-Encoding");
   if (!client_accepts) return;
   std::string packed;
   GzipStream gzip;
-  if (!gzip.write(reply.body, true, packed) || packed.size() >= reply.body.size()) return;
-  reply.body = std::move(packed);
-  reply.headers.emplace_back("Content-Encoding", "gzip");
+  if (!gzip.write(body, true, packed) || packed.size() >= body.size()) return;
+  body = std::move(packed);
+  reply.insert(boost::beast::http::field::content_encoding, "gzip");
 }
 
 }  // namespace vorlo::http

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/wire_reply.h"
+#include "http/response.h"
 
 namespace vorlo::http {
 
@@ -33,6 +33,6 @@ class GzipStream {
 };
 
 // Compresses a whole body in place when that pays; marks the reply as varying by encoding.
-void gzip_if_worthwhile(WireReply& reply, bool client_accepts);
+void gzip_if_worthwhile(Response& reply, bool client_accepts);
 
 }  // namespace vorlo::http

@@ -7,6 +7,8 @@
 namespace vorlo::http {
 namespace {
 
+namespace bhttp = boost::beast::http;
+
 constexpr const char* kAllowMethods = "GET, POST, DELETE, OPTIONS";
 constexpr const char* kAllowHeaders = "authorization, content-type";
 constexpr const char* kMaxAge = "600";
@@ -36,43 +38,44 @@ bool RequestGate::allowed(std::string_view origin) const {
   return false;
 }
 
-void RequestGate::add_cors(std::string_view origin, WireReply& reply) const {
+void RequestGate::add_cors(std::string_view origin, bhttp::fields& reply) const {
   if (!allowed(origin)) return;
-  reply.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
-  reply.headers.emplace_back("Access-Control-Allow-Headers", kAllowHeaders);
-  reply.headers.emplace_back("Access-Control-Allow-Methods", kAllowMethods);
-  reply.headers.emplace_back("Vary", "Origin");
+  reply.insert("Access-Control-Allow-Origin", origin);
+  reply.insert("Access-Control-Allow-Headers", kAllowHeaders);
+  reply.insert("Access-Control-Allow-Methods", kAllowMethods);
+  reply.insert("Vary", "Origin");
 }
 
-Admission RequestGate::admit(const RequestHead& head) const {
-  if (!is_loopback_host(head.host, port_)) {
-    return failure_reply({403, "Hôte refusé : le moteur ne répond qu'à 127.0.0.1."});
+Admission RequestGate::admit(const bhttp::request_header<>& head) const {
+  if (!is_loopback_host(head[bhttp::field::host], port_)) {
+    return failure_response({403, "Hôte refusé : le moteur ne répond qu'à 127.0.0.1."});
   }
-  auto route = split_tree(head.target);
+  const std::string_view target = head.target();
+  const std::string_view method = head.method_string();
+  auto route = split_tree(target);
   if (!route) {
-    std::string_view path = head.target.substr(0, head.target.find('?'));
-    if (path == "/health" && (head.method == "GET" || head.method == "HEAD")) {
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/health" && (method == "GET" || method == "HEAD")) {
       if (ready_ && !ready_())
-        return json_reply(503, {{"status", "unavailable"},
-                                {"detail", "La base de souvenirs n'est plus à sa place."}});
-      return json_reply(200, {{"status", "ok"}});
+        return json_response(503, {{"status", "unavailable"},
+                                   {"detail", "La base de souvenirs n'est plus à sa place."}});
+      return json_response(200, {{"status", "ok"}});
     }
-    return status_reply(404);
+    return status_response(404);
   }
-  if (head.method == "OPTIONS") {
-    if (!allowed(head.origin)) return failure_reply({403, "Origine refusée."});
-    WireReply preflight;
-    preflight.status = 204;
-    preflight.content_type.clear();
-    preflight.headers.emplace_back("Access-Control-Max-Age", kMaxAge);
-    if (head.asks_private_network) {
-      preflight.headers.emplace_back("Access-Control-Allow-Private-Network", "true");
+  if (method == "OPTIONS") {
+    if (!allowed(head[bhttp::field::origin])) return failure_response({403, "Origine refusée."});
+    Response preflight(bhttp::status::no_content, 11);
+    preflight.insert("Access-Control-Max-Age", kMaxAge);
+    if (head.count("Access-Control-Request-Private-Network") > 0) {
+      preflight.insert("Access-Control-Allow-Private-Network", "true");
     }
     return preflight;
   }
-  if (!bearer_matches(head.authorization, token_)) {
+  if (!bearer_matches(head[bhttp::field::authorization], token_)) {
     // 401 and 423 under /cloud mean a lapsed cloud session to the page: not this.
-    return failure_reply({route->tree == "cloud" ? 403 : 401, "Jeton local absent ou invalide."});
+    return failure_response(
+        {route->tree == "cloud" ? 403 : 401, "Jeton local absent ou invalide."});
   }
   return *route;
 }

@@ -1,24 +1,16 @@
 #pragma once
 // The checks every request passes once its header is in, before any body is read: the loopback
 // Host, CORS preflights, the bearer token under /api and /cloud, and /health.
+#include <boost/beast/http/message.hpp>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "http/wire_reply.h"
+#include "http/response.h"
 
 namespace vorlo::http {
-
-struct RequestHead {
-  std::string_view method;
-  std::string_view target;  // raw, with the query
-  std::string_view host;
-  std::string_view origin;
-  std::string_view authorization;
-  bool asks_private_network = false;  // Access-Control-Request-Private-Network
-};
 
 // A request for the router: its tree ("api" or "cloud") and the raw path below it.
 struct RouteTarget {
@@ -27,7 +19,7 @@ struct RouteTarget {
 };
 
 // Answered at once (a refusal, a preflight, /health), or to be routed.
-using Admission = std::variant<WireReply, RouteTarget>;
+using Admission = std::variant<Response, RouteTarget>;
 
 class RequestGate {
  public:
@@ -36,9 +28,9 @@ class RequestGate {
   // Asked by each /health: false answers 503, so that the shell's watchdog restarts the engine.
   void set_readiness(std::function<bool()> ready) { ready_ = std::move(ready); }
 
-  Admission admit(const RequestHead& head) const;
+  Admission admit(const boost::beast::http::request_header<>& head) const;
   // The CORS headers every reply to an allowed origin carries, errors included.
-  void add_cors(std::string_view origin, WireReply& reply) const;
+  void add_cors(std::string_view origin, boost::beast::http::fields& reply) const;
 
  private:
   bool allowed(std::string_view origin) const;

@@ -1,29 +1,35 @@
 #pragma once
 // Runs a routed request through the router, on a worker thread: the request in the form the
-// route modules read it, the handler's outcome (an exception is a logged 500), and the reply in
-// the form it goes out, compressed when that pays.
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+// route modules read it, built from Beast's message (the header fields stay behind: routes read
+// none), the handler's outcome (an exception is a logged 500), and the reply as it goes out,
+// compressed when that pays. A streamed body has its first piece taken here; one that ends
+// within it goes out whole.
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <variant>
 
 #include "http/request_gate.h"
+#include "http/response.h"
 #include "http/router.h"
-#include "http/wire_reply.h"
+#include "http/stream_writer.h"
 
 namespace vorlo::http {
 
-struct ParsedRequest {
-  std::string method;
-  std::string target;  // raw, with the query
-  int version = 11;    // 10 or 11
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  std::shared_ptr<std::FILE> body_file;  // for a route that takes its body as a file
+Request routed_request(boost::beast::http::request<boost::beast::http::string_body> message,
+                       RouteTarget route);
+// The body already in a file: the request gets its own descriptor on it.
+Request routed_request(boost::beast::http::request<boost::beast::http::file_body> message,
+                       RouteTarget route);
+
+struct RouteCall {
+  Request request;
+  bool client_takes_gzip = false;
+  bool head_only = false;  // a HEAD request: no body goes out, streamed or not
 };
 
-WireReply call_route(const Router& router, const RouteTarget& route, ParsedRequest request,
-                     bool client_takes_gzip);
+using RouteAnswer = std::variant<Response, StreamedReply>;
+
+RouteAnswer call_route(const Router& router, RouteCall call);
 
 }  // namespace vorlo::http

@@ -25,7 +25,7 @@ struct Failure {
 // connection closes before the end of the chunked body, so the client sees it incomplete).
 // Calls come one at a time on a worker thread as the client takes the parts, so only about one
 // chunk is held at a time; the producer is destroyed when the reply ends or the client leaves.
-using BodyProducer = std::function<std::expected<bool, std::string>(std::string& out)>;
+using BodyProducer = std::function<Result<bool>(std::string& out)>;
 
 struct Reply {
   Reply() = default;

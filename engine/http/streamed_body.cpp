@@ -1,19 +1,38 @@
 #include "http/streamed_body.h"
 
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/http/chunk_encode.hpp>
-
-#include "base/result.h"
+#include "core/log.h"
 
 namespace vorlo::http {
+namespace {
 
-StreamedBody::StreamedBody(BodyProducer producer, bool gzip, bool chunked)
-    : producer_(std::move(producer)),
-      gzip_(gzip ? std::make_unique<GzipStream>() : nullptr),
-      chunked_(chunked) {}
+template <class Step>
+auto guarded(const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (...) {
+    return fail("erreur interne : " + core::current_exception_text());
+  }
+}
 
-std::expected<void, std::string> StreamedBody::gather() {
+}  // namespace
+
+StreamedBody::StreamedBody(BodyProducer producer, bool gzip)
+    : producer_(std::move(producer)), gzip_(gzip ? std::make_unique<GzipStream>() : nullptr) {}
+
+Result<> StreamedBody::gather() {
+  return guarded([this] { return gather_unguarded(); });
+}
+
+Result<std::string> StreamedBody::take_encoded() {
+  return guarded([this] { return take_unguarded(); });
+}
+
+Result<std::string> StreamedBody::next_piece() {
+  TRY(gather());
+  return take_encoded();
+}
+
+Result<> StreamedBody::gather_unguarded() {
   while (!finished_ && gathered_.size() < kChunkBytes) {
     finished_ = !TRY(producer_(gathered_));
   }
@@ -21,24 +40,12 @@ std::expected<void, std::string> StreamedBody::gather() {
   return {};
 }
 
-std::expected<std::string, std::string> StreamedBody::take_wire() {
-  std::string data;
-  if (gzip_) {
-    if (!gzip_->write(gathered_, finished_, data)) {
-      return std::unexpected<std::string>("échec de la compression gzip");
-    }
-  } else {
-    data = std::move(gathered_);
-  }
+Result<std::string> StreamedBody::take_unguarded() {
+  if (!gzip_) return std::exchange(gathered_, std::string());
+  std::string packed;
+  if (!gzip_->write(gathered_, finished_, packed)) return fail("échec de la compression gzip");
   gathered_.clear();
-  if (!chunked_) return data;
-  namespace bhttp = boost::beast::http;
-  std::string wire;
-  if (!data.empty()) {
-    wire = boost::beast::buffers_to_string(bhttp::make_chunk(boost::asio::buffer(data)));
-  }
-  if (finished_) wire += boost::beast::buffers_to_string(bhttp::make_chunk_last());
-  return wire;
+  return packed;
 }
 
 }  // namespace vorlo::http

@@ -11,7 +11,7 @@ namespace {
 
 // Parts of 1 KiB; throws instead of giving part `throw_at`.
 http::BodyProducer throwing_parts(int throw_at) {
-  return [throw_at, next = 0](std::string& out) mutable -> std::expected<bool, std::string> {
+  return [throw_at, next = 0](std::string& out) mutable -> Result<bool> {
     if (next++ == throw_at) throw std::runtime_error("producteur en panne");
     out.append(1024, 'x');
     return true;
