@@ -8,14 +8,7 @@
 
 namespace vorlo::app {
 
-using http::bad_request;
-using http::connection;
-using http::english_ui;
-using http::from_store;
-using http::Outcome;
-using http::Request;
-using http::Router;
-namespace fields = http::fields;
+using namespace http::route_names;
 
 namespace {
 

@@ -25,4 +25,20 @@ inline Outcome<store::Store::Lease> connection(store::Store& store) {
 
 using store::settings::english_ui;
 
+// What a module's route file names without `http::`: `using namespace http::route_names;`.
+namespace route_names {
+using http::bad_request;
+using http::connection;
+using http::english_ui;
+using http::failure;
+using http::from_store;
+using http::internal;
+using http::not_found;
+using http::Outcome;
+using http::Reply;
+using http::Request;
+using http::Router;
+namespace fields = http::fields;
+}  // namespace route_names
+
 }  // namespace vorlo::http

@@ -6,13 +6,7 @@
 
 namespace vorlo::memory {
 
-using http::connection;
-using http::from_store;
-using http::Outcome;
-using http::Reply;
-using http::Request;
-using http::Router;
-namespace fields = http::fields;
+using namespace http::route_names;
 
 void register_graph_routes(Router& router, store::Store& store) {
   router.get("/memory/graph", [&store](const Request& req) -> Outcome<> {

@@ -8,15 +8,7 @@
 
 namespace vorlo::memory {
 
-using http::bad_request;
-using http::connection;
-using http::from_store;
-using http::internal;
-using http::not_found;
-using http::Outcome;
-using http::Request;
-using http::Router;
-namespace fields = http::fields;
+using namespace http::route_names;
 
 namespace {
 

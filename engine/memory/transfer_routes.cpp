@@ -11,16 +11,7 @@
 
 namespace vorlo::memory {
 
-using http::bad_request;
-using http::connection;
-using http::failure;
-using http::from_store;
-using http::internal;
-using http::Outcome;
-using http::Reply;
-using http::Request;
-using http::Router;
-namespace fields = http::fields;
+using namespace http::route_names;
 
 namespace {
 
