@@ -24,7 +24,7 @@
 #include "fuzz_home.h"
 #include "http/access.h"
 #include "http/connection.h"
-#include "http/route_modules.h"
+#include "serve/route_modules.h"
 
 namespace {
 
@@ -39,13 +39,12 @@ constexpr size_t kWorkers = 4;
 
 struct Engine {
   Engine()
-      : services{home.data_dir(), home.store(), kPort},
-        gate(kToken, {http::kPageOrigin}),
+      : gate(kToken, {http::kPageOrigin}),
         limit(64),
         workers(kWorkers),
         work(net::make_work_guard(io)),
         context{gate, router, workers, limit, kMaxBody, {}} {
-    http::register_route_modules(router, services);
+    serve::register_route_modules(router, home.data_dir(), *home.store());
     gate.set_port(kPort);
     io_thread = std::thread([this] { io.run(); });
   }
@@ -59,7 +58,6 @@ struct Engine {
   Engine& operator=(const Engine&) = delete;
 
   fuzz::FuzzHome home;
-  http::EngineServices services;
   http::Router router;
   http::RequestGate gate;
   http::ConnectionLimit limit;

@@ -14,6 +14,7 @@
 namespace vorlo::account {
 namespace {
 
+using http::connection;
 using http::Outcome;
 using http::Reply;
 using http::Request;
@@ -56,7 +57,7 @@ bool plain_path(const std::string& path) {
 }
 
 struct Account {
-  http::EngineServices& services;
+  store::Store& store;
   CloudClient cloud;
   std::mutex mu;
   std::string pending_login;  // the cloud's reference of a sign-in waiting for its e-mail code
@@ -70,7 +71,7 @@ struct Account {
   std::optional<Session> session() {
     std::lock_guard lock(cache_mu);
     if (!loaded) {
-      auto db = connection(services);
+      auto db = connection(store);
       if (!db) return cached;  // not loaded: the next call tries again
       if (auto s = load_session(*db)) {
         cached = *s;
@@ -88,7 +89,7 @@ struct Account {
 
   Outcome<> mode_reply() {
     json account = account_json(session(), core::now_iso());
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     return json{{"mode", settings::get_or(*db, settings::kAppMode, nullptr)}, {"account", account}};
   }
 
@@ -112,7 +113,7 @@ struct Account {
     if (s.token.empty()) return unreachable();
     pending_login.clear();
     {
-      auto db = TRY(connection(services));
+      auto db = TRY(connection(store));
       auto saved = db->write([&]() -> Result<void> {
         TRY(save_session(*db, s));
         return settings::set(*db, settings::kAppMode, "cloud");
@@ -162,7 +163,7 @@ struct Account {
     if (s && !s->token.empty()) (void)cloud.send("POST", "/account/logout", "", s->token);
     pending_login.clear();
     {
-      auto db = TRY(connection(services));
+      auto db = TRY(connection(store));
       auto done = db->write([&]() -> Result<void> {
         TRY(end_session(*db, false));
         return settings::set(*db, settings::kAppMode, "local");
@@ -179,7 +180,7 @@ struct Account {
 
   void lapse(Session s) {
     {
-      if (auto db = connection(services)) (void)end_session(*db, true);
+      if (auto db = connection(store)) (void)end_session(*db, true);
     }
     s.token.clear();
     s.lapsed = true;
@@ -212,19 +213,18 @@ struct Account {
 
 }  // namespace
 
-void register_account_routes(http::Router& router, http::EngineServices& services) {
-  register_account_routes(router, services, CloudClient(cloud_url_from_environment()));
+AccountState register_account_routes(http::Router& router, store::Store& store) {
+  return register_account_routes(router, store, CloudClient(cloud_url_from_environment()));
 }
 
-void register_account_routes(http::Router& router, http::EngineServices& services,
-                             CloudClient cloud) {
-  auto account = std::make_shared<Account>(services, std::move(cloud));
-  services.account_state = [account] { return account_json(account->session(), core::now_iso()); };
+AccountState register_account_routes(http::Router& router, store::Store& store, CloudClient cloud) {
+  auto account = std::make_shared<Account>(store, std::move(cloud));
   router.post("/account/login", [account](const Request& r) { return account->login(r); });
   router.post("/account/verify-otp",
               [account](const Request& r) { return account->verify_otp(r); });
   router.post("/account/logout", [account](const Request&) { return account->logout(); });
   router.set_cloud_handler([account](const Request& r) { return account->forward(r); });
+  return [account] { return account_json(account->session(), core::now_iso()); };
 }
 
 }  // namespace vorlo::account

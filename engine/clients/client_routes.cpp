@@ -46,9 +46,9 @@ ClientSetup current_setup(const fs::path& data_dir) {
   return {home_folder(), exe, fs::absolute(data_dir, ec), cloud_mcp};
 }
 
-void register_client_routes(http::Router& router, http::EngineServices& services) {
-  router.get("/clients", [&services](const Request& req) -> Outcome<> {
-    const ClientSetup setup = current_setup(services.data_dir);
+void register_client_routes(http::Router& router, const fs::path& data_dir) {
+  router.get("/clients", [data_dir](const Request& req) -> Outcome<> {
+    const ClientSetup setup = current_setup(data_dir);
     nlohmann::json list = nlohmann::json::array();
     for (const auto& assistant : client_configs())
       list.push_back(client_record(assistant, setup, wants_cloud(req)));
@@ -56,12 +56,12 @@ void register_client_routes(http::Router& router, http::EngineServices& services
     return nlohmann::json{{"clients", std::move(list)}, {"mcp_url", setup.cloud_mcp_url}};
   });
 
-  router.post("/clients/{id}/connect", [&services](const Request& req) -> Outcome<> {
+  router.post("/clients/{id}/connect", [data_dir](const Request& req) -> Outcome<> {
     const ClientConfig* assistant = find_client(req.params.at(0));
     if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
     const auto body = TRY(req.object_body());
     const bool cloud = TRY(http::fields::optional_string(body, "target")).value_or("") == "cloud";
-    const ClientSetup setup = current_setup(services.data_dir);
+    const ClientSetup setup = current_setup(data_dir);
     auto written = connect_client(*assistant, setup, cloud);
     if (!written) {
       switch (written.error().kind) {

@@ -2,7 +2,6 @@
 // GET /clients (and ?target=cloud), POST /clients/{id}/connect.
 #include "clients/client_config.h"
 #include "http/router.h"
-#include "http/services.h"
 
 namespace vorlo::clients {
 
@@ -10,6 +9,6 @@ namespace vorlo::clients {
 // runs now.
 ClientSetup current_setup(const std::filesystem::path& data_dir);
 
-void register_client_routes(http::Router& router, http::EngineServices& services);
+void register_client_routes(http::Router& router, const std::filesystem::path& data_dir);
 
 }  // namespace vorlo::clients

@@ -71,11 +71,9 @@ struct ApiServer::Impl {
   ConnectionContext context;
 };
 
-ApiServer::ApiServer(Router router, ServerConfig config, EngineServices& services)
-    : impl_(std::make_unique<Impl>(std::move(router), std::move(config))), services_(services) {
-  // Not ready once the store file is gone from its path (its folder removed, say).
-  if (auto store = services_.store)
-    impl_->gate.set_readiness([store] { return store->in_place(); });
+ApiServer::ApiServer(Router router, ServerConfig config)
+    : impl_(std::make_unique<Impl>(std::move(router), std::move(config))) {
+  if (impl_->config.ready) impl_->gate.set_readiness(impl_->config.ready);
 }
 
 ApiServer::~ApiServer() = default;
@@ -95,7 +93,6 @@ Result<int> ApiServer::bind(int port) {
                 ec.message());
   }
   impl_->gate.set_port(bound);
-  services_.port = bound;
   return bound;
 }
 

@@ -2,6 +2,7 @@
 // The HTTP server on 127.0.0.1: /health, and /api and /cloud behind the bearer token, the
 // loopback Host guard and CORS for the allowed origins. One I/O thread serves every connection
 // (idle or slow clients cost a little memory, never a thread); the routes run on a few workers.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "base/result.h"
 #include "http/access.h"
 #include "http/router.h"
-#include "http/services.h"
 
 namespace vorlo::http {
 
@@ -22,11 +22,13 @@ struct ServerConfig {
   size_t threads = 4;  // route workers: as many as the store has connections
   // Past this many open connections the oldest idle one is closed for each new one.
   size_t max_connections = 4096;
+  // Whether the engine can still answer: /health is 503 while it says no (none: always ready).
+  std::function<bool()> ready;
 };
 
 class ApiServer {
  public:
-  ApiServer(Router router, ServerConfig config, EngineServices& services);
+  ApiServer(Router router, ServerConfig config);
   ~ApiServer();
   // Binds 127.0.0.1:port (0: any free port) and returns the port.
   Result<int> bind(int port);
@@ -36,7 +38,6 @@ class ApiServer {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  EngineServices& services_;
 };
 
 }  // namespace vorlo::http

@@ -8,6 +8,7 @@
 namespace vorlo::plans {
 namespace {
 
+using http::connection;
 using http::Outcome;
 using http::Request;
 
@@ -44,28 +45,28 @@ const char* kDashboard = "dashboard";
 
 }  // namespace
 
-void register_plan_routes(http::Router& router, http::EngineServices& services) {
-  router.get("/plans", [&services](const Request&) -> Outcome<> {
-    auto db = TRY(connection(services));
+void register_plan_routes(http::Router& router, store::Store& store) {
+  router.get("/plans", [&store](const Request&) -> Outcome<> {
+    auto db = TRY(connection(store));
     const auto plans = TRY(http::from_store(list_plans(*db)));
     json list = json::array();
     for (const auto& plan : plans) list.push_back(summary_json(plan));
     return json{{"plans", std::move(list)}};
   });
 
-  router.get("/plans/{id}", [&services](const Request& req) -> Outcome<> {
-    auto db = TRY(connection(services));
+  router.get("/plans/{id}", [&store](const Request& req) -> Outcome<> {
+    auto db = TRY(connection(store));
     auto plan = TRY(http::from_store(find_plan(*db, req.params.at(0))));
     if (!plan) return refusal(refuse(Fault::NotFound).error());
     return json{{"plan", detail_json(*plan)}};
   });
 
-  router.post("/plans/{id}/decision", [&services](const Request& req) -> Outcome<> {
+  router.post("/plans/{id}/decision", [&store](const Request& req) -> Outcome<> {
     auto body = req.object_body();
     if (!body) return http::bad_request("invalid_decision");
     auto decision = parse_decision(*body);
     if (!decision) return refusal(decision.error());
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     const Origin origin{"user", kDashboard, core::now_iso()};
     auto plan = update_plan(*db, req.params.at(0),
                             [&](Plan& p) { return apply_decision(p, *decision, origin); });

@@ -1,10 +1,10 @@
 #pragma once
 // GET /plans, GET /plans/{id}, POST /plans/{id}/decision.
 #include "http/router.h"
-#include "http/services.h"
+#include "store/store.h"
 
 namespace vorlo::plans {
 
-void register_plan_routes(http::Router& router, http::EngineServices& services);
+void register_plan_routes(http::Router& router, store::Store& store);
 
 }  // namespace vorlo::plans

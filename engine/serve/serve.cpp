@@ -7,11 +7,11 @@
 
 #include "core/data_dir.h"
 #include "core/log.h"
-#include "http/route_modules.h"
 #include "http/server.h"
 #include "serve/engine_files.h"
 #include "serve/engine_lock.h"
 #include "serve/memory_release.h"
+#include "serve/route_modules.h"
 #include "serve/stop_watch.h"
 
 namespace vorlo::serve {
@@ -52,13 +52,14 @@ int run_serve(const ServeOptions& options) {
     return 1;
   }
 
-  http::EngineServices services{options.data_dir, *store};
   http::Router router;
-  http::register_route_modules(router, services);
+  register_route_modules(router, options.data_dir, **store);
   http::ServerConfig config;
   config.token = *token;
   config.allowed_origins = http::allowed_origins_from_env();
-  http::ApiServer server(std::move(router), config, services);
+  // Not ready once the store file is gone from its path (its folder removed, say).
+  config.ready = [opened = *store] { return opened->in_place(); };
+  http::ApiServer server(std::move(router), config);
 
   auto port = server.bind(options.port);
   if (!port) {

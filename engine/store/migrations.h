@@ -1,7 +1,7 @@
 #pragma once
 // Schema steps, registered per module and applied once each, in a stable order: the order of
-// the modules in schema_modules.cpp, then each module's own order. A step is known by its name
-// (kept in the `schema_migrations` table), so modules add steps without renumbering others'.
+// the modules in serve/schema_modules.cpp, then each module's own order. A step is known by its
+// name (kept in the `schema_migrations` table), so modules add steps without renumbering others'.
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ class MigrationRegistry {
   std::vector<Migration> steps_;
 };
 
-// Every module's steps (engine/store/schema_modules.cpp lists the modules).
+// Every module's steps. The list of modules is the composition root's (serve/schema_modules.cpp).
 const MigrationRegistry& schema_registry();
 void register_schema_modules(MigrationRegistry& registry);
 

@@ -16,8 +16,7 @@ inline constexpr const char* kTestToken = "test-token-0123456789abcdef0123456789
 class InProcessServer {
  public:
   explicit InProcessServer(http::Router router, http::ServerConfig config = {})
-      : services_{std::filesystem::temp_directory_path(), nullptr},
-        server_(std::move(router), with_test_token(std::move(config)), services_) {
+      : server_(std::move(router), with_test_token(std::move(config))) {
     auto port = server_.bind(0);
     EXPECT_TRUE(port.has_value());
     port_ = port.value_or(0);
@@ -42,7 +41,6 @@ class InProcessServer {
     config.token = kTestToken;
     return config;
   }
-  http::EngineServices services_;
   http::ApiServer server_;
   int port_ = 0;
   std::thread thread_;

@@ -3,9 +3,7 @@
 // are dispatched in process.
 #include <httplib.h>
 
-#include "http/route_modules.h"
 #include "http/router.h"
-#include "http/services.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -14,10 +12,9 @@ using vorlo::testing::TempDir;
 class EngineFixture {
  public:
   EngineFixture() {
-    auto store = vorlo::store::Store::open(data.path());
-    if (!store) throw std::runtime_error(store.error());
-    services.data_dir = data.path();
-    services.store = *store;
+    auto opened = vorlo::store::Store::open(data.path());
+    if (!opened) throw std::runtime_error(opened.error());
+    store = *opened;
   }
 
   // NOLINTNEXTLINE(bugprone-exception-escape): httplib::Headers moves with a comparator copy
@@ -41,6 +38,6 @@ class EngineFixture {
   }
 
   TempDir data;
-  vorlo::http::EngineServices services;
+  std::shared_ptr<vorlo::store::Store> store;
   vorlo::http::Router router;
 };

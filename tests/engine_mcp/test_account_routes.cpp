@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "account/account_routes.h"
+#include "app/app_routes.h"
 #include "engine_fixture.h"
 #include "fake_cloud.h"
 
@@ -22,8 +23,8 @@ class Account : public ::testing::Test, public EngineFixture {
   void SetUp() override { start(CloudClient(cloud.url(), kShort)); }
   void start(CloudClient client) {
     router = http::Router();
-    http::register_app_routes(router, services);
-    register_account_routes(router, services, std::move(client));
+    auto account_state = register_account_routes(router, *store, std::move(client));
+    app::register_app_routes(router, *store, account_state);
   }
   Answer login(const std::string& user, const std::string& password, const std::string& totp = "") {
     return call("POST", "/account/login",

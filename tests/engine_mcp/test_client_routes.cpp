@@ -15,7 +15,7 @@ class ClientRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
     env.set("HOME", home.path().string()).unset("VORLO_CLOUD_URL").unset("VORLO_CLOUD_MCP_URL");
-    register_client_routes(router, services);
+    register_client_routes(router, data.path());
   }
   TempDir home;
   testing::ScopedEnv env;

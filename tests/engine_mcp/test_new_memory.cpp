@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "mcp/tools.h"
+#include "memory/memory_routes.h"
 #include "store/activity.h"
 #include "store/memories.h"
 #include "store/settings.h"
@@ -40,9 +41,9 @@ json fields_of(const store::Memory& m) {
 
 class NewMemory : public ::testing::Test, public EngineFixture {
  protected:
-  void SetUp() override { http::register_memory_routes(router, services); }
+  void SetUp() override { register_memory_routes(router, *store); }
 
-  store::Store::Lease http_db() { return services.store->acquire().value(); }
+  store::Store::Lease http_db() { return store->acquire().value(); }
   store::Store::Lease mcp_db() { return mcp_store->acquire().value(); }
 
   Outcome over_http(const json& request) {

@@ -12,10 +12,10 @@ namespace {
 class PlanRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
-    register_plan_routes(router, services);
+    register_plan_routes(router, *store);
     auto plan = create_plan("plan a/b", "Ship", "vorlo", {{"Build", {{"Compile"}}}},
                             {"ai:claude", "mcp", "2026-01-01T00:00:00Z"});
-    auto db = services.store->acquire().value();
+    auto db = store->acquire().value();
     ASSERT_TRUE(insert_plan(*db, *plan));
   }
 };
@@ -68,7 +68,7 @@ TEST_F(PlanRoutes, RefusalsCarryTheCodeAsTheWholeDetail) {
 }
 
 TEST_F(PlanRoutes, AChangeKeepsItsFaultAndLeavesTheStoredPlanAsItWas) {
-  auto db = services.store->acquire().value();
+  auto db = store->acquire().value();
   const struct {
     const char* name;
     const char* plan_id;

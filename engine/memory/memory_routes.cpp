@@ -1,11 +1,15 @@
 // /memory/* (list, search, smart-store, delete, stats) and /projects.
+#include "memory/memory_routes.h"
+
 #include "http/handler_util.h"
-#include "http/route_modules.h"
 #include "memory/new_memory.h"
 #include "store/memories.h"
 #include "store/search_memories.h"
 
-namespace vorlo::http {
+namespace vorlo::memory {
+
+using namespace http::route_names;
+
 namespace {
 
 namespace memories = store::memories;
@@ -22,37 +26,37 @@ nlohmann::json records(const std::vector<store::Memory>& list) {
 
 }  // namespace
 
-void register_memory_routes(Router& router, EngineServices& services) {
-  router.get("/projects", [&services](const Request&) -> Outcome<> {
-    auto db = TRY(connection(services));
+void register_memory_routes(Router& router, store::Store& store) {
+  router.get("/projects", [&store](const Request&) -> Outcome<> {
+    auto db = TRY(connection(store));
     nlohmann::json out = nlohmann::json::array();
     for (const auto& p : TRY(from_store(memories::projects(*db))))
       out.push_back({{"name", p.name}, {"count", p.count}});
     return nlohmann::json{{"projects", out}};
   });
 
-  router.get("/memory/stats", [&services](const Request&) -> Outcome<> {
-    auto db = TRY(connection(services));
+  router.get("/memory/stats", [&store](const Request&) -> Outcome<> {
+    auto db = TRY(connection(store));
     auto c = TRY(from_store(memories::counts(*db)));
     auto p = TRY(from_store(memories::projects(*db)));
     return nlohmann::json{{"total", c.total}, {"archived", c.archived}, {"projects", p.size()}};
   });
 
-  router.get("/memory/list", [&services](const Request& req) -> Outcome<> {
+  router.get("/memory/list", [&store](const Request& req) -> Outcome<> {
     auto limit = TRY(fields::query_integer(req, "limit", 100, 0, kMaxListLimit));
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     memories::ListQuery q{static_cast<int>(limit), req.query("project").value_or(""), false};
     return nlohmann::json{{"memories", records(TRY(from_store(memories::list(*db, q))))}};
   });
 
-  router.post("/memory/search", [&services](const Request& req) -> Outcome<> {
+  router.post("/memory/search", [&store](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
     auto text = TRY(fields::string(body, "query"));
     auto project = TRY(fields::optional_string(body, "project"));
     int64_t limit = 20;
     if (body.contains("limit") && !body["limit"].is_null())
       limit = TRY(fields::integer(body, "limit", 1, kMaxSearchLimit));
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     const auto& level = settings::current_recall_level(*db);
     memories::SearchQuery q{text, project.value_or(""),
                             static_cast<int>(std::min<int64_t>(limit, level.max_results))};
@@ -60,9 +64,9 @@ void register_memory_routes(Router& router, EngineServices& services) {
     return nlohmann::json{{"memories", records(settings::bound_to_level(std::move(found), level))}};
   });
 
-  router.post("/memory/smart-store", [&services](const Request& req) -> Outcome<> {
+  router.post("/memory/smart-store", [&store](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     auto saved = memory::save_new_memory(*db, body, memory::kSmartStoreFields);
     if (!saved) {
       if (saved.error().kind == memory::SaveFailure::refused)
@@ -72,12 +76,12 @@ void register_memory_routes(Router& router, EngineServices& services) {
     return nlohmann::json{{"memory", store::to_json(*saved)}};
   });
 
-  router.del("/memory/{id}", [&services](const Request& req) -> Outcome<> {
-    auto db = TRY(connection(services));
+  router.del("/memory/{id}", [&store](const Request& req) -> Outcome<> {
+    auto db = TRY(connection(store));
     if (!TRY(from_store(memories::remove(*db, req.params.at(0)))))
       return not_found("Souvenir introuvable : « " + req.params[0] + " ».");
     return nlohmann::json{{"deleted", req.params[0]}};
   });
 }
 
-}  // namespace vorlo::http
+}  // namespace vorlo::memory

@@ -1,25 +1,29 @@
 // /app/mode, /me and the model status (this engine needs no model).
+#include "app/app_routes.h"
+
 #include "http/handler_util.h"
-#include "http/route_modules.h"
 #include "store/memories.h"
 
-namespace vorlo::http {
+namespace vorlo::app {
+
+using namespace http::route_names;
+
 namespace {
 
 namespace settings = store::settings;
 
-Outcome<> mode_reply(EngineServices& services) {
+Outcome<> mode_reply(store::Store& store, const AccountState& account_state) {
   nlohmann::json mode;
   {  // the lease ends before account_state runs: it may need a connection of its own
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     mode = settings::get_or(*db, settings::kAppMode, nullptr);
   }
-  return nlohmann::json{{"mode", mode}, {"account", services.account_state()}};
+  return nlohmann::json{{"mode", mode}, {"account", account_state()}};
 }
 
 // Search here is by words, so there is nothing to download: the status says so plainly.
-Outcome<> model_status(EngineServices& services) {
-  auto db = TRY(connection(services));
+Outcome<> model_status(store::Store& store) {
+  auto db = TRY(connection(store));
   bool en = english_ui(*db);
   return nlohmann::json{
       {"installed", true},
@@ -31,25 +35,26 @@ Outcome<> model_status(EngineServices& services) {
 
 }  // namespace
 
-void register_app_routes(Router& router, EngineServices& services) {
-  router.get("/app/mode",
-             [&services](const Request&) -> Outcome<> { return mode_reply(services); });
-  router.post("/app/mode", [&services](const Request& req) -> Outcome<> {
+void register_app_routes(Router& router, store::Store& store, const AccountState& account_state) {
+  router.get("/app/mode", [&store, account_state](const Request&) -> Outcome<> {
+    return mode_reply(store, account_state);
+  });
+  router.post("/app/mode", [&store, account_state](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
     auto mode = TRY(fields::string(body, "mode"));
     if (mode != "local" && mode != "cloud") {
       return bad_request("Le champ « mode » doit valoir « local » ou « cloud ».");
     }
     {
-      auto db = TRY(connection(services));
+      auto db = TRY(connection(store));
       TRY(from_store(settings::set(*db, settings::kAppMode, mode)));
     }
-    return mode_reply(services);
+    return mode_reply(store, account_state);
   });
 
-  router.get("/me", [&services](const Request&) -> Outcome<> {
-    auto account = services.account_state();
-    auto db = TRY(connection(services));
+  router.get("/me", [&store, account_state](const Request&) -> Outcome<> {
+    auto account = account_state();
+    auto db = TRY(connection(store));
     auto counts = TRY(from_store(store::memories::counts(*db)));
     return nlohmann::json{{"ui_lang", settings::get_or(*db, settings::kUiLang, "auto")},
                           {"username", account.value("username", "")},
@@ -58,9 +63,9 @@ void register_app_routes(Router& router, EngineServices& services) {
   });
 
   router.get("/models/status",
-             [&services](const Request&) -> Outcome<> { return model_status(services); });
+             [&store](const Request&) -> Outcome<> { return model_status(store); });
   router.post("/models/download",
-              [&services](const Request&) -> Outcome<> { return model_status(services); });
+              [&store](const Request&) -> Outcome<> { return model_status(store); });
 }
 
-}  // namespace vorlo::http
+}  // namespace vorlo::app

@@ -1,4 +1,5 @@
-// The modules that own tables, in the order their steps apply. Add one line per module.
+// The modules that own tables, in the order their steps apply (the store declares this list and
+// knows none of them). Add one line per module.
 #include "account/session.h"
 #include "plans/plan_store.h"
 #include "store/core_schema.h"

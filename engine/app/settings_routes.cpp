@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_routes.h"
 #include "http/handler_util.h"
-#include "http/route_modules.h"
 
-namespace vorlo::http {
+namespace vorlo::app {
+
+using namespace http::route_names;
+
 namespace {
 
 namespace settings = store::settings;
@@ -44,37 +47,37 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-void add_choice(Router& router, EngineServices& services, const Choice& c) {
-  auto read = [&services, c]() -> Outcome<> {
-    auto db = TRY(connection(services));
+void add_choice(Router& router, store::Store& store, const Choice& c) {
+  auto read = [&store, c]() -> Outcome<> {
+    auto db = TRY(connection(store));
     auto v = settings::get_or(*db, c.key, c.allowed.front());
     return nlohmann::json{{c.field, v}};
   };
   if (c.readable) router.get(c.path, [read](const Request&) -> Outcome<> { return read(); });
-  router.post(c.path, [&services, c, read](const Request& req) -> Outcome<> {
+  router.post(c.path, [&store, c, read](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
     auto v = TRY(fields::string(body, c.field));
     if (std::find(c.allowed.begin(), c.allowed.end(), v) == c.allowed.end()) {
       return bad_request(std::string("Le champ « ") + c.field + " » doit valoir " +
                          joined(c.allowed) + ".");
     }
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     TRY(from_store(settings::set(*db, c.key, v)));
     return read();
   });
 }
 
-void add_flag(Router& router, EngineServices& services, const Flag& f) {
-  auto read = [&services, f]() -> Outcome<> {
-    auto db = TRY(connection(services));
+void add_flag(Router& router, store::Store& store, const Flag& f) {
+  auto read = [&store, f]() -> Outcome<> {
+    auto db = TRY(connection(store));
     auto v = settings::get_or(*db, f.key, f.fallback);
     return nlohmann::json{{f.field, v.is_boolean() ? v.get<bool>() : f.fallback}};
   };
   router.get(f.path, [read](const Request&) -> Outcome<> { return read(); });
-  router.post(f.path, [&services, f, read](const Request& req) -> Outcome<> {
+  router.post(f.path, [&store, f, read](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
     auto v = TRY(fields::boolean(body, f.field));
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     TRY(from_store(settings::set(*db, f.key, v)));
     return read();
   });
@@ -97,24 +100,24 @@ nlohmann::json retrieval_reply(store::Db& db) {
 
 }  // namespace
 
-void register_settings_routes(Router& router, EngineServices& services) {
-  for (const auto& c : kChoices) add_choice(router, services, c);
-  for (const auto& f : kFlags) add_flag(router, services, f);
+void register_settings_routes(Router& router, store::Store& store) {
+  for (const auto& c : kChoices) add_choice(router, store, c);
+  for (const auto& f : kFlags) add_flag(router, store, f);
 
-  router.get("/settings/retrieval", [&services](const Request&) -> Outcome<> {
-    auto db = TRY(connection(services));
+  router.get("/settings/retrieval", [&store](const Request&) -> Outcome<> {
+    auto db = TRY(connection(store));
     return retrieval_reply(*db);
   });
-  router.post("/settings/retrieval", [&services](const Request& req) -> Outcome<> {
+  router.post("/settings/retrieval", [&store](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
     auto level = TRY(fields::string(body, "level"));
     if (!settings::find_recall_level(level)) {
       return bad_request("Niveau de rappel inconnu : « " + level + " ».");
     }
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     TRY(from_store(settings::set(*db, settings::kRetrieval, level)));
     return retrieval_reply(*db);
   });
 }
 
-}  // namespace vorlo::http
+}  // namespace vorlo::app

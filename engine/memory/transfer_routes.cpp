@@ -4,12 +4,15 @@
 
 #include "core/json_read.h"
 #include "http/handler_util.h"
-#include "http/route_modules.h"
 #include "memory/export_spool.h"
 #include "memory/import_reader.h"
+#include "memory/memory_routes.h"
 #include "memory/transfer.h"
 
-namespace vorlo::http {
+namespace vorlo::memory {
+
+using namespace http::route_names;
+
 namespace {
 
 // Each export under way holds a thread, a connection while it reads and a file of its size
@@ -55,9 +58,9 @@ std::string import_refusal(memory::ImportBodyFault fault) {
 
 }  // namespace
 
-void register_transfer_routes(Router& router, EngineServices& services) {
+void register_transfer_routes(Router& router, store::Store& store) {
   auto exports = std::make_shared<std::atomic<int>>(0);
-  router.get("/memory/export", [&services, exports](const Request& req) -> Outcome<> {
+  router.get("/memory/export", [&store, exports](const Request& req) -> Outcome<> {
     memory::ExportQuery q{TRY(fields::query_bool(req, "include_archived", false)),
                           req.query("project").value_or("")};
     auto slot = ExportSlot::take(exports);
@@ -69,8 +72,8 @@ void register_transfer_routes(Router& router, EngineServices& services) {
       std::unique_ptr<memory::ExportSpool> spool;
     };
     auto stream = std::make_shared<Stream>(Stream{
-        std::move(*slot), TRY(from_store(memory::ExportSpool::start(
-                              services.store->file(), services.store->file().parent_path(), q)))});
+        std::move(*slot),
+        TRY(from_store(memory::ExportSpool::start(store.file(), store.file().parent_path(), q)))});
     Reply reply;
     reply.stream = [stream](std::string& out) -> std::expected<bool, std::string> {
       return TRY(stream->spool->next(out));
@@ -81,7 +84,7 @@ void register_transfer_routes(Router& router, EngineServices& services) {
   // Whatever was exported imports back: the body goes to a file, and its items are read one
   // at a time.
   router.take_body_as_file("POST", "/memory/import");
-  router.post("/memory/import", [&services](const Request& req) -> Outcome<> {
+  router.post("/memory/import", [&store](const Request& req) -> Outcome<> {
     const memory::ImportSource source =
         req.body_file ? memory::ImportSource(req.body_file.get()) : std::string_view(req.body);
     auto head = memory::read_import_head(source);
@@ -89,7 +92,7 @@ void register_transfer_routes(Router& router, EngineServices& services) {
     bool overwrite = false;
     if (head->has_overwrite)
       overwrite = TRY(fields::boolean(nlohmann::json{{"overwrite", head->overwrite}}, "overwrite"));
-    auto db = TRY(connection(services));
+    auto db = TRY(connection(store));
     memory::Importer importer(*db, overwrite);
     auto written = db->write([&]() -> Result<void> {
       auto each = memory::for_each_import_item(
@@ -106,4 +109,4 @@ void register_transfer_routes(Router& router, EngineServices& services) {
   });
 }
 
-}  // namespace vorlo::http
+}  // namespace vorlo::memory
