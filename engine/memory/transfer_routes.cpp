@@ -75,7 +75,7 @@ void register_transfer_routes(Router& router, store::Store& store) {
         std::move(*slot),
         TRY(from_store(memory::ExportSpool::start(store.file(), store.file().parent_path(), q)))});
     Reply reply;
-    reply.stream = [stream](std::string& out) -> std::expected<bool, std::string> {
+    reply.stream = [stream](std::string& out) -> Result<bool> {
       return TRY(stream->spool->next(out));
     };
     return reply;
