@@ -55,14 +55,16 @@ bool may_stand_loose(const SearchTerms& terms, size_t i) {
 }
 
 // The query's words with their phrases and weights, lightest first; words found nowhere are
-// left out.
-Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts,
-                                              const SearchTerms& terms) {
+// left out. `as_written`: whether every word is there, as written.
+Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts, const SearchTerms& terms,
+                                              bool& as_written) {
+  as_written = true;
   std::vector<SearchWord> words;
   const int64_t rows = TRY(counts.records());
   for (size_t i = 0; i < terms.words.size(); ++i) {
     SearchWord w{{fts_phrase(terms.words[i])}, 0};
     int64_t n = TRY(counts.matches(w.phrases[0]));
+    as_written = as_written && n > 0;
     if (n == 0 && may_stand_loose(terms, i)) {
       w.phrases = TRY(loose_phrases(db, terms.words[i]));
       std::string any;
@@ -114,7 +116,6 @@ Result<std::vector<Hit>> holding_every_word(Db& db, const std::vector<SearchWord
 Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q,
                               bool& matched) {
   const auto k = static_cast<size_t>(q.limit);
-  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
   std::vector<Hit> kept;  // a heap, the worst on top
   int64_t below = std::numeric_limits<int64_t>::max();
   auto light = [&] { return kept.size() < k ? 0 : light_words(words, kept.front().score); };
@@ -161,21 +162,29 @@ Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const 
   return best(db, words, q, matched);
 }
 
+// The hits of a query of several words. Enough records holding every word as written are the
+// reply whatever the words weigh: then nothing is counted.
+Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, const SearchQuery& q,
+                                            bool keep_counts) {
+  std::vector<SearchWord> words;
+  for (const auto& w : terms.words) words.push_back({{fts_phrase(w)}, 1});
+  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
+  auto counts = TRY(MatchCounts::of(db, keep_counts));
+  bool as_written = true, matched = false;
+  words = TRY(weighed_words(db, counts, terms, as_written));
+  if (!as_written)
+    if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
+  return best(db, words, q, matched);
+}
+
 // keep_counts: the search reads in a transaction of its own (store/search_counts.h).
 Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q, bool keep_counts) {
   auto terms = search_terms(q.text);
   std::vector<Memory> out;
   if (terms.words.empty() || q.limit <= 0) return out;
   TRY(prepare_search(db));
-  std::vector<Hit> hits;
-  if (terms.words.size() == 1) {
-    hits = TRY(only_word_hits(db, terms, q));
-  } else {
-    auto counts = TRY(MatchCounts::of(db, keep_counts));
-    const auto words = TRY(weighed_words(db, counts, terms));
-    bool matched = false;
-    if (!words.empty()) hits = TRY(best(db, words, q, matched));
-  }
+  const auto hits = TRY(terms.words.size() == 1 ? only_word_hits(db, terms, q)
+                                                : several_words_hits(db, terms, q, keep_counts));
   auto read =
       TRY(db.cached(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.seq = ?1"));
   for (const auto& hit : hits) {
