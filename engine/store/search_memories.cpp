@@ -167,6 +167,7 @@ Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const 
 Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, const SearchQuery& q,
                                             bool keep_counts) {
   std::vector<SearchWord> words;
+  words.reserve(terms.words.size());
   for (const auto& w : terms.words) words.push_back({{fts_phrase(w)}, 1});
   if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
   auto counts = TRY(MatchCounts::of(db, keep_counts));
