@@ -8,8 +8,8 @@
 // another vorlo-core to measure (an older build, for a before/after). VORLO_BENCH_ONLY=search
 // or =graph measures the searches or the graph alone. A fresh store starts with the facts of the
 // relevance benchmark (bench_relevance.h), its oldest memories; its figures follow the searches'.
-// Beside the rare and absent words, the same queries as bare FTS5 queries in this process
-// (prepared, stepped and finalized) on the same store.
+// Beside each class, the same queries through memories::search in this process, and beside the
+// rare and absent words as bare FTS5 queries (prepared, stepped and finalized) on the same store.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "bench/bench_engine.h"
 #include "bench/bench_graph.h"
 #include "bench/bench_relevance.h"
+#include "store/search_counts.h"
 #include "store/search_memories.h"
 #include "store/store.h"
 
@@ -116,31 +117,42 @@ std::string search_body(const std::string& q) {
   return json{{"query", q}, {"project", nullptr}, {"limit", 20}}.dump();
 }
 
-// The same queries straight to the index, each prepared, stepped and finalized, then through
-// memories::search in this process (the engine's work without the HTTP exchange).
-void measure_bare(const fs::path& home, const vorlo::bench::QueryClass& cls) {
+// The same queries through memories::search in this process (the engine's work without the
+// HTTP exchange): as the first search after a write (the connection's counts of the words
+// dropped: store/search_counts.h) and again; for the rare and absent words, beside them straight
+// to the index, each prepared, stepped and finalized.
+void measure_in_process(const fs::path& home, const vorlo::bench::QueryClass& cls, bool bare) {
   auto db =
       vorlo::store::Db::open(vorlo::store::store_file(home), vorlo::store::Db::Access::ReadOnly);
   if (!db) return;
-  std::vector<double> bare, in_process;
+  std::vector<double> plain, after_write, again;
+  auto search = [&](const std::string& q, std::vector<double>& into) {
+    auto t0 = Clock::now();
+    bool ok =
+        vorlo::store::memories::search(*db, {.text = q, .project = "", .limit = 8}).has_value();
+    into.push_back(since_ms(t0));
+    return ok;
+  };
   for (int round = 0; round < kRounds; ++round)
     for (const auto& q : cls.queries)
       for (int rep = 0; rep < 2; ++rep) {
-        auto t0 = Clock::now();
-        auto st = db->prepare(
-            "SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT "
-            "20");
-        if (!st) return;
-        st->bind(1, "\"" + q + "\"");
-        while (st->next().value_or(false)) {
+        if (bare) {
+          auto t0 = Clock::now();
+          auto st = db->prepare(
+              "SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1 ORDER BY rowid DESC "
+              "LIMIT 20");
+          if (!st) return;
+          st->bind(1, "\"" + q + "\"");
+          while (st->next().value_or(false)) {
+          }
+          plain.push_back(since_ms(t0));
         }
-        bare.push_back(since_ms(t0));
-        t0 = Clock::now();
-        if (!vorlo::store::memories::search(*db, {.text = q, .project = "", .limit = 8})) return;
-        in_process.push_back(since_ms(t0));
+        vorlo::store::MatchCounts::forget(*db);
+        if (!search(q, after_write) || !search(q, again)) return;
       }
-  report("  bare FTS5 query, same words", bare);
-  report("  memories::search in process", in_process);
+  if (bare) report("  bare FTS5 query, same words", plain);
+  report("  memories::search in process, after a write", after_write);
+  report("  memories::search in process, again", again);
 }
 
 bool facts_are_oldest(const fs::path& home) {
@@ -182,7 +194,7 @@ void measure_searches(EngineProcess& e, const fs::path& home, Corpus& corpus) {
     std::snprintf(label, sizeof label, "search: %s (%.1f found)", cls.name.c_str(),
                   static_cast<double>(found) / static_cast<double>(ms.size()));
     report(label, ms);
-    if (cls.name == "a rare word" || cls.name == "an absent word") measure_bare(home, cls);
+    measure_in_process(home, cls, cls.name == "a rare word" || cls.name == "an absent word");
   }
   if (facts_are_oldest(home))
     vorlo::bench::measure_relevance(e);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <utility>
 
@@ -96,6 +97,14 @@ class Db {
   sqlite3* handle() const { return db_.get(); }
   // Whether the file opened is still the one at its path.
   bool in_place() const { return still_at_path(file_, identity_); }
+  // A T kept with the connection for the life of it (what a component caches of the store),
+  // default-constructed on first use.
+  template <class T>
+  T& kept() {
+    auto& slot = kept_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
   static constexpr int kBusyTimeoutMs = 10000;
 
@@ -108,6 +117,7 @@ class Db {
   std::optional<FileIdentity> identity_;
   // After db_, so the statements are finalized before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<Stmt>> cache_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
 };
 
 // The refusal of a write to a store file that is no longer at its path.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "store/search_counts.h"
 #include "store/search_index.h"
 #include "store/search_plan.h"
 #include "store/search_rank.h"
@@ -13,34 +14,10 @@
 namespace vorlo::store::memories {
 namespace {
 
-// A word's frequency is counted over its newest kSampledMatches matches and, past them,
-// estimated from the span of records they cover: exact for rare words, close for common ones
-// (whose weights are small), and never a walk through every match.
-constexpr int kSampledMatches = 300;
 // Words of the vocabulary one edit from a word found nowhere that stand for it.
 constexpr size_t kTypoNeighbours = 3;
 // Past this many longer words, a prefix is left to the index to expand.
 constexpr size_t kMaxForms = 16;
-
-struct Index {
-  int64_t rows = 0;    // records, archived ones included: all are in the index
-  int64_t newest = 0;  // the highest seq
-};
-
-// `sample` 1 only tells whether the word is found: the weight of a query's only word ranks
-// nothing (every record holding it scores the same).
-Result<int64_t> matches(Db& db, const Index& index, const std::string& match,
-                        int64_t sample = kSampledMatches) {
-  auto st =
-      TRY(db.cached("SELECT count(*), min(r) FROM (SELECT rowid AS r FROM memories_fts"
-                    " WHERE memories_fts MATCH ?1 ORDER BY rowid DESC LIMIT ?2)"));
-  // An aggregate always gives one row.
-  TRY(st->bind(1, match).bind(2, sample).next());
-  int64_t n = st->integer(0);
-  if (n < sample || sample < kSampledMatches) return n;
-  int64_t span = std::max<int64_t>(1, index.newest - st->integer(1) + 1);
-  return std::min(index.rows, n * index.rows / span);
-}
 
 Result<void> prepare_search(Db& db) {
   static const std::string kProbe =
@@ -69,27 +46,33 @@ Result<std::vector<std::string>> loose_phrases(Db& db, const std::string& text) 
   return out;
 }
 
-// The query's words with their phrases and weights, lightest first; words found nowhere are
-// left out. A word found nowhere as written stands for loose_phrases() when it is the last
+// A word found nowhere as written stands for loose_phrases() when it is the last of the query
 // (the word being typed: three characters or more) or has four characters or more (a typo);
 // function words never do.
-Result<std::vector<SearchWord>> weighed_words(Db& db, const Index& index,
-                                              const SearchTerms& terms) {
+bool may_stand_loose(const SearchTerms& terms, size_t i) {
+  const bool last = i + 1 == terms.words.size();
+  return !terms.function_words_only && terms.words[i].size() >= (last ? 3u : 4u);
+}
+
+// The query's words with their phrases and weights, lightest first; words found nowhere are
+// left out. `as_written`: whether every word is there, as written.
+Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts, const SearchTerms& terms,
+                                              bool& as_written) {
+  as_written = true;
   std::vector<SearchWord> words;
-  const int64_t sample = terms.words.size() == 1 ? 1 : kSampledMatches;
+  const int64_t rows = TRY(counts.records());
   for (size_t i = 0; i < terms.words.size(); ++i) {
-    const auto& text = terms.words[i];
-    SearchWord w{{fts_phrase(text)}, 0};
-    int64_t n = TRY(matches(db, index, w.phrases[0], sample));
-    const bool last = i + 1 == terms.words.size();
-    if (n == 0 && !terms.function_words_only && text.size() >= (last ? 3u : 4u)) {
-      w.phrases = TRY(loose_phrases(db, text));
+    SearchWord w{{fts_phrase(terms.words[i])}, 0};
+    int64_t n = TRY(counts.matches(w.phrases[0]));
+    as_written = as_written && n > 0;
+    if (n == 0 && may_stand_loose(terms, i)) {
+      w.phrases = TRY(loose_phrases(db, terms.words[i]));
       std::string any;
       for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
-      n = any.empty() ? 0 : TRY(matches(db, index, any, sample));
+      n = any.empty() ? 0 : TRY(counts.matches(any));
     }
     if (n == 0) continue;
-    w.weight = inverse_document_frequency(index.rows, n);
+    w.weight = inverse_document_frequency(rows, n);
     words.push_back(std::move(w));
   }
   std::stable_sort(words.begin(), words.end(),
@@ -128,10 +111,11 @@ Result<std::vector<Hit>> holding_every_word(Db& db, const std::vector<SearchWord
   return out;
 }
 
-// The best `limit` records by score, then newest (store/search_plan.h), best first.
-Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q) {
+// The best `limit` records by score, then newest (store/search_plan.h), best first. `matched`:
+// whether a record, in the reply's scope or not, holds one of the words.
+Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q,
+                              bool& matched) {
   const auto k = static_cast<size_t>(q.limit);
-  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
   std::vector<Hit> kept;  // a heap, the worst on top
   int64_t below = std::numeric_limits<int64_t>::max();
   auto light = [&] { return kept.size() < k ? 0 : light_words(words, kept.front().score); };
@@ -143,6 +127,7 @@ Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, cons
     st->bind(1, m.match).bind(2, below);
     bool narrowed = false;
     while (!narrowed && TRY(st->next())) {
+      matched = true;
       below = st->integer(0);
       const Hit hit{score(words, held_words(m, static_cast<uint64_t>(st->integer(1)))), below};
       if (kept.size() == k && !better(hit, kept.front())) continue;
@@ -161,38 +146,86 @@ Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, cons
   return kept;
 }
 
-Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q) {
-  auto terms = search_terms(q.text);
-  if (terms.words.empty() || q.limit <= 0) return std::vector<Memory>{};
-  TRY(prepare_search(db));
-  Index index;
-  {
-    auto st =
-        TRY(db.cached("SELECT (SELECT coalesce(sum(n), 0) FROM memory_totals),"
-                      " (SELECT coalesce(max(seq), 0) FROM memories)"));
-    TRY(st->next());
-    index = {st->integer(0), st->integer(1)};
+// The hits of a query of one word, whose weight ranks nothing (every record holding it scores the
+// same): read at once, and when no record holds it, read again for the words it may stand for.
+Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const SearchQuery& q) {
+  std::vector<SearchWord> words = {{{fts_phrase(terms.words[0])}, 1}};
+  bool matched = false;
+  auto hits = TRY(best(db, words, q, matched));
+  if (matched || !may_stand_loose(terms, 0)) return hits;
+  if (!q.project.empty()) {  // the word may be held outside the project
+    auto st = TRY(db.cached("SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT 1"));
+    if (TRY(st->bind(1, words[0].phrases[0]).next())) return hits;
   }
-  const auto words = TRY(weighed_words(db, index, terms));
+  words[0].phrases = TRY(loose_phrases(db, terms.words[0]));
+  if (words[0].phrases.empty()) return hits;
+  return best(db, words, q, matched);
+}
+
+// The hits of a query of several words. Enough records holding every word as written are the
+// reply whatever the words weigh: then nothing is counted.
+Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, const SearchQuery& q,
+                                            bool keep_counts) {
+  std::vector<SearchWord> words;
+  words.reserve(terms.words.size());
+  for (const auto& w : terms.words) words.push_back({{fts_phrase(w)}, 1});
+  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
+  auto counts = TRY(MatchCounts::of(db, keep_counts));
+  bool as_written = true, matched = false;
+  words = TRY(weighed_words(db, counts, terms, as_written));
+  if (!as_written)
+    if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
+  return best(db, words, q, matched);
+}
+
+// keep_counts: the search reads in a transaction of its own (store/search_counts.h).
+Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q, bool keep_counts) {
+  auto terms = search_terms(q.text);
   std::vector<Memory> out;
-  if (words.empty()) return out;
+  if (terms.words.empty() || q.limit <= 0) return out;
+  TRY(prepare_search(db));
+  const auto hits = TRY(terms.words.size() == 1 ? only_word_hits(db, terms, q)
+                                                : several_words_hits(db, terms, q, keep_counts));
   auto read =
       TRY(db.cached(std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.seq = ?1"));
-  for (const auto& hit : TRY(best(db, words, q))) {
+  for (const auto& hit : hits) {
     read->reset();
     if (TRY(read->bind(1, hit.seq).next())) out.push_back(row_memory(*read));
   }
   return out;
 }
 
+Result<void> step(Db& db, const char* sql) {
+  auto st = TRY(db.cached(sql));
+  return st->run();
+}
+
+// The search in one read transaction of its own, unless one is open: its statements see one
+// state of the store, and the file's locks are taken once, not once per statement. `damaged`:
+// the search failed on a damaged index.
+Result<std::vector<Memory>> search_once(Db& db, const SearchQuery& q, bool& damaged) {
+  if (!sqlite3_get_autocommit(db.handle())) {
+    auto found = run_search(db, q, false);
+    damaged = !found && (db.last_error_code() & 0xFF) == SQLITE_CORRUPT;
+    return found;
+  }
+  TRY(step(db, "BEGIN"));
+  auto found = run_search(db, q, true);
+  damaged = !found && (db.last_error_code() & 0xFF) == SQLITE_CORRUPT;
+  if (!found || !step(db, "COMMIT")) (void)step(db, "ROLLBACK");
+  return found;
+}
+
 }  // namespace
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
-  auto found = run_search(db, q);
-  if (found || (db.last_error_code() & 0xFF) != SQLITE_CORRUPT) return found;
+  bool damaged = false;
+  auto found = search_once(db, q, damaged);
+  if (found || !damaged) return found;
   // A damaged index is rebuilt from the records, and the search asked again.
   TRY(rebuild_search_index(db));
-  return run_search(db, q);
+  MatchCounts::forget(db);
+  return search_once(db, q, damaged);
 }
 
 }  // namespace vorlo::store::memories

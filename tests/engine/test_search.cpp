@@ -201,6 +201,30 @@ TEST_F(SearchAtScale, RareWordsAndLongPrefixesStillFind) {
   }
 }
 
+// A word's weight counts every record holding it, however close together they are: held by
+// the newest 300 of 1,500 records it weighs more than a word held by every other older record.
+TEST_F(SearchStore, AWordWeighsByEveryRecordHoldingIt) {
+  {
+    auto db = store_->acquire().value();
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      for (int i = 0; i < 1500; ++i) {
+        const bool basalt = i < 1200 && i % 2 == 0, amber = i >= 1200;
+        Memory m;
+        m.id = (amber ? "ambre-" : basalt ? "basalte-" : "lot-") + std::to_string(i);
+        m.content = std::string(amber    ? "L'ambre"
+                                : basalt ? "Le basalte"
+                                         : "Le sable") +
+                    " du lot " + std::to_string(i);
+        if (!memories::insert(*db, m)) return fail("insert failed");
+      }
+      return {};
+    }));
+  }
+  auto ids = found("basalte ambre");
+  ASSERT_EQ(ids.size(), 8u);
+  for (const auto& id : ids) EXPECT_EQ(id.rfind("ambre-", 0), 0u) << id;
+}
+
 // The expression that reads the records holding one of the heavier words tells which of every
 // word each holds; the lightest words stop counting once their weights cannot beat the kept.
 TEST(SearchPlan, ExpressionsAndTheWordsThatCanStillLiftARecord) {

@@ -4,6 +4,8 @@
 
 #include "engine_fixture.h"
 #include "mcp_process.h"
+#include "store/memories.h"
+#include "store/store.h"
 
 namespace vorlo::testing {
 namespace {
@@ -34,6 +36,39 @@ TEST(SearchAcrossProcesses, WhatOneStoresTheOtherFindsInAnyForm) {
   EXPECT_NE(searched.dump().find("organising the spring fair"), std::string::npos)
       << searched.dump();
   EXPECT_EQ(mcp.finish(), 0);
+}
+
+// The engine keeps the counts of a query's words between searches; a write of another process
+// changes which word is the rarer, and the engine ranks by the new counts.
+TEST(SearchAcrossProcesses, WeightsFollowAnotherProcessWrites) {
+  TempDir home;
+  auto store = store::Store::open(home.path(), 1);
+  ASSERT_TRUE(store) << store.error();
+  auto add = [&](const std::string& word, int records) {
+    auto db = (*store)->acquire().value();
+    for (int i = 0; i < records; ++i) {
+      store::Memory m;
+      m.id = word + "-" + std::to_string(i) + "-" + std::to_string(records);
+      m.content = "Un bloc de " + word + " numéro " + std::to_string(i);
+      ASSERT_TRUE(store::memories::insert(*db, m));
+    }
+  };
+  add("ambre", 1);
+  add("basalte", 3);
+  EngineProcess engine(home.path());
+  ASSERT_GT(engine.port(), 0) << engine.stderr_text();
+  auto first = [&] {
+    auto r = engine.call("POST", "/api/memory/search",
+                         json{{"query", "ambre basalte"}, {"project", nullptr}}.dump());
+    EXPECT_EQ(r.status, 200);
+    if (r.status != 200 || r.body["memories"].empty()) return std::string();
+    std::string id = r.body["memories"][0]["id"];
+    return id.substr(0, id.find('-'));
+  };
+  // Searched again and again: the engine's connections keep the counts of both words.
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(first(), "ambre");
+  add("ambre", 5);
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(first(), "basalte") << i;
 }
 
 }  // namespace

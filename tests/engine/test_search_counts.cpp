@@ -1,0 +1,74 @@
+// The weights of a search follow the store: the counts a connection keeps of its words are
+// dropped by a write of another connection, by one of its own, and by a rolled-back write.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "store/memories.h"
+#include "store/search_memories.h"
+#include "store/store.h"
+
+namespace vorlo::store {
+namespace {
+
+// "ambre" and "basalte" are never in the same record, so the first found for both holds the
+// rarer of the two (equal scores go newest first).
+class SearchCounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = Store::open(home_.path(), 2);
+    ASSERT_TRUE(s) << s.error();
+    store_ = *s;
+    auto db = store_->acquire().value();
+    add(*db, "ambre", 1);
+    add(*db, "basalte", 3);
+  }
+
+  void add(Db& db, const std::string& word, int records) {
+    for (int i = 0; i < records; ++i) {
+      Memory m;
+      m.content = "Un bloc de " + word + " numéro " + std::to_string(next_++);
+      m.id = word + "-" + std::to_string(next_);
+      ASSERT_TRUE(memories::insert(db, m));
+    }
+  }
+
+  // The word of the first record found for both words.
+  static std::string rarer(Db& db) {
+    auto r = memories::search(db, {.text = "ambre basalte", .project = "", .limit = 8});
+    EXPECT_TRUE(r) << r.error();
+    if (!r || r->empty()) return "";
+    return r->front().id.substr(0, r->front().id.find('-'));
+  }
+
+  vorlo::testing::TempDir home_;
+  std::shared_ptr<Store> store_;
+  int next_ = 0;
+};
+
+TEST_F(SearchCounts, FollowWritesOfAnotherConnectionAndOfItsOwn) {
+  auto reader = store_->acquire().value();
+  auto writer = store_->acquire().value();
+  ASSERT_EQ(rarer(*reader), "ambre");
+  add(*writer, "ambre", 5);
+  EXPECT_EQ(rarer(*reader), "basalte") << "another connection's write";
+  add(*reader, "basalte", 6);
+  EXPECT_EQ(rarer(*reader), "ambre") << "the connection's own write";
+  for (const char* id : {"basalte-2", "basalte-3", "basalte-4", "basalte-10"})
+    ASSERT_TRUE(memories::remove(*writer, id));
+  EXPECT_EQ(rarer(*reader), "basalte") << "deletions";
+}
+
+TEST_F(SearchCounts, ARolledBackWriteLeavesNoCountBehind) {
+  auto db = store_->acquire().value();
+  ASSERT_EQ(rarer(*db), "ambre");
+  auto r = db->write([&]() -> Result<void> {
+    add(*db, "ambre", 5);
+    EXPECT_EQ(rarer(*db), "basalte") << "the transaction's own records count inside it";
+    return fail("rolled back");
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(rarer(*db), "ambre");
+}
+
+}  // namespace
+}  // namespace vorlo::store
