@@ -226,10 +226,13 @@ void under_a_crowd(const Engine& e) {
   reused.print("/api/memory/stats, kept-alive");
 }
 
+// A route whose body is held in memory, so the limit applies (an import's body goes to a file).
+constexpr std::string_view kLimitedRoute = "/api/memory/smart-store";
+
 // Sends a chunked body of `total` bytes while the engine takes it; its status (0: none).
 int send_chunked(const Engine& e, size_t total) {
   auto s = connect_loopback(e.port, 30000);
-  send_all(s, "POST /api/memory/import HTTP/1.1\r\nHost: 127.0.0.1\r\n" + e.auth() +
+  send_all(s, "POST " + std::string(kLimitedRoute) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + e.auth() +
                   "Transfer-Encoding: chunked\r\n\r\n");
   const std::string chunk = "100000\r\n" + std::string(1 << 20, '[') + "\r\n";
   std::string out;
@@ -255,19 +258,21 @@ int send_chunked(const Engine& e, size_t total) {
   return reply ? reply->status : 0;
 }
 
-void body_over_the_limit(const Engine& e) {
+// True when both bodies were refused with 413 and the engine still serves.
+bool body_over_the_limit(const Engine& e) {
   std::printf(" a body over the 64 MiB limit\n");
   long before = e.status_kb("VmHWM:");
   int chunked = send_chunked(e, 256u << 20);
   long after = e.status_kb("VmHWM:");
   std::printf("  %-34s status %d   peak memory +%ld kB\n", "chunked, 256 MiB", chunked,
               after - before);
-  auto declared =
-      vorlo::testing::exchange(e.port, "POST /api/memory/import HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                                           e.auth() + "Content-Length: 1000000000\r\n\r\n");
+  auto declared = vorlo::testing::exchange(
+      e.port, "POST " + std::string(kLimitedRoute) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + e.auth() +
+                  "Content-Length: 1000000000\r\n\r\n");
   std::printf("  %-34s status %d\n", "Content-Length 1 GB", declared ? declared->status : 0);
-  std::printf("  %-34s %s\n", "engine serves afterwards",
-              fresh(e.port, request_text("GET", "/health")) ? "yes" : "NO");
+  const bool serves = fresh(e.port, request_text("GET", "/health"));
+  std::printf("  %-34s %s\n", "engine serves afterwards", serves ? "yes" : "NO");
+  return chunked == 413 && declared && declared->status == 413 && serves;
 }
 
 }  // namespace
@@ -288,6 +293,9 @@ int main(int argc, char** argv) {
   keep_alive_against_fresh(e);
   compression(e);
   under_a_crowd(e);
-  body_over_the_limit(e);
+  if (!body_over_the_limit(e)) {
+    std::fprintf(stderr, "a body over the limit was not refused with 413\n");
+    return 1;
+  }
   return 0;
 }
