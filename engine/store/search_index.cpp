@@ -1,15 +1,14 @@
 #include "store/search_index.h"
 
+#include <optional>
+
 #include "store/memories.h"
+#include "store/search_rebuild.h"
+#include "store/search_rebuilder.h"
 #include "store/search_tokenizer.h"
 
 namespace vorlo::store {
 namespace {
-
-constexpr const char* kCreateIndex =
-    "CREATE VIRTUAL TABLE memories_fts USING fts5(content, tags, project, content='memories',"
-    " content_rowid='seq', tokenize='vorlo_words')";
-constexpr const char* kRebuild = "INSERT INTO memories_fts(memories_fts) VALUES ('rebuild')";
 
 // The number of records the index holds: the first varint of its averages record.
 Result<int64_t> indexed_rows(Db& db) {
@@ -40,46 +39,47 @@ Result<bool> vocabulary_filled(Db& db) {
          TRY(query_int(db, "SELECT NOT EXISTS (SELECT 1 FROM memories)")) != 0;
 }
 
-Result<void> fill_vocabulary(Db& db) {
-  TRY(db.exec("DELETE FROM search_words"));
-  auto st = TRY(db.prepare("SELECT content, tags, project FROM memories"));
-  while (TRY(st.next())) TRY(add_search_words(db, st.text(0), st.text(1), st.text(2)));
-  return {};
+// What the index lacks, if anything: none when it is read through vorlo_words, holds every
+// record and its vocabulary is filled.
+Result<std::optional<OldIndex>> index_fault(Db& db) {
+  if (!TRY(index_matches_records(db))) return OldIndex::kUnusable;
+  const int64_t ours = TRY(query_int(
+      db,
+      "SELECT count(*) FROM sqlite_master WHERE name = 'memories_fts' AND sql LIKE '%tokenize="
+      "''vorlo_words''%'"));
+  if (!ours || !TRY(vocabulary_filled(db))) return OldIndex::kWhole;
+  return std::optional<OldIndex>{};
 }
 
 }  // namespace
 
 void register_search_schema(MigrationRegistry& registry) {
-  registry.add({{"search.1", std::string(R"sql(
-DROP TABLE memories_fts;
-CREATE TABLE search_words (word TEXT PRIMARY KEY) WITHOUT ROWID;
-)sql") + kCreateIndex + ";\n" + kRebuild +
-                                 ";"}});
+  registry.add({{"search.1", "CREATE TABLE search_words (word TEXT PRIMARY KEY) WITHOUT ROWID"}});
+  register_search_rebuild_schema(registry);
 }
 
-Result<void> rebuild_search_index(Db& db) {
-  return db.write([&]() -> Result<void> {
-    if (!TRY(query_int(db, "SELECT count(*) FROM sqlite_master WHERE name = 'memories_fts'"))) {
-      TRY(db.exec(kCreateIndex));
-    }
-    TRY(db.exec(kRebuild));
-    return fill_vocabulary(db);
-  });
+Result<void> ensure_search_index(Db& db, int batch) {
+  if (!TRY(search_rebuild_state(db))) {
+    const auto fault = TRY(index_fault(db));
+    if (!fault) return {};
+    TRY(begin_search_rebuild(db, *fault));
+  }
+  // A rebuild of one batch or less ends here: the store opens with its index whole.
+  if (!TRY(rebuild_left_at_most(db, batch))) return {};
+  while (!TRY(rebuild_search_batch(db, batch))) {
+  }
+  return {};
 }
 
-Result<void> ensure_search_index(Db& db) {
-  if (TRY(index_matches_records(db)) && TRY(vocabulary_filled(db))) return {};
-  return db.write([&]() -> Result<void> {
-    // Another process may have repaired it meanwhile.
-    if (!TRY(index_matches_records(db))) {
-      if (!TRY(query_int(db, "SELECT count(*) FROM sqlite_master WHERE name = 'memories_fts'")))
-        TRY(db.exec(kCreateIndex));
-      TRY(db.exec(kRebuild));
-      return fill_vocabulary(db);
-    }
-    if (!TRY(vocabulary_filled(db))) return fill_vocabulary(db);
-    return {};
-  });
+Result<bool> search_index_serving(Db& db) {
+  const auto state = TRY(search_rebuild_state(db));
+  return !state || state->serving;
+}
+
+Result<void> rebuild_damaged_search_index(Db& db) {
+  TRY(begin_search_rebuild(db, OldIndex::kUnusable));
+  signal_search_rebuild();
+  return {};
 }
 
 Result<void> add_search_words(Db& db, const std::string& content, const std::string& tags,

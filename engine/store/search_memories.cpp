@@ -6,6 +6,7 @@
 #include "store/search_index.h"
 #include "store/search_plan.h"
 #include "store/search_rank.h"
+#include "store/search_records.h"
 #include "store/search_terms.h"
 #include "store/search_tokenizer.h"
 #include "store/search_vocabulary.h"
@@ -188,11 +189,12 @@ Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q) {
 }  // namespace
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
+  if (!TRY(search_index_serving(db))) return search_records(db, q);
   auto found = run_search(db, q);
   if (found || (db.last_error_code() & 0xFF) != SQLITE_CORRUPT) return found;
-  // A damaged index is rebuilt from the records, and the search asked again.
-  TRY(rebuild_search_index(db));
-  return run_search(db, q);
+  // A damaged index is rebuilt from the records while they answer for it.
+  TRY(rebuild_damaged_search_index(db));
+  return search_records(db, q);
 }
 
 }  // namespace vorlo::store::memories

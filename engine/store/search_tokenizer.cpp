@@ -135,22 +135,47 @@ Result<void> register_search_tokenizer(sqlite3* db) {
   return {};
 }
 
-Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text) {
-  // One instance per thread: creating the stemmers costs more than a record's words.
-  thread_local std::unique_ptr<Instance> words;
-  if (!words) {
+namespace {
+
+// One instance per thread and mode: creating the stemmers costs more than a record's words.
+Result<Instance*> thread_instance(sqlite3* db, bool words_only) {
+  thread_local std::array<std::unique_ptr<Instance>, 2> instances;
+  auto& in = instances[words_only ? 1 : 0];
+  if (!in) {
     const char* args[] = {"words"};
     Fts5Tokenizer* t = nullptr;
-    if (create(TRY(fts5_api_of(db)), args, 1, &t) != SQLITE_OK)
+    if (create(TRY(fts5_api_of(db)), args, words_only ? 1 : 0, &t) != SQLITE_OK)
       return fail("tokenizer vorlo_words indisponible");
-    words.reset(reinterpret_cast<Instance*>(t));
+    in.reset(reinterpret_cast<Instance*>(t));
   }
+  return in.get();
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text) {
+  auto* words = TRY(thread_instance(db, true));
   std::vector<std::string> out;
-  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(words.get()), &out, FTS5_TOKENIZE_DOCUMENT,
+  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(words), &out, FTS5_TOKENIZE_DOCUMENT,
                     text.data(), static_cast<int>(text.size()),
                     [](void* found, int, const char* token, int size, int, int) {
                       static_cast<std::vector<std::string>*>(found)->emplace_back(
                           token, static_cast<size_t>(size));
+                      return SQLITE_OK;
+                    });
+  if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
+  return out;
+}
+
+Result<std::vector<std::vector<std::string>>> word_forms(sqlite3* db, std::string_view text) {
+  auto* full = TRY(thread_instance(db, false));
+  std::vector<std::vector<std::string>> out;
+  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(full), &out, FTS5_TOKENIZE_DOCUMENT,
+                    text.data(), static_cast<int>(text.size()),
+                    [](void* found, int flags, const char* token, int size, int, int) {
+                      auto& words = *static_cast<std::vector<std::vector<std::string>>*>(found);
+                      if (!(flags & FTS5_TOKEN_COLOCATED) || words.empty()) words.emplace_back();
+                      words.back().emplace_back(token, static_cast<size_t>(size));
                       return SQLITE_OK;
                     });
   if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
