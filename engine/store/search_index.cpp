@@ -14,7 +14,7 @@ namespace {
 Result<int64_t> indexed_rows(Db& db) {
   auto st = TRY(db.prepare("SELECT block FROM memories_fts_data WHERE id = 1"));
   if (!TRY(st.next())) return 0;
-  const std::string block = st.text(0);
+  const std::string_view block = st.text_view(0);  // bytes as they are: text() would mend them
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
   uint64_t v = 0;
   for (size_t i = 0; i < block.size() && i < 9; ++i) {

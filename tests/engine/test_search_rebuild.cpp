@@ -66,12 +66,16 @@ Ids make_store(const std::filesystem::path& home, const Harm& harm) {
     const std::string content = "Le cheval numéro " + std::to_string(i);
     if (harm.older) {
       // As the older program wrote a record: the row, then its entry in the unicode61 index.
-      EXPECT_TRUE(db->exec("INSERT INTO memories(id, content, created_at) VALUES ('" + id + "', '" +
-                           content +
-                           "', '2025');"
-                           "INSERT INTO memories_fts(rowid, content, tags, project)"
-                           " SELECT seq, content, tags, project FROM memories WHERE id = '" +
-                           id + "'"));
+      std::string sql = "INSERT INTO memories(id, content, created_at) VALUES ('";
+      sql += id;
+      sql += "', '";
+      sql += content;
+      sql +=
+          "', '2025'); INSERT INTO memories_fts(rowid, content, tags, project)"
+          " SELECT seq, content, tags, project FROM memories WHERE id = '";
+      sql += id;
+      sql += "'";
+      EXPECT_TRUE(db->exec(sql));
     } else {
       EXPECT_TRUE(memories::insert(*db, {.id = id, .content = content}));
     }
