@@ -1,6 +1,8 @@
 #include "store/search_index.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "store/memories.h"
 #include "store/search_rebuild.h"
@@ -84,13 +86,17 @@ Result<void> rebuild_damaged_search_index(Db& db) {
 
 Result<void> add_search_words(Db& db, const std::string& content, const std::string& tags,
                               const std::string& project) {
+  std::vector<std::string> words;
+  for (const auto* text : {&content, &tags, &project})
+    for (auto& w : TRY(folded_words(db.handle(), *text)))
+      if (w.size() >= 3) words.push_back(std::move(w));  // shorter: too short to be corrected
+  // Each word once, in the order of the table's key.
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
   auto ins = TRY(db.cached("INSERT OR IGNORE INTO search_words(word) VALUES (?1)"));
-  for (const auto* text : {&content, &tags, &project}) {
-    for (const auto& w : TRY(folded_words(db.handle(), *text))) {
-      if (w.size() < 3) continue;  // too short to be corrected
-      ins->reset();
-      TRY(ins->bind(1, w).run());
-    }
+  for (const auto& w : words) {
+    ins->reset();
+    TRY(ins->bind(1, w).run());
   }
   return {};
 }
