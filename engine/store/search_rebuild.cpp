@@ -12,22 +12,22 @@ constexpr const char* kBegin = R"sql(
 CREATE VIRTUAL TABLE memories_fts_next USING fts5(content, tags, project, content='memories',
   content_rowid='seq', tokenize='vorlo_words');
 CREATE TRIGGER search_next_ai AFTER INSERT ON memories
-WHEN new.seq <= (SELECT cursor FROM search_rebuild) BEGIN
+WHEN new.seq >= (SELECT cursor FROM search_rebuild) BEGIN
   INSERT INTO memories_fts_next(rowid, content, tags, project)
   VALUES (new.seq, new.content, new.tags, new.project);
 END;
 CREATE TRIGGER search_next_ad AFTER DELETE ON memories
-WHEN old.seq <= (SELECT cursor FROM search_rebuild) BEGIN
+WHEN old.seq >= (SELECT cursor FROM search_rebuild) BEGIN
   INSERT INTO memories_fts_next(memories_fts_next, rowid, content, tags, project)
   VALUES ('delete', old.seq, old.content, old.tags, old.project);
 END;
 CREATE TRIGGER search_next_au AFTER UPDATE ON memories BEGIN
   INSERT INTO memories_fts_next(memories_fts_next, rowid, content, tags, project)
   SELECT 'delete', old.seq, old.content, old.tags, old.project
-  WHERE old.seq <= (SELECT cursor FROM search_rebuild);
+  WHERE old.seq >= (SELECT cursor FROM search_rebuild);
   INSERT INTO memories_fts_next(rowid, content, tags, project)
   SELECT new.seq, new.content, new.tags, new.project
-  WHERE new.seq <= (SELECT cursor FROM search_rebuild);
+  WHERE new.seq >= (SELECT cursor FROM search_rebuild);
 END;
 )sql";
 
@@ -94,7 +94,10 @@ Result<void> begin_search_rebuild(Db& db, OldIndex old) {
     if (!serving) TRY(db.exec(kStandIn));
     if (TRY(index_exists(db, "memories_fts_next"))) TRY(db.exec("DROP TABLE memories_fts_next"));
     TRY(db.exec(kBegin));
-    auto st = TRY(db.prepare("INSERT INTO search_rebuild(cursor, serving) VALUES (0, ?1)"));
+    // Nothing copied yet: records from the next seq on go to the new index by the triggers.
+    auto st =
+        TRY(db.prepare("INSERT INTO search_rebuild(cursor, serving)"
+                       " SELECT coalesce(max(seq), 0) + 1, ?1 FROM memories"));
     return st.bind(1, serving ? 1 : 0).run();
   });
 }
@@ -108,7 +111,8 @@ Result<bool> rebuild_search_batch(Db& db, int batch) {
       return {};
     }
     auto rows = TRY(db.prepare(
-        "SELECT seq, content, tags, project FROM memories WHERE seq > ?1 ORDER BY seq LIMIT ?2"));
+        "SELECT seq, content, tags, project FROM memories WHERE seq < ?1 ORDER BY seq DESC"
+        " LIMIT ?2"));
     rows.bind(1, state->cursor).bind(2, batch);
     auto add = TRY(
         db.prepare("INSERT INTO memories_fts_next(rowid, content, tags, project) VALUES (?1, ?2,"
@@ -135,7 +139,7 @@ Result<bool> rebuild_left_at_most(Db& db, int limit) {
   const auto state = TRY(search_rebuild_state(db));
   if (!state) return true;
   auto st =
-      TRY(db.prepare("SELECT count(*) FROM (SELECT 1 FROM memories WHERE seq > ?1 LIMIT ?2)"));
+      TRY(db.prepare("SELECT count(*) FROM (SELECT 1 FROM memories WHERE seq < ?1 LIMIT ?2)"));
   TRY(st.bind(1, state->cursor).bind(2, limit + 1).next());
   return st.integer(0) <= limit;
 }

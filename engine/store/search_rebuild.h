@@ -1,12 +1,13 @@
 #pragma once
 // Rebuilding the full-text index while the store stays in use. A new index, memories_fts_next
-// (vorlo_words), is filled from the records in batches, in the order of seq, each batch its own
-// transaction; the one row of search_rebuild holds the last seq copied, so that triggers write
-// the changes of records up to it into the new index as well. Once every record is copied, one
-// transaction puts the new index in memories_fts's place. A process killed mid-way leaves whole
-// batches and their cursor: the next one goes on from there, and the half-built index is never
-// read. Meanwhile searches read the old index when it holds every record (`serving`), else the
-// records themselves (store/search_records.h).
+// (vorlo_words), is filled from the records in batches, newest first, each batch its own
+// transaction; the one row of search_rebuild holds the lowest seq copied, so that triggers
+// write new records and the changes of records from it on into the new index as well. Once every
+// record is copied, one transaction puts the new index in memories_fts's place. A process killed
+// mid-way leaves whole batches and their cursor: the next one goes on from there, and the
+// half-built index is never read. Meanwhile searches read the old index when it holds every record
+// (`serving`), else the new one for the records it holds and the others themselves
+// (store/search_records.h).
 #include <optional>
 
 #include "store/db.h"
@@ -22,7 +23,7 @@ void register_search_rebuild_schema(MigrationRegistry& registry);
 enum class OldIndex { kWhole, kUnusable };
 
 struct RebuildState {
-  int64_t cursor = 0;    // records with seq up to this are in the new index
+  int64_t cursor = 0;    // records with seq from this on are in the new index
   bool serving = false;  // memories_fts holds every record
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // The search that answers while no index holds every record (a missing or damaged index being
-// rebuilt, store/search_rebuild.h): the records themselves, newest first, that hold every word
-// of the query in one of its forms (store/search_tokenizer.h), or a word it begins. It reads the
-// whole store for a rare word: slow on a large one, but it hides no record for the minutes of the
-// rebuild.
+// rebuilt, store/search_rebuild.h), newest first, with every word of the query in one of its
+// forms (store/search_tokenizer.h) or as the beginning of a word: the new index for the records
+// it holds already (the newest), then the others themselves, read one by one. That reading is
+// slow for a rare word on a large store, and shrinks as the rebuild goes; no record is hidden.
 #include "store/search_memories.h"
 
 namespace vorlo::store::memories {

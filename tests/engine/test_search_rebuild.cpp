@@ -143,25 +143,25 @@ TEST(SearchRebuild, EveryMemoryIsFoundWhileItRunsAndChangesMeanwhileReachTheNewI
       EXPECT_EQ(found(*db, "cheval"), ids) << "the records not yet copied too";
       // Changes on both sides of the rebuild's cursor, and a new record.
       ASSERT_TRUE(memories::remove(*db, "horse-0"));
-      ASSERT_TRUE(memories::remove(*db, "horse-20"));
+      ASSERT_TRUE(memories::remove(*db, "horse-29"));
       ASSERT_TRUE(memories::upsert(*db, {.id = "horse-1", .content = "Le poney numéro 1"}));
-      ASSERT_TRUE(memories::upsert(*db, {.id = "horse-25", .content = "Le poney numéro 25"}));
+      ASSERT_TRUE(memories::upsert(*db, {.id = "horse-28", .content = "Le poney numéro 28"}));
       ASSERT_TRUE(memories::insert(*db, {.id = "late", .content = "Les chevaux rentrent tard"}));
       EXPECT_EQ(found(*db, "rentrent"), Ids{"late"});
-      EXPECT_EQ(found(*db, "poney"), (Ids{"horse-1", "horse-25"}));
+      EXPECT_EQ(found(*db, "poney"), (Ids{"horse-1", "horse-28"}));
     }
     gate.release();
     ASSERT_TRUE((*store)->wait_for_search_index(kEventBound));
     auto db = (*store)->acquire().value();
     ids.erase(std::remove_if(ids.begin(), ids.end(),
                              [](const std::string& id) {
-                               return id == "horse-0" || id == "horse-20" || id == "horse-1" ||
-                                      id == "horse-25";
+                               return id == "horse-0" || id == "horse-29" || id == "horse-1" ||
+                                      id == "horse-28";
                              }),
               ids.end());
     ids.push_back("late");
     EXPECT_EQ(found(*db, "chevaux"), sorted(ids)) << "read through the stems once whole";
-    EXPECT_EQ(found(*db, "poneys"), (Ids{"horse-1", "horse-25"}));
+    EXPECT_EQ(found(*db, "poneys"), (Ids{"horse-1", "horse-28"}));
     EXPECT_EQ(found(*db, "cheval"), sorted(ids)) << "the new record through its stem";
     EXPECT_EQ(integrity(*db), "");
   }
@@ -177,8 +177,9 @@ TEST(SearchRebuild, AKillMidWayLeavesARebuildThatTheNextOpeningFinishes) {
     const pid_t child = ::fork();
     if (child == 0) {
       // Tells the parent once two batches are in, then waits for its SIGKILL.
-      RebuildOptions options{.batch = kBatch, .after_batch = [&](int64_t cursor) {
-                               if (cursor < 2 * kBatch) return;
+      int batches = 0;
+      RebuildOptions options{.batch = kBatch, .after_batch = [&](int64_t) {
+                               if (++batches < 2) return;
                                (void)!::write(ready[1], "k", 1);
                                for (;;) ::pause();
                              }};

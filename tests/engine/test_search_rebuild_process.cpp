@@ -42,12 +42,13 @@ TEST(SearchRebuildProcess, EngineAndMcpAnswerBeforeTheRebuildEndsWhichThenEndsBy
   auto db = store::Db::open(home.path() / store::kStoreFileName);
   ASSERT_TRUE(db);
   make_older_store_being_rebuilt(*db);
+  const int64_t begun = store::query_int(*db, "SELECT cursor FROM search_rebuild").value_or(-1);
   // Holding the store's write lock holds the rebuild before its first batch.
   ASSERT_TRUE(db->exec("BEGIN IMMEDIATE"));
 
   EngineProcess engine(home.path());
   ASSERT_GT(engine.port(), 0) << engine.stderr_text();
-  EXPECT_EQ(store::query_int(*db, "SELECT cursor FROM search_rebuild").value_or(-1), 0)
+  EXPECT_EQ(store::query_int(*db, "SELECT cursor FROM search_rebuild").value_or(-1), begun)
       << "the port is written while no batch is copied";
   EXPECT_EQ(search_count(engine, "cheval"), 5u) << "the old index answers meanwhile";
   McpProcess mcp(home.path());
