@@ -34,7 +34,10 @@ Result<std::set<std::string>> applied_names(Db& db) {
 
 Result<void> migrate(Db& db, const MigrationRegistry& registry) {
   TRY(db.exec(kLedger));
+  // Read first: a store that has every step opens without waiting for another's write.
+  const auto applied = TRY(applied_names(db));
   for (const auto& step : registry.steps()) {
+    if (applied.count(step.name)) continue;
     TRY(db.write([&]() -> Result<void> {
       auto done = TRY(db.prepare("SELECT 1 FROM schema_migrations WHERE name = ?1"));
       if (TRY(done.bind(1, step.name).next())) return {};  // another process got there first

@@ -7,6 +7,7 @@
 #include "store/search_index.h"
 #include "store/search_plan.h"
 #include "store/search_rank.h"
+#include "store/search_records.h"
 #include "store/search_terms.h"
 #include "store/search_tokenizer.h"
 #include "store/search_vocabulary.h"
@@ -219,13 +220,14 @@ Result<std::vector<Memory>> search_once(Db& db, const SearchQuery& q, bool& dama
 }  // namespace
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
+  if (!TRY(search_index_serving(db))) return search_records(db, q);
   bool damaged = false;
   auto found = search_once(db, q, damaged);
   if (found || !damaged) return found;
-  // A damaged index is rebuilt from the records, and the search asked again.
-  TRY(rebuild_search_index(db));
+  // A damaged index is rebuilt from the records while they answer for it.
+  TRY(rebuild_damaged_search_index(db));
   MatchCounts::forget(db);
-  return search_once(db, q, damaged);
+  return search_records(db, q);
 }
 
 }  // namespace vorlo::store::memories

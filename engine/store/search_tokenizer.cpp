@@ -4,13 +4,33 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace vorlo::store {
 namespace {
 
 using TokenCallback = int (*)(void*, int, const char*, int, int, int);
 
+// A word's forms, worked out once and kept: stemming is most of the cost of a word, and the
+// words of a store repeat.
+struct Forms {
+  std::string plain;               // lower case, accents removed
+  std::vector<std::string> stems;  // distinct, none equal to plain
+  bool stemmed = false;            // false: plain only was needed so far
+};
+
+struct WordHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Words kept per instance; past this many the cache starts again, which keeps a connection's
+// memory bounded and the frequent words in it.
+constexpr size_t kCachedWords = 4096;
+
 struct Instance {
+  std::unordered_map<std::string, Forms, WordHash, std::equal_to<>> cache;
   fts5_tokenizer unicode{};
   Fts5Tokenizer* plain = nullptr;  // lower case, accents kept: what the stemmers read
   Fts5Tokenizer* fold = nullptr;   // lower case, accents removed
@@ -59,26 +79,41 @@ struct Pass {
   bool word_alone;
 };
 
-int on_word(void* p, int, const char* token, int size, int start, int end) {
-  auto& pass = *static_cast<Pass*>(p);
-  Instance& in = *pass.in;
-  const std::string_view word(token, static_cast<size_t>(size));
-  const std::string plain = folded(in, word);
-  int rc = pass.emit(pass.context, 0, plain.data(), static_cast<int>(plain.size()), start, end);
-  if (rc != SQLITE_OK || pass.word_alone) return rc;
+Forms& forms_of(Instance& in, std::string_view word, bool with_stems) {
+  auto it = in.cache.find(word);
+  if (it == in.cache.end()) {
+    if (in.cache.size() >= kCachedWords) in.cache.clear();
+    it = in.cache.emplace(std::string(word), Forms{}).first;
+    it->second.plain = folded(in, word);
+  }
+  Forms& f = it->second;
+  if (!with_stems || f.stemmed) return f;
   std::array<std::string, 4> forms = {folded(in, stem(in.french, word)),
                                       folded(in, stem(in.english, word))};
-  if (plain != word) {
-    forms[2] = stem(in.french, plain);
-    forms[3] = stem(in.english, plain);
+  if (f.plain != word) {
+    forms[2] = stem(in.french, f.plain);
+    forms[3] = stem(in.english, f.plain);
   }
   for (size_t i = 0; i < forms.size(); ++i) {
-    const auto& f = forms[i];
-    bool repeated = f.empty() || f == plain;
-    for (size_t j = 0; j < i && !repeated; ++j) repeated = forms[j] == f;
-    if (repeated) continue;
-    rc = pass.emit(pass.context, FTS5_TOKEN_COLOCATED, f.data(), static_cast<int>(f.size()), start,
-                   end);
+    bool repeated = forms[i].empty() || forms[i] == f.plain;
+    for (size_t j = 0; j < i && !repeated; ++j) repeated = forms[j] == forms[i];
+    if (!repeated) f.stems.push_back(forms[i]);
+  }
+  f.stemmed = true;
+  return f;
+}
+
+int on_word(void* p, int, const char* token, int size, int start, int end) {
+  auto& pass = *static_cast<Pass*>(p);
+  const std::string_view word(token, static_cast<size_t>(size));
+  // unicode61 gives ASCII words in lower case already: nothing to fold, nothing to keep.
+  if (pass.word_alone && ascii(word)) return pass.emit(pass.context, 0, token, size, start, end);
+  const Forms& f = forms_of(*pass.in, word, !pass.word_alone);
+  int rc = pass.emit(pass.context, 0, f.plain.data(), static_cast<int>(f.plain.size()), start, end);
+  if (rc != SQLITE_OK || pass.word_alone) return rc;
+  for (const auto& stem : f.stems) {
+    rc = pass.emit(pass.context, FTS5_TOKEN_COLOCATED, stem.data(), static_cast<int>(stem.size()),
+                   start, end);
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
@@ -135,22 +170,47 @@ Result<void> register_search_tokenizer(sqlite3* db) {
   return {};
 }
 
-Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text) {
-  // One instance per thread: creating the stemmers costs more than a record's words.
-  thread_local std::unique_ptr<Instance> words;
-  if (!words) {
+namespace {
+
+// One instance per thread and mode: creating the stemmers costs more than a record's words.
+Result<Instance*> thread_instance(sqlite3* db, bool words_only) {
+  thread_local std::array<std::unique_ptr<Instance>, 2> instances;
+  auto& in = instances[words_only ? 1 : 0];
+  if (!in) {
     const char* args[] = {"words"};
     Fts5Tokenizer* t = nullptr;
-    if (create(TRY(fts5_api_of(db)), args, 1, &t) != SQLITE_OK)
+    if (create(TRY(fts5_api_of(db)), args, words_only ? 1 : 0, &t) != SQLITE_OK)
       return fail("tokenizer vorlo_words indisponible");
-    words.reset(reinterpret_cast<Instance*>(t));
+    in.reset(reinterpret_cast<Instance*>(t));
   }
+  return in.get();
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text) {
+  auto* words = TRY(thread_instance(db, true));
   std::vector<std::string> out;
-  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(words.get()), &out, FTS5_TOKENIZE_DOCUMENT,
+  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(words), &out, FTS5_TOKENIZE_DOCUMENT,
                     text.data(), static_cast<int>(text.size()),
                     [](void* found, int, const char* token, int size, int, int) {
                       static_cast<std::vector<std::string>*>(found)->emplace_back(
                           token, static_cast<size_t>(size));
+                      return SQLITE_OK;
+                    });
+  if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));
+  return out;
+}
+
+Result<std::vector<std::vector<std::string>>> word_forms(sqlite3* db, std::string_view text) {
+  auto* full = TRY(thread_instance(db, false));
+  std::vector<std::vector<std::string>> out;
+  int rc = tokenize(reinterpret_cast<Fts5Tokenizer*>(full), &out, FTS5_TOKENIZE_DOCUMENT,
+                    text.data(), static_cast<int>(text.size()),
+                    [](void* found, int flags, const char* token, int size, int, int) {
+                      auto& words = *static_cast<std::vector<std::vector<std::string>>*>(found);
+                      if (!(flags & FTS5_TOKEN_COLOCATED) || words.empty()) words.emplace_back();
+                      words.back().emplace_back(token, static_cast<size_t>(size));
                       return SQLITE_OK;
                     });
   if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));

@@ -29,5 +29,7 @@ Result<void> register_search_tokenizer(sqlite3* db);
 
 // The words of the text as the index holds them, without their stems: lower case, no accents.
 Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text);
+// The forms of each word of the text as the index holds them: the word, then its stems.
+Result<std::vector<std::vector<std::string>>> word_forms(sqlite3* db, std::string_view text);
 
 }  // namespace vorlo::store

@@ -11,8 +11,8 @@ std::filesystem::path store_file(const std::filesystem::path& data_dir) {
   return data_dir / kStoreFileName;
 }
 
-Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir,
-                                           size_t pool_size) {
+Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir, size_t pool_size,
+                                           RebuildOptions rebuild) {
   auto store = std::make_shared<Store>();
   store->file_ = store_file(data_dir);
   store->pool_size_ = std::max<size_t>(pool_size, 1);
@@ -20,11 +20,12 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
     auto db = TRY(Db::open(store->file_));
     if (i == 0) {
       TRY(migrate(db, schema_registry()));
-      TRY(ensure_search_index(db));
+      TRY(ensure_search_index(db, rebuild.batch));
     }
     store->idle_.push_back({std::make_unique<Db>(std::move(db)), Clock::now(), true});
   }
   store->identity_ = identity_of(store->file_);
+  store->rebuilder_ = std::make_unique<SearchRebuilder>(store->file_, std::move(rebuild));
   return store;
 }
 

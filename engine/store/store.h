@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/db.h"
+#include "store/search_rebuilder.h"
 
 namespace vorlo::store {
 
@@ -19,9 +20,10 @@ std::filesystem::path store_file(const std::filesystem::path& data_dir);
 
 class Store {
  public:
-  // Opens the store in data_dir and applies pending schema steps.
+  // Opens the store in data_dir and applies pending schema steps. A rebuild of the full-text
+  // index longer than one batch goes on after open() returns, on the store's rebuilder.
   static Result<std::shared_ptr<Store>> open(const std::filesystem::path& data_dir,
-                                             size_t pool_size = 4);
+                                             size_t pool_size = 4, RebuildOptions rebuild = {});
 
   // A connection on loan; returned to the pool when the lease ends.
   class Lease {
@@ -59,6 +61,10 @@ class Store {
   std::optional<Clock::time_point> caches_quiet_at(std::chrono::milliseconds quiet);
   // True when no connection is on loan.
   bool all_returned();
+  // Waits at most `wait` until the full-text index holds every record; true when it does.
+  bool wait_for_search_index(std::chrono::milliseconds wait) {
+    return rebuilder_->wait_until_whole(wait);
+  }
   // Called (without the pool's lock) each time a connection comes back to the pool.
   void on_return(std::function<void()> listener);
 
@@ -75,6 +81,7 @@ class Store {
   std::vector<Idle> idle_;
   size_t pool_size_ = 0;
   std::function<void()> on_return_;
+  std::unique_ptr<SearchRebuilder> rebuilder_;  // last: stops before the pool goes
 };
 
 }  // namespace vorlo::store

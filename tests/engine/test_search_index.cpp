@@ -7,7 +7,9 @@
 #include "engine_fixture.h"
 #include "store/memories.h"
 #include "store/migrations.h"
+#include "store/search_index.h"
 #include "store/search_memories.h"
+#include "store/search_rebuild.h"
 #include "store/store.h"
 
 namespace vorlo::store {
@@ -83,6 +85,25 @@ TEST(SearchIndex, AnIndexMissingBehindOrDamagedIsRebuilt) {
     if (std::string(c.what) == "behind") {
       EXPECT_EQ(found(**store, "rentrent tard"), std::vector<std::string>{"late"});
     }
+  }
+}
+
+TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
+  // The index's count of records is a varint: from 128 on, its bytes are not UTF-8.
+  for (int records : {1, 200, 16500}) {
+    SCOPED_TRACE(records);
+    vorlo::testing::TempDir home;
+    auto store = Store::open(home.path(), 1);
+    ASSERT_TRUE(store);
+    auto db = (*store)->acquire().value();
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      for (int i = 0; i < records; ++i)
+        TRY(memories::insert(*db, {.content = "Le cheval numéro " + std::to_string(i)}));
+      return {};
+    }));
+    // A batch of 0: a rebuild begun here would be left under way.
+    ASSERT_TRUE(ensure_search_index(*db, 0));
+    EXPECT_FALSE(search_rebuild_state(*db).value());
   }
 }
 
