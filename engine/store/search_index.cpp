@@ -12,11 +12,13 @@
 namespace vorlo::store {
 namespace {
 
-// The number of records the index holds: the first varint of its averages record.
+// The number of records the index holds: the first varint of its averages record (empty while
+// the index has never held one).
 Result<int64_t> indexed_rows(Db& db) {
   auto st = TRY(db.prepare("SELECT block FROM memories_fts_data WHERE id = 1"));
   if (!TRY(st.next())) return 0;
   const std::string_view block = st.text_view(0);  // bytes as they are: text() would mend them
+  if (block.empty()) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
   uint64_t v = 0;
   for (size_t i = 0; i < block.size() && i < 9; ++i) {

@@ -89,8 +89,9 @@ TEST(SearchIndex, AnIndexMissingBehindOrDamagedIsRebuilt) {
 }
 
 TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
-  // The index's count of records is a varint: from 128 on, its bytes are not UTF-8.
-  for (int records : {1, 200, 16500}) {
+  // The index's count of records is a varint: from 128 on, its bytes are not UTF-8; an empty
+  // index holds no count at all.
+  for (int records : {0, 1, 200, 16500}) {
     SCOPED_TRACE(records);
     vorlo::testing::TempDir home;
     auto store = Store::open(home.path(), 1);
@@ -101,9 +102,12 @@ TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
         TRY(memories::insert(*db, {.content = "Le cheval numéro " + std::to_string(i)}));
       return {};
     }));
-    // A batch of 0: a rebuild begun here would be left under way.
+    // A batch of 0: a rebuild begun here would be left under way; one that ends at once would
+    // still have changed the schema.
+    const int64_t schema_before = query_int(*db, "PRAGMA schema_version").value();
     ASSERT_TRUE(ensure_search_index(*db, 0));
     EXPECT_FALSE(search_rebuild_state(*db).value());
+    EXPECT_EQ(query_int(*db, "PRAGMA schema_version").value(), schema_before);
   }
 }
 
