@@ -1,6 +1,7 @@
 // The graph's reply text, pinned: the dashboard reads these exact fields in this order, and the
 // links the engine has always drawn.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -160,6 +161,37 @@ TEST_F(GraphReply, ThousandNodesGiveTheSameTextAsAlways) {
     EXPECT_EQ(text.size(), c.size);
     EXPECT_EQ(fnv1a(text), c.digest);
   }
+}
+
+// The dashboard asks again on every change: the pages of the newest thousand, spread over the
+// file when their dates do not follow their order of entry, are still in the connection's cache.
+TEST_F(GraphReply, TheSecondReplyReadsNoPageFromTheFile) {
+  {
+    auto db = store_->acquire().value();
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      const std::string filler(1500, 'x');  // about two memories a page
+      for (int i = 0; i < 3000; ++i) {
+        char date[40];
+        std::snprintf(date, sizeof date, "2025-01-01T00:00:%02d.%03dZ", (i * 7919) % 60,
+                      (i * 104729) % 1000);
+        TRY(store::memories::insert(*db, mem("n" + std::to_string(i), date, "P",
+                                             "Note " + std::to_string(i) + " " + filler)));
+      }
+      return {};
+    }));
+  }
+  auto db = store_->acquire().value();
+  auto misses = [&] {
+    int n = 0, high = 0;
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &n, &high, 1);
+    return n;
+  };
+  sqlite3_db_release_memory(db->handle());  // as at a quiet time
+  misses();
+  ASSERT_TRUE(graph_reply(*db, {1000, ""}));
+  EXPECT_GT(misses(), 500) << "the first reply reads the rows from the file";
+  ASSERT_TRUE(graph_reply(*db, {1000, ""}));
+  EXPECT_EQ(misses(), 0);
 }
 
 }  // namespace
