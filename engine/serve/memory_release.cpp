@@ -16,25 +16,12 @@ size_t resident_bytes() {
   return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// glibc gives the top of a thread's heap back as soon as a free leaves more than its threshold
-// there, and maps buffers of a few hundred KiB on their own: either way the next request faults
-// the same pages in again, one by one. Freed heap is kept instead until the quiet-time trim.
-void keep_freed_heap() {
-  constexpr int kMapFrom = 8 << 20;    // larger buffers (exports) are mapped and unmapped
-  constexpr int kTrimFrom = 64 << 20;  // beyond this much free at the top, glibc trims anyway
-  ::mallopt(M_MMAP_THRESHOLD, kMapFrom);
-  ::mallopt(M_TRIM_THRESHOLD, kTrimFrom);
-}
-
 }  // namespace
 
 MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing,
                              std::function<void()> trim_heap)
     : store_(store), timing_(timing), trim_heap_(std::move(trim_heap)) {
-  if (!trim_heap_) {
-    keep_freed_heap();
-    trim_heap_ = [] { ::malloc_trim(0); };
-  }
+  if (!trim_heap_) trim_heap_ = [] { ::malloc_trim(0); };
   if (store_) {
     store_->defer_checkpoints(timing_.checkpoint_pages);
     // A connection back in the pool starts a quiet period: wake up for it unless a wait for an

@@ -32,8 +32,7 @@ struct ReleaseTiming {
 
 class MemoryRelease {
  public:
-  // trim_heap gives the free heap back. When none is given: malloc_trim, and glibc keeps what
-  // is freed for the next requests rather than giving it back at each free.
+  // trim_heap gives the free heap back (malloc_trim when none is given).
   explicit MemoryRelease(store::Store* store = nullptr, ReleaseTiming timing = {},
                          std::function<void()> trim_heap = nullptr);
   ~MemoryRelease();
