@@ -119,10 +119,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   // The full-text index reads and writes through it: before any statement.
   TRY(register_search_tokenizer(raw));
   // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
-  // A page cache that holds what one large read touches (a graph of 1,000 memories scattered
-  // over the file is about 1,000 leaf pages), so that the next one finds it there; idle caches
-  // are given back at quiet times (Store::release_idle_caches).
-  std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;PRAGMA cache_size=-8192;";
+  std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";
   TRY(db.exec(pragmas));
   if (!read_only) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -163,13 +164,15 @@ TEST_F(GraphReply, ThousandNodesGiveTheSameTextAsAlways) {
   }
 }
 
-// The dashboard asks again on every change: the pages of the newest thousand, spread over the
-// file when their dates do not follow their order of entry, are still in the connection's cache.
-TEST_F(GraphReply, TheSecondReplyReadsNoPageFromTheFile) {
+// The dashboard asks again on every change: within a burst, the pages of the newest thousand,
+// spread over the file when their dates do not follow their order of entry, stay in the
+// connection's cache; after a quiet time the first reply fills no more cache than SQLite's
+// default, as that memory is given back again at the next quiet time.
+TEST_F(GraphReply, RepliesOfABurstReadNoPageFromTheFile) {
   {
     auto db = store_->acquire().value();
     ASSERT_TRUE(db->write([&]() -> Result<void> {
-      const std::string filler(1500, 'x');  // about two memories a page
+      const std::string filler(3000, 'x');  // a memory a page
       for (int i = 0; i < 3000; ++i) {
         char date[40];
         std::snprintf(date, sizeof date, "2025-01-01T00:00:%02d.%03dZ", (i * 7919) % 60,
@@ -180,19 +183,24 @@ TEST_F(GraphReply, TheSecondReplyReadsNoPageFromTheFile) {
       return {};
     }));
   }
-  auto db = store_->acquire().value();
-  auto misses = [&] {
-    int n = 0, high = 0;
-    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &n, &high, 1);
-    return n;
+  store_->release_idle_caches(std::chrono::milliseconds(0));
+  struct Read {
+    int misses, cache_used;
   };
-  sqlite3_db_release_memory(db->handle());  // as at a quiet time
-  misses();
-  ASSERT_TRUE(graph_reply(*db, {1000, ""}));
-  EXPECT_GT(misses(), 500) << "the first reply reads the rows from the file";
-  ASSERT_TRUE(graph_reply(*db, {1000, ""}));
-  EXPECT_EQ(misses(), 0);
+  auto request = [&] {  // a request of its own, as the engine's routes do
+    auto db = store_->acquire().value();
+    int misses = 0, used = 0, high = 0;
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 1);
+    EXPECT_TRUE(graph_reply(*db, {1000, ""}));
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 1);
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &high, 0);
+    return Read{misses, used};
+  };
+  auto after_quiet = request();
+  EXPECT_GT(after_quiet.misses, 500) << "the rows are read from the file";
+  EXPECT_LT(after_quiet.cache_used, 3 << 20) << "no more than SQLite's default, about 2 MB";
+  request();  // the cache grows to hold them
+  EXPECT_EQ(request().misses, 0);
 }
-
 }  // namespace
 }  // namespace vorlo::memory
