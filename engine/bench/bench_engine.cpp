@@ -45,8 +45,9 @@ double since_ms(Clock::time_point t0) {
 
 EngineProcess::EngineProcess(const fs::path& exe, const fs::path& home) {
   pid_ = bench::spawn_serve(exe, home);
-  // The engine writes its port file once it listens.
-  port_ = bench::wait_for_port(home, 3000);
+  // The engine writes its port file once it listens: at a million memories on a loaded machine,
+  // its checks of the store at start take close to a minute.
+  port_ = bench::wait_for_port(home, 12000);
   token_ = slurp(home / "token");
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   client_->set_keep_alive(true);

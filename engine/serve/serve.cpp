@@ -18,6 +18,12 @@ namespace vorlo::serve {
 
 namespace {
 constexpr int kMallocArenas = 2;
+// glibc gives a heap's top back as soon as a free leaves more than its threshold there, and maps
+// buffers of a few hundred KiB on their own: either way the next request faults the same pages in
+// again, one by one. What is freed is kept instead until the quiet-time trim (MemoryRelease);
+// larger buffers (exports) are still mapped and unmapped.
+constexpr int kMapFrom = 8 << 20;
+constexpr int kTrimFrom = 64 << 20;
 
 // What an engine that ends leaves: no `port` naming it, and the write-ahead log in the store.
 void leave_folder_tidy(const std::filesystem::path& data_dir, int port, store::Store& store) {
@@ -30,6 +36,8 @@ int run_serve(const ServeOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   // Few malloc arenas: each HTTP thread would otherwise keep its own, and the memory with it.
   ::mallopt(M_ARENA_MAX, kMallocArenas);     // NOLINT(concurrency-mt-unsafe): before any thread
+  ::mallopt(M_MMAP_THRESHOLD, kMapFrom);     // NOLINT(concurrency-mt-unsafe): before any thread
+  ::mallopt(M_TRIM_THRESHOLD, kTrimFrom);    // NOLINT(concurrency-mt-unsafe): before any thread
   StopWatch stop_watch(options.parent_pid);  // before any thread: they inherit its signal mask
   if (auto r = core::ensure_dir(options.data_dir); !r) {
     core::log_line(r.error());

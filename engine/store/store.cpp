@@ -35,8 +35,12 @@ Result<Store::Lease> Store::acquire(std::chrono::milliseconds wait) {
     return fail("la base est occupée : aucune connexion ne s'est libérée en " +
                 std::to_string(wait.count()) + " ms");
   auto db = std::move(idle_.back().db);
+  const bool warm = idle_.back().warm;
   idle_.pop_back();
-  return Lease(this, std::move(db));
+  lock.unlock();
+  Lease lease(this, std::move(db));
+  (void)lease->exec(warm ? kBurstCache : kQuietCache);  // on failure the cache stays as it was
+  return lease;
 }
 
 Store::Lease::~Lease() {

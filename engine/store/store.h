@@ -39,7 +39,13 @@ class Store {
     Store* owner_;
     std::unique_ptr<Db> db_;
   };
-  // A connection, waiting at most `wait` for one to be returned; an error when none is.
+  // A connection, waiting at most `wait` for one to be returned; an error when none is. One used
+  // since its cache was last given back gets a page cache that holds what a large read touches
+  // (a graph of 1,000 memories spread over the file is about 1,000 pages), so that the requests
+  // of a burst find their pages there; one given back starts again with SQLite's default, so
+  // that the first request after a quiet time fills no more memory than it needs.
+  static constexpr const char* kBurstCache = "PRAGMA cache_size=-8192";
+  static constexpr const char* kQuietCache = "PRAGMA cache_size=-2000";
   static constexpr std::chrono::milliseconds kAcquireWait{Db::kBusyTimeoutMs};
   Result<Lease> acquire(std::chrono::milliseconds wait = kAcquireWait);
 

@@ -1,7 +1,9 @@
 // The graph's reply text, pinned: the dashboard reads these exact fields in this order, and the
 // links the engine has always drawn.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -162,5 +164,43 @@ TEST_F(GraphReply, ThousandNodesGiveTheSameTextAsAlways) {
   }
 }
 
+// The dashboard asks again on every change: within a burst, the pages of the newest thousand,
+// spread over the file when their dates do not follow their order of entry, stay in the
+// connection's cache; after a quiet time the first reply fills no more cache than SQLite's
+// default, as that memory is given back again at the next quiet time.
+TEST_F(GraphReply, RepliesOfABurstReadNoPageFromTheFile) {
+  {
+    auto db = store_->acquire().value();
+    ASSERT_TRUE(db->write([&]() -> Result<void> {
+      const std::string filler(3000, 'x');  // a memory a page
+      for (int i = 0; i < 3000; ++i) {
+        char date[40];
+        std::snprintf(date, sizeof date, "2025-01-01T00:00:%02d.%03dZ", (i * 7919) % 60,
+                      (i * 104729) % 1000);
+        TRY(store::memories::insert(*db, mem("n" + std::to_string(i), date, "P",
+                                             "Note " + std::to_string(i) + " " + filler)));
+      }
+      return {};
+    }));
+  }
+  store_->release_idle_caches(std::chrono::milliseconds(0));
+  struct Read {
+    int misses, cache_used;
+  };
+  auto request = [&] {  // a request of its own, as the engine's routes do
+    auto db = store_->acquire().value();
+    int misses = 0, used = 0, high = 0;
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 1);
+    EXPECT_TRUE(graph_reply(*db, {1000, ""}));
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 1);
+    sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &high, 0);
+    return Read{misses, used};
+  };
+  auto after_quiet = request();
+  EXPECT_GT(after_quiet.misses, 500) << "the rows are read from the file";
+  EXPECT_LT(after_quiet.cache_used, 3 << 20) << "no more than SQLite's default, about 2 MB";
+  request();  // the cache grows to hold them
+  EXPECT_EQ(request().misses, 0);
+}
 }  // namespace
 }  // namespace vorlo::memory
