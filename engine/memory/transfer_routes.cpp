@@ -1,6 +1,7 @@
 // /memory/export and /memory/import.
 #include <atomic>
 #include <optional>
+#include <utility>
 
 #include "core/json_read.h"
 #include "http/handler_util.h"
@@ -67,12 +68,25 @@ void register_transfer_routes(Router& router, store::Store& store) {
     if (!slot) {
       return failure(503, "Trop d'exports en cours : réessayez quand l'un d'eux sera terminé.");
     }
+    // Destroyed last, once the spool has freed what it held.
+    struct EndNotice {
+      store::Store* store;
+      explicit EndNotice(store::Store* s) : store(s) {}
+      EndNotice(const EndNotice&) = delete;
+      EndNotice& operator=(const EndNotice&) = delete;
+      EndNotice(EndNotice&& other) noexcept : store(std::exchange(other.store, nullptr)) {}
+      EndNotice& operator=(EndNotice&&) = delete;
+      ~EndNotice() {
+        if (store) store->outside_work_ended();
+      }
+    };
     struct Stream {
+      EndNotice end;
       ExportSlot slot;
       std::unique_ptr<memory::ExportSpool> spool;
     };
     auto stream = std::make_shared<Stream>(Stream{
-        std::move(*slot),
+        EndNotice{&store}, std::move(*slot),
         TRY(from_store(memory::ExportSpool::start(store.file(), store.file().parent_path(), q)))});
     Reply reply;
     reply.stream = [stream](std::string& out) -> Result<bool> {

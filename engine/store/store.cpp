@@ -114,4 +114,13 @@ void Store::on_return(std::function<void()> listener) {
   on_return_ = std::move(listener);
 }
 
+void Store::outside_work_ended() {
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mu_);
+    listener = on_return_;
+  }
+  if (listener) listener();
+}
+
 }  // namespace vorlo::store

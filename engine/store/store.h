@@ -71,8 +71,12 @@ class Store {
   bool wait_for_search_index(std::chrono::milliseconds wait) {
     return rebuilder_->wait_until_whole(wait);
   }
-  // Called (without the pool's lock) each time a connection comes back to the pool.
+  // Called (without the pool's lock) each time a connection comes back to the pool, and when work
+  // done outside the pool ends (outside_work_ended()).
   void on_return(std::function<void()> listener);
+  // Work on a connection of its own (an export) has ended and freed what it held: for the
+  // listener, as a connection back in the pool.
+  void outside_work_ended();
 
  private:
   struct Idle {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -152,6 +153,21 @@ TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
   ASSERT_TRUE(vorlo::testing::wait_until([&] { return !trims().empty(); }));
   auto seen = trims();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "trimmed while a request ran";
+}
+
+TEST_F(WarmCaches, WhatWorkOutsideThePoolFreedIsTrimmedOnceItEnds) {
+  std::atomic<int> trims{0};
+  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0, .resident = 0};
+  serve::MemoryRelease release(store.get(), timing, [&] { ++trims; });
+  {
+    auto db = store->acquire();
+    warm(*db);
+  }
+  ASSERT_TRUE(vorlo::testing::wait_until([&] { return trims.load() == 1; }));
+  // An export reads on a connection outside the pool and frees what it held when it ends.
+  store->outside_work_ended();
+  EXPECT_TRUE(vorlo::testing::wait_until([&] { return trims.load() == 2; }))
+      << "what the export freed stays in the heap";
 }
 
 }  // namespace
