@@ -79,7 +79,7 @@ TEST(EngineProcessFiles, EndsWhenItsParentIsGone) {
   TempDir home;
   EngineProcess engine(home.path(), {"", parent});
   ASSERT_GT(engine.port(), 0);
-  EXPECT_FALSE(engine.wait_exit(std::chrono::milliseconds(200))) << "alive while the parent is";
+  EXPECT_EQ(engine.call("GET", "/health").status, 200) << "alive while the parent is";
   ::kill(parent, SIGKILL);
   ::waitpid(parent, nullptr, 0);
   EXPECT_EQ(engine.wait_exit(), 0);
