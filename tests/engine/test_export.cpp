@@ -5,18 +5,18 @@
 #include "engine_fixture.h"
 #include "memory/transfer.h"
 #include "store/store.h"
+#include "store_fixture.h"
 
 namespace vorlo::memory {
 namespace {
 
 using nlohmann::json;
 
-class Export : public ::testing::Test {
+class Export : public vorlo::testing::StoreTest {
  protected:
   void SetUp() override {
-    auto s = store::Store::open(home_.path(), 1);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
+    StoreTest::SetUp();
+    if (!store_) return;
     auto db = store_->acquire().value();
     for (int i = 0; i < 200; ++i) {
       store::Memory m;
@@ -44,9 +44,6 @@ class Export : public ::testing::Test {
     }
     return out;
   }
-
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<store::Store> store_;
 };
 
 TEST_F(Export, PiecesMakeTheWholeDocument) {

@@ -10,6 +10,7 @@
 
 #include "memory/graph.h"
 #include "store/store.h"
+#include "store_fixture.h"
 #include "support/temp_dir.h"
 
 namespace vorlo::memory {
@@ -29,13 +30,8 @@ store::Memory mem(std::string id, std::string created_at, std::string project, s
   return m;
 }
 
-class GraphReply : public ::testing::Test {
+class GraphReply : public vorlo::testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto s = store::Store::open(home_.path(), 1);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
-  }
   void add(const store::Memory& m) {
     auto db = store_->acquire().value();
     auto r = store::memories::insert(*db, m);
@@ -47,9 +43,6 @@ class GraphReply : public ::testing::Test {
     EXPECT_TRUE(r) << r.error();
     return r ? *r : "";
   }
-
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<store::Store> store_;
 };
 
 uint64_t fnv1a(const std::string& text) {

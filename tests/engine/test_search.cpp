@@ -9,6 +9,7 @@
 #include "store/search_plan.h"
 #include "store/search_terms.h"
 #include "store/store.h"
+#include "store_fixture.h"
 
 namespace vorlo::store {
 namespace {
@@ -38,14 +39,8 @@ const Seed kMemories[] = {
 };
 
 // A store of one connection and the ids a search finds in it, best first.
-class SearchStore : public ::testing::Test {
+class SearchStore : public vorlo::testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto s = Store::open(home_.path(), 1);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
-  }
-
   std::vector<std::string> found(const std::string& text, const std::string& project = "") {
     auto db = store_->acquire().value();
     auto r = memories::search(*db, {.text = text, .project = project, .limit = 8});
@@ -55,9 +50,6 @@ class SearchStore : public ::testing::Test {
       for (const auto& m : *r) ids.push_back(m.id);
     return ids;
   }
-
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<Store> store_;
 };
 
 class Search : public SearchStore {

@@ -6,18 +6,19 @@
 #include "store/memories.h"
 #include "store/search_memories.h"
 #include "store/store.h"
+#include "store_fixture.h"
 
 namespace vorlo::store {
 namespace {
 
 // "ambre" and "basalte" are never in the same record, so the first found for both holds the
 // rarer of the two (equal scores go newest first).
-class SearchCounts : public ::testing::Test {
+class SearchCounts : public vorlo::testing::StoreTest {
  protected:
+  SearchCounts() : StoreTest(2) {}
   void SetUp() override {
-    auto s = Store::open(home_.path(), 2);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
+    StoreTest::SetUp();
+    if (!store_) return;
     auto db = store_->acquire().value();
     add(*db, "ambre", 1);
     add(*db, "basalte", 3);
@@ -40,8 +41,6 @@ class SearchCounts : public ::testing::Test {
     return r->front().id.substr(0, r->front().id.find('-'));
   }
 
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<Store> store_;
   int next_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "store/memories.h"
 #include "store/search_memories.h"
 #include "store/store.h"
+#include "store_fixture.h"
 
 namespace vorlo::store {
 namespace {
@@ -36,12 +37,11 @@ const char* const kDistractors[] = {
 };
 constexpr int kEach = 80;
 
-class SearchRelevance : public ::testing::Test {
+class SearchRelevance : public vorlo::testing::StoreTest {
  protected:
   void SetUp() override {
-    auto s = Store::open(home_.path(), 1);
-    ASSERT_TRUE(s) << s.error();
-    store_ = *s;
+    StoreTest::SetUp();
+    if (!store_) return;
     auto db = store_->acquire().value();
     ASSERT_TRUE(db->write([&]() -> Result<void> {
       for (const auto& f : kFacts) TRY(memories::insert(*db, {.id = f.id, .content = f.content}));
@@ -54,9 +54,6 @@ class SearchRelevance : public ::testing::Test {
       return {};
     }));
   }
-
-  vorlo::testing::TempDir home_;
-  std::shared_ptr<Store> store_;
 };
 
 TEST_F(SearchRelevance, TheOldFactComesFirstInAnyWording) {
