@@ -104,8 +104,8 @@ Result<std::string> related(LazyStore& lazy, const json& a) {
   const std::string scope = filters(q.project, q.type);
   if (linked->empty()) return "No memory" + scope + " is linked to memory " + id + ".";
   (void)store::activity::record(*db, store::activity::kRecall, ids_of(*linked));
-  std::string out = memory_count(linked->size()) + scope + " linked to memory " + id +
-                    ", newest first:\n";
+  std::string out =
+      memory_count(linked->size()) + scope + " linked to memory " + id + ", newest first:\n";
   for (const auto& m : *linked) out += memory_line(m);
   return out;
 }
@@ -120,8 +120,8 @@ json limit_argument(int max, int fallback) {
   return {{"type", "integer"},
           {"minimum", 1},
           {"maximum", max},
-          {"description", "At most this many memories (" + std::to_string(fallback) +
-                              " when not given)."}};
+          {"description",
+           "At most this many memories (" + std::to_string(fallback) + " when not given)."}};
 }
 
 }  // namespace
@@ -133,15 +133,15 @@ std::vector<Tool> memory_browse_tools(LazyStore& lazy) {
        "browse what Vorlo holds when there are no words to search for (to find memories about "
        "something, use memory_search). Each reply that has more ends with the cursor of the "
        "next page.",
-       strict_object({{"project", project_filter()},
-                      {"type", type_argument("Only memories of this type (optional).")},
-                      {"limit", limit_argument(kMaxListLimit, kDefaultListLimit)},
-                      {"cursor",
-                       {{"type", "string"},
-                        {"maxLength", kMaxCursorChars},
-                        {"description",
-                         "The cursor the previous page ended with, to get the next one."}}}},
-                     {}),
+       strict_object(
+           {{"project", project_filter()},
+            {"type", type_argument("Only memories of this type (optional).")},
+            {"limit", limit_argument(kMaxListLimit, kDefaultListLimit)},
+            {"cursor",
+             {{"type", "string"},
+              {"maxLength", kMaxCursorChars},
+              {"description", "The cursor the previous page ended with, to get the next one."}}}},
+           {}),
        [&lazy](const json& a, const Caller&) { return list(lazy, a); }},
       {"memory_projects",
        "The user's projects, each with how many memories it holds, largest first: to learn the "
@@ -151,12 +151,11 @@ std::vector<Tool> memory_browse_tools(LazyStore& lazy) {
       {"memory_related",
        "The memories linked to one in the user's memory graph (shared tags, close subjects): to "
        "gather the context around a memory that memory_search or memory_get returned.",
-       strict_object(
-           {{"id", id_argument("The memory's id.")},
-            {"project", project_filter()},
-            {"type", type_argument("Only memories of this type (optional).")},
-            {"limit", limit_argument(kMaxRelatedLimit, kDefaultRelatedLimit)}},
-           {"id"}),
+       strict_object({{"id", id_argument("The memory's id.")},
+                      {"project", project_filter()},
+                      {"type", type_argument("Only memories of this type (optional).")},
+                      {"limit", limit_argument(kMaxRelatedLimit, kDefaultRelatedLimit)}},
+                     {"id"}),
        [&lazy](const json& a, const Caller&) { return related(lazy, a); }},
   };
 }

@@ -139,7 +139,8 @@ Result<std::string> forget(LazyStore& lazy, const json& a) {
   auto edit = TRY(recorded(*db, id, [&] { return memories::set_archived(*db, id, true); }));
   if (edit.found == memories::Found::missing) return fail(unknown_id(id));
   if (!edit.changed)
-    return fail("Memory " + id + " is already forgotten (archived); memory_restore brings it back.");
+    return fail("Memory " + id +
+                " is already forgotten (archived); memory_restore brings it back.");
   return "Forgot memory " + id +
          ": it no longer appears in search, memory_list or the graph. memory_restore brings it "
          "back; the user can delete it for good from the Vorlo dashboard.\n" +
@@ -159,7 +160,8 @@ Result<std::string> restore(LazyStore& lazy, const json& a) {
 }  // namespace
 
 std::vector<Tool> memory_edit_tools(LazyStore& lazy) {
-  const json id = id_argument("The memory's id, as memory_search, memory_list or memory_get show it.");
+  const json id =
+      id_argument("The memory's id, as memory_search, memory_list or memory_get show it.");
   return {
       {"memory_get",
        "Read memories whole by id: their full text, type, project, importance, tags, date and "

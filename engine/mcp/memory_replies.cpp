@@ -63,7 +63,10 @@ Result<store::Memory> live_memory(store::Db& db, const std::string& id) {
   auto found = store::memories::get(db, id);
   if (!found) return fail("The memory could not be read: " + found.error());
   using store::memories::Found;
-  TRY(found_live(!*found ? Found::missing : (*found)->archived ? Found::archived : Found::live, id));
+  TRY(found_live(!*found              ? Found::missing
+                 : (*found)->archived ? Found::archived
+                                      : Found::live,
+                 id));
   return std::move(**found);
 }
 
@@ -83,10 +86,6 @@ args::json type_argument(const char* description) {
   return {{"type", "string"}, {"enum", kMemoryTypes}, {"description", description}};
 }
 
-}  // namespace vorlo::mcp
-
-namespace vorlo::mcp {
-
 args::json id_argument(const char* description) {
   return {{"type", "string"},
           {"minLength", 1},
@@ -94,10 +93,10 @@ args::json id_argument(const char* description) {
           {"description", description}};
 }
 
-args::json strict_object(args::json properties, std::vector<std::string> required) {
+args::json strict_object(args::json properties, const std::vector<std::string>& required) {
   args::json schema = {
       {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
-  if (!required.empty()) schema["required"] = std::move(required);
+  if (!required.empty()) schema["required"] = required;
   return schema;
 }
 

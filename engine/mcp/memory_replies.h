@@ -27,7 +27,7 @@ args::json type_argument(const char* description);
 // The schema of a memory id argument.
 args::json id_argument(const char* description);
 // An object schema that takes these properties and no others.
-args::json strict_object(args::json properties, std::vector<std::string> required);
+args::json strict_object(args::json properties, const std::vector<std::string>& required);
 // "1 memory", "3 memories".
 std::string memory_count(std::size_t n);
 

@@ -3,7 +3,8 @@
 namespace vorlo::store::memories {
 
 Result<Page> page(Db& db, const PageQuery& q) {
-  std::string sql = std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.archived = 0";
+  std::string sql =
+      std::string("SELECT ") + kRecordColumns + " FROM memories m WHERE m.archived = 0";
   if (!q.project.empty()) sql += " AND m.project = ?2";
   if (!q.type.empty()) sql += " AND m.type = ?3";
   if (q.after) sql += " AND (m.created_at, m.seq) < (?4, ?5)";
