@@ -1,5 +1,16 @@
 #include "store/memory_pages.h"
 
+namespace vorlo::store {
+
+void register_memory_pages_schema(MigrationRegistry& registry) {
+  registry.add({{"memory_pages.1", R"sql(
+CREATE INDEX memories_page_by_project ON memories(project, archived, created_at DESC, seq DESC);
+CREATE INDEX memories_page_by_type ON memories(type, archived, created_at DESC, seq DESC);
+)sql"}});
+}
+
+}  // namespace vorlo::store
+
 namespace vorlo::store::memories {
 
 Result<Page> page(Db& db, const PageQuery& q) {

@@ -8,6 +8,15 @@
 
 #include "store/db.h"
 #include "store/memories.h"
+#include "store/migrations.h"
+
+namespace vorlo::store {
+
+// memory_pages.1: the indexes that give a project's or a type's newest records in order, so a
+// page of a rare one reads its rows only.
+void register_memory_pages_schema(MigrationRegistry& registry);
+
+}  // namespace vorlo::store
 
 namespace vorlo::store::memories {
 
