@@ -1,5 +1,6 @@
 // memory_get, memory_update, memory_forget, memory_restore: an assistant reads memories whole
 // by id, corrects them, archives them and brings them back.
+#include <algorithm>
 #include <cmath>
 
 #include "base/utf8.h"
