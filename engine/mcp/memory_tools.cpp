@@ -1,6 +1,7 @@
 // memory_whats_up, memory_search, memory_store.
 #include <algorithm>
 
+#include "mcp/memory_replies.h"
 #include "mcp/tool_args.h"
 #include "mcp/tools.h"
 #include "memory/new_memory.h"
@@ -20,26 +21,6 @@ constexpr int kImportantPool = 200;
 constexpr int kImportantCount = 5;
 constexpr int kImportantFrom = 8;
 constexpr int kMaxSearchLimit = 50;
-
-std::string memory_line(const Memory& m) {
-  std::string line = "- [" + m.id + "] (" + m.type;
-  if (!m.project.empty()) line += " · " + m.project;
-  line += " · importance " + std::to_string(m.importance);
-  if (!m.created_at.empty()) line += " · " + m.created_at.substr(0, 10);
-  line += ") " + m.content;
-  if (!m.tags.empty()) {
-    line += " #";
-    for (std::size_t i = 0; i < m.tags.size(); ++i) line += (i ? " #" : "") + m.tags[i];
-  }
-  return line + "\n";
-}
-
-std::vector<std::string> ids_of(const std::vector<Memory>& memories) {
-  std::vector<std::string> ids;
-  ids.reserve(memories.size());
-  for (const auto& m : memories) ids.push_back(m.id);
-  return ids;
-}
 
 json type_schema() {
   return {{"type", "string"},
@@ -191,7 +172,8 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
 
 std::vector<Tool> all_tools(LazyStore& lazy) {
   auto tools = memory_tools(lazy);
-  for (auto& t : plan_tools(lazy)) tools.push_back(std::move(t));
+  for (auto* more : {memory_edit_tools, memory_browse_tools, plan_tools})
+    for (auto& t : more(lazy)) tools.push_back(std::move(t));
   return tools;
 }
 

@@ -1,5 +1,7 @@
 #include "mcp/tool_args.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace vorlo::mcp::args {
@@ -45,6 +47,19 @@ Result<std::optional<int>> integer(const json& args, const char* key, int min, i
     return fail(named(key) + " must be a whole number from " + std::to_string(min) + " to " +
                 std::to_string(max) + ".");
   return std::optional<int>(it->get<int>());
+}
+
+Result<void> only(const json& args, std::initializer_list<const char*> keys) {
+  for (const auto& [key, value] : args.items()) {
+    if (std::ranges::find(keys, key, [](const char* k) { return std::string_view(k); }) !=
+        keys.end())
+      continue;
+    std::string known;
+    for (const char* k : keys) known += (known.empty() ? "" : ", ") + named(k);
+    return fail("`" + key + "` is not an argument of this tool" +
+                (known.empty() ? std::string(", which takes none.") : "; it takes " + known + "."));
+  }
+  return {};
 }
 
 Result<std::vector<json>> objects(const json& args, const char* key) {

@@ -1,5 +1,6 @@
 #pragma once
 // Reads a tool's arguments; a missing or mistyped argument is a text for the assistant.
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ Result<std::string> text(const json& args, const char* key);  // required, not b
 Result<std::string> optional_text(const json& args, const char* key);
 Result<std::vector<std::string>> texts(const json& args, const char* key);  // missing: empty
 Result<std::optional<int>> integer(const json& args, const char* key, int min, int max);
+// Fails on an argument that is none of `keys`, naming the ones the tool takes.
+Result<void> only(const json& args, std::initializer_list<const char*> keys);
 // A required list of objects.
 Result<std::vector<json>> objects(const json& args, const char* key);
 

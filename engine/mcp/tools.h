@@ -29,6 +29,10 @@ inline const std::vector<std::string> kMemoryTypes = {
 inline constexpr std::size_t kMaxProjectChars = 80;
 
 std::vector<Tool> memory_tools(LazyStore& store);
+// memory_get, memory_update, memory_forget, memory_restore.
+std::vector<Tool> memory_edit_tools(LazyStore& store);
+// memory_list, memory_projects, memory_related.
+std::vector<Tool> memory_browse_tools(LazyStore& store);
 std::vector<Tool> plan_tools(LazyStore& store);
 
 // Every tool, memory first.

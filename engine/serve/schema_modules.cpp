@@ -4,6 +4,7 @@
 #include "plans/plan_store.h"
 #include "store/core_schema.h"
 #include "store/memory_counts.h"
+#include "store/memory_pages.h"
 #include "store/migrations.h"
 #include "store/search_index.h"
 
@@ -13,6 +14,7 @@ void register_schema_modules(MigrationRegistry& registry) {
   register_core_schema(registry);
   register_memory_counts_schema(registry);
   register_search_schema(registry);
+  register_memory_pages_schema(registry);
   plans::register_plans_schema(registry);
   account::register_account_schema(registry);
 }

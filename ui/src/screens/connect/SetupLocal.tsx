@@ -61,8 +61,8 @@ export function SetupLocal() {
       <Section
         title={t("Après la connexion", "After connecting")}
         lead={t(
-          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » et ses outils : il peut écrire ce qu'il apprend et retrouver ce que vous lui avez déjà dit.",
-          "Restart the assistant. It will see a memory called “vorlo” and its tools: it can save what it learns and find what you already told it.",
+          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » et ses outils : il peut écrire ce qu'il apprend, retrouver ce que vous lui avez déjà dit, le corriger ou l'oublier.",
+          "Restart the assistant. It will see a memory called “vorlo” and its tools: it can save what it learns, find what you already told it, correct it or forget it.",
         )}
       />
     </>
