@@ -7,10 +7,9 @@ import {
   type CloudScene,
   type CloudSceneBuilder,
   type GraphModel,
-  type LabelSize,
-  type WheelHub,
   type WheelLayout,
   type WheelStage,
+  type WheelTexts,
 } from "../model";
 import { fitToView } from "./transform";
 import type { GraphUi } from "./uiState";
@@ -52,10 +51,10 @@ export function stepWheelFrame(
   W: number,
   H: number,
   stage: WheelStage,
-  labels: { key: string; size: (hub: WheelHub) => LabelSize },
+  texts: WheelTexts,
 ): WheelLayout {
   if (model.wheel.hubs.length) easeRotation(model.rotation, model.reducedMotion);
-  const layout = stage.layout(model.wheel, model.rotation, W, H, ui.covered, labels);
+  const layout = stage.layout(model.wheel, model.rotation, W, H, ui.covered, texts);
   ui.wheelTargets = wheelTargets(layout);
   return layout;
 }
