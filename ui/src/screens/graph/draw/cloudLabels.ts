@@ -1,6 +1,7 @@
-// The cloud's labels: hub names and memory labels chosen by priority, placed without overlap
-// and faded in and out from frame to frame, in screen space.
-import { importanceOf, projectOf, type CloudScene, type GraphNode } from "../model";
+// The cloud's labels: theme names, hub names and memory labels chosen by priority, placed
+// without overlap (nor under the open legend) and faded in and out from frame to frame, in
+// screen space.
+import { importanceOf, projectOf, themeLabel, themeOf, type CloudScene, type GraphNode } from "../model";
 import type { CloudStyle } from "./cloudPasses";
 import {
   cleanLabel,
@@ -15,11 +16,28 @@ import {
   type LabelRequest,
   type LabelState,
 } from "./labels";
-import { ellipsize, type Ctx } from "./primitives";
+import { ellipsize, spacedText, type Ctx } from "./primitives";
 
 const MAX_LABELLED = 1500;
 const MAX_CANDIDATES = 160;
 const TOOLBAR_BAND = 58;
+/** Theme names give way to a hovered memory's label only. */
+const THEME_PRIORITY = 500_000;
+const THEME_SPACING = 3;
+/** A theme name's baseline lies this far above its cluster's top, its capitals about this high. */
+const THEME_RAISE = 22;
+const THEME_CAPS = 12;
+
+type LabelKind = "theme" | "hub" | "memory";
+
+interface LabelLook {
+  key: string;
+  text: string;
+  font: string;
+  opacity: number;
+  strong: boolean;
+  kind: LabelKind;
+}
 
 interface Candidate {
   node: GraphNode;
@@ -60,6 +78,31 @@ export class CloudLabels {
     return w;
   }
 
+  /** Width of a text drawn with extra space between its letters. */
+  private spacedWidth(ctx: Ctx, font: string, text: string, spacing: number): number {
+    const chars = [...text];
+    return chars.reduce((w, c) => w + this.measure(ctx, font, c), 0) + spacing * Math.max(0, chars.length - 1);
+  }
+
+  /** The theme names over their clusters, when the labels are on and several themes show. */
+  private themeLabels(ctx: Ctx, scene: CloudScene, style: CloudStyle, font: string): { request: LabelRequest; look: LabelLook }[] {
+    if (!style.labelsOn || !style.severalThemes) return [];
+    const { scale, tx, ty } = scene.view;
+    const selected = scene.selectedProject ? themeOf(scene.selectedProject) : null;
+    return scene.themeTops.map((top) => {
+      const text = themeLabel(top.theme, style.lang).toUpperCase();
+      const w = this.spacedWidth(ctx, font, text, THEME_SPACING);
+      const x = top.x * scale + tx;
+      const y = top.y * scale + ty - THEME_RAISE;
+      const key = "theme:" + top.theme;
+      const box = { x: x - w / 2 - 2, y: y - THEME_CAPS - 2, w: w + 4, h: THEME_CAPS + 5 };
+      return {
+        request: { key, priority: THEME_PRIORITY, options: [{ side: 0, box, ax: x, ay: y, align: "center" as const }] },
+        look: { key, text, font, opacity: selected && top.theme !== selected ? 0.04 : 0.1, strong: false, kind: "theme" as const },
+      };
+    });
+  }
+
   /** The hub labels proposed this frame: every hub with the labels on, else the selected one. */
   private hubLabels(scene: CloudScene, style: CloudStyle): HubLabel[] {
     const { scale, tx, ty } = scene.view;
@@ -83,6 +126,7 @@ export class CloudLabels {
     const pal = style.pal;
     const scale = view.scale;
     const M = scene.matches;
+    const themeFont = `500 15px ${style.font}`;
     const hubFont = `500 11px ${style.font}`;
     const memFont = `11px ${style.font}`;
     const s = { focus: scene.focus, litFlags: scene.lit, Q: scene.hovered, linked: scene.linked, hubLabels: this.hubLabels(scene, style) };
@@ -138,13 +182,19 @@ export class CloudLabels {
       retained.push(cand);
     }
 
-    // 3. Obstacles around the hubs.
+    // 3. Obstacles around the hubs, and the open legend.
     const obstacles: Box[] = [];
     for (const c of scene.centres.values()) obstacles.push(hubObstacle(c.x * scale + view.tx, c.y * scale + view.ty, scale));
+    if (scene.legend) obstacles.push(scene.legend);
 
     // 4. Boxes.
     const requests: LabelRequest[] = [];
-    const meta: { key: string; text: string; font: string; opacity: number; strong: boolean; hub: boolean }[] = [];
+    const meta: LabelLook[] = [];
+    const themes = this.themeLabels(ctx, scene, style, themeFont);
+    for (const { request, look } of themes) {
+      requests.push(request);
+      meta.push(look);
+    }
     for (const hl of s.hubLabels) {
       const w = this.measure(ctx, hubFont, hl.text);
       const key = "hub:" + hl.text;
@@ -154,7 +204,7 @@ export class CloudLabels {
         priority: hl.priority + 10_000_000,
         options: [hubLabelOption(hl.x, hl.y, w)],
       });
-      meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, hub: true });
+      meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, kind: "hub" });
     }
     const bounds = { W, H, top: TOOLBAR_BAND };
     for (const cand of retained) {
@@ -163,11 +213,11 @@ export class CloudLabels {
       const options = memoryLabelOptions(cand.x, cand.y, w, cand.gap, this.labelStates.get(key)?.side, bounds);
       if (!options.length) continue;
       requests.push({ key, priority: cand.priority, options });
-      meta.push({ key, text: cand.text, font: memFont, opacity: cand.opacity, strong: cand.strong, hub: false });
+      meta.push({ key, text: cand.text, font: memFont, opacity: cand.opacity, strong: cand.strong, kind: "memory" });
     }
 
     // 5. Placement.
-    const limit = s.hubLabels.length + budget + (s.Q ? 12 : 0) + M.size + 8;
+    const limit = themes.length + s.hubLabels.length + budget + (s.Q ? 12 : 0) + M.size + 8;
     const placed = placeLabels(requests, obstacles, limit);
 
     // 6-8. Fading, drawing, states.
@@ -189,17 +239,20 @@ export class CloudLabels {
     ctx.globalAlpha = 1;
   }
 
-  private drawLabel(
-    ctx: Ctx,
-    option: LabelOption,
-    m: { text: string; font: string; opacity: number; hub: boolean },
-    a: number,
-    bg: string,
-    colour: string,
-  ): void {
+  private drawLabel(ctx: Ctx, option: LabelOption, m: LabelLook, a: number, bg: string, colour: string): void {
+    if (m.kind === "theme") {
+      // Faint capitals over the cluster, without a backing.
+      ctx.font = m.font;
+      ctx.fillStyle = colour;
+      ctx.globalAlpha = a * m.opacity;
+      ctx.textBaseline = "alphabetic";
+      spacedText(ctx, m.text, option.ax, option.ay, THEME_SPACING, "center");
+      ctx.textBaseline = "middle";
+      return;
+    }
     const w = this.measure(ctx, m.font, m.text);
     const left = textLeft(option.ax, w, option.align);
-    ctx.globalAlpha = a * m.opacity * (m.hub ? 0.85 : 0.72);
+    ctx.globalAlpha = a * m.opacity * (m.kind === "hub" ? 0.85 : 0.72);
     ctx.fillStyle = bg;
     ctx.beginPath();
     ctx.roundRect(left - 5, option.ay - 9, w + 10, 18, 4);

@@ -37,7 +37,7 @@ export function stepCloudFrame(
   model.recordFrame(t);
   return scenes.build(
     model,
-    { hovered: ui.hovered, selectedProject: ui.selectedProject, matches: ui.matches, dragged },
+    { hovered: ui.hovered, selectedProject: ui.selectedProject, matches: ui.matches, dragged, legend: ui.covered.legend },
     t,
     W,
     H,
