@@ -61,18 +61,42 @@ interface HubLabel {
   opacity: number;
 }
 
-/** Keeps the label states and measured widths from frame to frame. */
+/** Entries a cache of texts keeps before it starts again. */
+const CACHE_LIMIT = 5000;
+
+/** Keeps the label states, cleaned texts and measured widths from frame to frame. */
 export class CloudLabels {
   private labelStates = new Map<string, LabelState>();
   private widths = new Map<string, number>();
+  private cleaned = [new Map<string, string>(), new Map<string, string>()];
+  /** The font last set on the context in this frame: setting one parses it. */
+  private font = "";
+
+  private setFont(ctx: Ctx, font: string): void {
+    if (font === this.font) return;
+    ctx.font = font;
+    this.font = font;
+  }
+
+  /** `cleanLabel` of a memory's label, worked out once per label. */
+  private cleanText(label: string, hovered: boolean): string {
+    const cache = this.cleaned[hovered ? 1 : 0];
+    let text = cache.get(label);
+    if (text === undefined) {
+      text = cleanLabel(label, hovered ? 64 : 38);
+      if (cache.size > CACHE_LIMIT) cache.clear();
+      cache.set(label, text);
+    }
+    return text;
+  }
 
   private measure(ctx: Ctx, font: string, text: string): number {
     const key = font + "\u0000" + text;
     let w = this.widths.get(key);
     if (w === undefined) {
-      ctx.font = font;
+      this.setFont(ctx, font);
       w = ctx.measureText(text).width;
-      if (this.widths.size > 5000) this.widths.clear();
+      if (this.widths.size > CACHE_LIMIT) this.widths.clear();
       this.widths.set(key, w);
     }
     return w;
@@ -131,6 +155,8 @@ export class CloudLabels {
     const memFont = `11px ${style.font}`;
     const s = { focus: scene.focus, litFlags: scene.lit, Q: scene.hovered, linked: scene.linked, hubLabels: this.hubLabels(scene, style) };
     ctx.globalCompositeOperation = "source-over";
+    // The passes before may have set another font.
+    this.font = "";
 
     const z = Math.min(1, Math.max(0, (scale - 1.15) / 1.6));
     const allowed = style.labelsOn && scale >= 1.15 && nodes.length <= MAX_LABELLED;
@@ -157,7 +183,7 @@ export class CloudLabels {
       candidates.push({
         node,
         priority,
-        text: cleanLabel(node.label ?? "", hovered ? 64 : 38),
+        text: this.cleanText(node.label ?? "", hovered),
         gap: node.r * scale * 0.62 + 2,
         opacity: hovered ? 1 : 0.9,
         strong: hovered,
@@ -242,7 +268,7 @@ export class CloudLabels {
   private drawLabel(ctx: Ctx, option: LabelOption, m: LabelLook, a: number, bg: string, colour: string): void {
     if (m.kind === "theme") {
       // Faint capitals over the cluster, without a backing.
-      ctx.font = m.font;
+      this.setFont(ctx, m.font);
       ctx.fillStyle = colour;
       ctx.globalAlpha = a * m.opacity;
       ctx.textBaseline = "alphabetic";
@@ -257,7 +283,7 @@ export class CloudLabels {
     ctx.beginPath();
     ctx.roundRect(left - 5, option.ay - 9, w + 10, 18, 4);
     ctx.fill();
-    ctx.font = m.font;
+    this.setFont(ctx, m.font);
     ctx.textAlign = option.align;
     ctx.globalAlpha = a * m.opacity;
     ctx.fillStyle = colour;
