@@ -9,14 +9,12 @@ import { defineConfig } from "vitest/config";
 // in a sub-folder of its own.
 const assetFolder = (name: string) => (name.endsWith(".css") ? "css" : "media");
 
-// The dashboard runs on Preact's compatibility layer, a fraction of React's size, in the build
-// and in the unit tests alike. "react" resolves to a small module over preact/compat
-// (build-support/react-on-preact.js) that keeps two React 19 behaviours Preact 10 lacks; Testing
-// Library reaches Preact through the same names (it is inlined so that they apply to it).
-const reactOnPreact: Plugin = {
-  name: "react-on-preact",
+// The dashboard runs on Preact's compatibility layer, a fraction of React's size, everywhere: in
+// the build, the dev server and the unit tests. The React names resolve to it; Testing Library
+// reaches Preact through the same names (it is inlined so that they apply to it).
+const preactAsReact: Plugin = {
+  name: "preact-as-react",
   enforce: "pre",
-  apply: (_, { command }) => command === "build" || !!process.env.VITEST,
   config: () => ({
     resolve: {
       alias: [
@@ -26,14 +24,14 @@ const reactOnPreact: Plugin = {
         { find: /^react\/jsx-runtime$/, replacement: "preact/jsx-runtime" },
         { find: /^react\/jsx-dev-runtime$/, replacement: "preact/jsx-dev-runtime" },
         { find: /^@testing-library\/react$/, replacement: "@testing-library/react/dist/@testing-library/react.esm.js" },
-        { find: /^react$/, replacement: resolve(import.meta.dirname, "build-support/react-on-preact.js") },
+        { find: /^react$/, replacement: "preact/compat" },
       ],
     },
   }),
 };
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), reactOnPreact],
+  plugins: [react(), tailwindcss(), preactAsReact],
   base: "/",
   build: {
     outDir: "out-build",

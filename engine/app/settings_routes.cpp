@@ -83,8 +83,17 @@ void add_flag(Router& router, store::Store& store, const Flag& f) {
   });
 }
 
-nlohmann::json retrieval_reply(store::Db& db) {
-  bool en = english_ui(db);
+// The language of the level texts: the one the asker shows (`?lang=fr|en`), else the stored one.
+Outcome<bool> english_levels(const Request& req, store::Db& db) {
+  auto lang = req.query("lang");
+  if (!lang) return english_ui(db);
+  if (*lang != "fr" && *lang != "en") {
+    return bad_request("Le paramètre « lang » doit valoir « fr » ou « en ».");
+  }
+  return *lang == "en";
+}
+
+nlohmann::json retrieval_reply(store::Db& db, bool en) {
   nlohmann::json order = nlohmann::json::array(), levels = nlohmann::json::object();
   for (const auto& l : settings::recall_levels()) {
     order.push_back(l.key);
@@ -104,9 +113,9 @@ void register_settings_routes(Router& router, store::Store& store) {
   for (const auto& c : kChoices) add_choice(router, store, c);
   for (const auto& f : kFlags) add_flag(router, store, f);
 
-  router.get("/settings/retrieval", [&store](const Request&) -> Outcome<> {
+  router.get("/settings/retrieval", [&store](const Request& req) -> Outcome<> {
     auto db = TRY(connection(store));
-    return retrieval_reply(*db);
+    return retrieval_reply(*db, TRY(english_levels(req, *db)));
   });
   router.post("/settings/retrieval", [&store](const Request& req) -> Outcome<> {
     auto body = TRY(req.object_body());
@@ -115,8 +124,9 @@ void register_settings_routes(Router& router, store::Store& store) {
       return bad_request("Niveau de rappel inconnu : « " + level + " ».");
     }
     auto db = TRY(connection(store));
+    const bool en = TRY(english_levels(req, *db));
     TRY(from_store(settings::set(*db, settings::kRetrieval, level)));
-    return retrieval_reply(*db);
+    return retrieval_reply(*db, en);
   });
 }
 

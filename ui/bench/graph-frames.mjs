@@ -71,6 +71,12 @@ function print(engine, result) {
       `${engine} ${label}: ${f1(r.fps)} fps (frame median ${f1(r.medianFrameMs)} ms, p95 ${f1(r.p95FrameMs)} ms; callback median ${f1(r.medianCallbackMs)} ms; ${r.frames} frames)${cpu}`,
     );
   }
+  // The graph's rate as a share of what the engine gives a bare canvas in the same run.
+  const floor = result.floor?.fps;
+  if (floor > 0) {
+    const share = (phase) => (result[phase] ? `${Math.round((100 * result[phase].fps) / floor)} %` : "-");
+    console.log(`${engine} graph against the bare canvas: at rest ${share("rest")}, layout moving ${share("moving")}`);
+  }
 }
 
 async function chromiumRun() {

@@ -10,7 +10,7 @@ import { AppLogo } from "../kit/AppLogo";
 import { NOTICES_CLASS, Toast } from "../kit/Toast";
 import { CloudView } from "../screens/cloud/CloudView";
 import { SetupView } from "../screens/connect/SetupView";
-import { GraphView } from "../screens/graph/GraphView";
+import { GraphView } from "../screens/graph/GraphViewOnDemand";
 import { HomeView } from "../screens/home/HomeView";
 import { MemoriesView } from "../screens/memories/MemoriesView";
 import { PlansView } from "../screens/plans/PlansView";

@@ -20,15 +20,15 @@ function ConfirmBox({ title, body, confirmLabel, onConfirm, onCancel }: Omit<Con
   const t = useAppText();
   const titleId = useId();
   const dialog = useRef<HTMLDialogElement>(null);
-  const cancelButton = useRef<HTMLButtonElement>(null);
-  useModalDialog(dialog, { onCancel, focus: () => cancelButton.current?.focus(), onlyIfConnected: true });
+  const focusCancel = () => dialog.current?.querySelector<HTMLButtonElement>('[data-action="cancel"]')?.focus();
+  useModalDialog(dialog, { onCancel, focus: focusCancel, onlyIfConnected: true });
 
   return (
     <dialog ref={dialog} className="k-dialog" role="alertdialog" aria-labelledby={titleId}>
       <h2 id={titleId}>{title}</h2>
       {body && <p className="k-lead">{body}</p>}
       <div className="k-dialog-actions">
-        <Button ref={cancelButton} variant="ghost" data-action="cancel" onClick={onCancel}>
+        <Button variant="ghost" data-action="cancel" onClick={onCancel}>
           {t("Annuler", "Cancel")}
         </Button>
         <Button variant="danger" data-action="confirm" onClick={onConfirm}>

@@ -89,6 +89,28 @@ describe("late replies", () => {
   });
 });
 
+describe("a load that fails", () => {
+  it.each<[string, string]>([
+    ["the first list", ""],
+    ["a search", "velo"],
+  ])("shows the error line and no empty state for %s", async (_, text) => {
+    memories = [];
+    const down = () => Promise.reject(new TypeError("Failed to fetch"));
+    if (text === "") fetchMock.mockImplementationOnce(down);
+    await renderView();
+    if (text !== "") {
+      fetchMock.mockImplementationOnce(down);
+      fireEvent.input(screen.getByRole("searchbox", { name: "Search" }), { target: { value: text } });
+      await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS));
+      await flush();
+    }
+    expect(screen.getByText("Loading error")).toBeInTheDocument();
+    expect(screen.queryByText("No results")).toBeNull();
+    expect(screen.queryByText(/Nothing matches/)).toBeNull();
+    expect(screen.queryByText("No memories yet")).toBeNull();
+  });
+});
+
 describe("type chips", () => {
   const chips = () => [...document.querySelectorAll("[aria-pressed]")];
 

@@ -77,6 +77,9 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
   let cards;
   if (list.loading) {
     cards = Array.from({ length: PLACEHOLDER_CARDS }, (_, i) => <SkeletonCard key={i} />);
+  } else if (shown.length === 0 && list.failure !== undefined) {
+    // A load that did not run says nothing about what there is: the error line speaks alone.
+    cards = null;
   } else if (shown.length === 0 && search !== "") {
     cards = (
       <EmptyState

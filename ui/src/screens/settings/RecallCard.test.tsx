@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AppLangProvider, useAppLang } from "../../i18n/AppLang";
 import { RecallCard } from "./RecallCard";
 
 const RETRIEVAL = {
@@ -65,5 +66,36 @@ describe("RecallCard", () => {
     await act(async () => answerPost(Promise.reject(new TypeError("Failed to fetch")) as unknown as Response));
     await waitFor(() => expect(setToast).toHaveBeenCalledWith("The update failed"));
     expect(pressed()).toEqual(["Normal"]);
+  });
+});
+
+describe("RecallCard's language", () => {
+  /** The engine's level texts in the language the request asks for. */
+  const reply = (url: string) => {
+    const fr = new URL(url).searchParams.get("lang") === "fr";
+    const light = fr ? { label: "Léger", desc: "Peu de contexte", tokens: 500 } : { label: "Light", desc: "Little context", tokens: 500 };
+    return new Response(JSON.stringify({ level: "light", order: ["light"], levels: { light }, editable: true }));
+  };
+  let toFrench: () => void = () => {};
+  function French() {
+    const { setSetting } = useAppLang();
+    toFrench = () => setSetting("fr");
+    return null;
+  }
+
+  it("asks the engine for the levels in the language the dashboard shows, and again when it changes", async () => {
+    fetchMock.mockImplementation(async (url: string) => reply(url));
+    render(
+      <AppLangProvider>
+        <French />
+        <RecallCard setToast={setToast} />
+      </AppLangProvider>,
+    );
+    await screen.findByRole("button", { name: /Light/ });
+    expect(fetchMock.mock.calls.map(([url]) => url)).toEqual(["http://127.0.0.1:4100/api/settings/retrieval?lang=en"]);
+    act(() => toFrench());
+    await screen.findByRole("button", { name: /Léger/ });
+    expect(screen.getByText(/Peu de contexte/)).toHaveTextContent("Léger — Peu de contexte (≈ 500 tokens / recherche)");
+    expect(fetchMock.mock.calls.at(-1)?.[0]).toBe("http://127.0.0.1:4100/api/settings/retrieval?lang=fr");
   });
 });

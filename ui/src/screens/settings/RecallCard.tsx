@@ -1,4 +1,6 @@
-import { useAppText } from "../../i18n/AppLang";
+import { useCallback } from "react";
+import type { Api } from "../../api/client";
+import { useAppLang, useAppText } from "../../i18n/AppLang";
 import { cx, Spinner } from "../../kit";
 import { SettingCard } from "./SettingCard";
 import { failureText, getRetrieval, postSetting, type Retrieval } from "./settingRequests";
@@ -7,7 +9,10 @@ import { useSetting } from "./useSetting";
 /** How much memory the assistants get back on a search; the levels are the engine's. */
 export function RecallCard({ setToast }: { setToast: (text: string) => void }) {
   const t = useAppText();
-  const { value: retrieval, loadFailed, saving, change } = useSetting<Retrieval>(getRetrieval);
+  const { lang } = useAppLang();
+  // The level texts are the engine's, asked for in the language shown here.
+  const load = useCallback((api: Api) => getRetrieval(api, lang), [lang]);
+  const { value: retrieval, loadFailed, saving, change } = useSetting<Retrieval>(load);
   const title = t("Puissance du rappel mémoire", "Memory recall strength");
 
   if (loadFailed) return null;

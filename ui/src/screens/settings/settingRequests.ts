@@ -23,8 +23,9 @@ export function getSetting<T>(api: Api, path: string): Promise<T> {
   return api.mode<T>(path);
 }
 
-export function getRetrieval(api: Api): Promise<Retrieval> {
-  return api.mode<Retrieval>("/settings/retrieval");
+/** The recall levels, their texts in the language the dashboard shows. */
+export function getRetrieval(api: Api, lang: string): Promise<Retrieval> {
+  return api.mode<Retrieval>(`/settings/retrieval?lang=${encodeURIComponent(lang)}`);
 }
 
 /** The engine's refusal message, or the given text for any other failure. */

@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback } from "react";
 import type { Api } from "../../api/client";
 import { useRequest } from "../../api/useRequest";
 import { useSaveQueue } from "./useSaveQueue";
@@ -23,10 +23,12 @@ export interface Setting<T> {
 /** A change that a later one replaced before it ran. */
 const REPLACED = Symbol("replaced");
 
-/** One setting of a card: loaded once when the card is shown, changed optimistically. */
+/**
+ * One setting of a card: loaded when the card is shown, and again only when `load` (memoised by
+ * the caller) changes; changed optimistically.
+ */
 export function useSetting<T>(load: (api: Api) => Promise<T>): Setting<T> {
-  const [once] = useState(() => load);
-  const request = useRequest(once);
+  const request = useRequest(load);
   const queue = useSaveQueue();
   const { change: send } = request;
 

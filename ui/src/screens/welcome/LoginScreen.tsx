@@ -31,6 +31,9 @@ interface CodeInputProps {
   onChange: (value: string) => void;
 }
 
+/** Focuses a field once, when it appears (a page autofocuses only its first field, once). */
+const focusOnMount = (field: HTMLInputElement | null) => field?.focus();
+
 /** A six-digit code field, focused when it appears. */
 function CodeInput({ className, name, value, onChange }: CodeInputProps) {
   return (
@@ -41,7 +44,7 @@ function CodeInput({ className, name, value, onChange }: CodeInputProps) {
       autoComplete="one-time-code"
       maxLength={CODE_LENGTH}
       required
-      autoFocus
+      ref={focusOnMount}
       value={value}
       onChange={(e) => onChange(e.target.value)}
     />
@@ -165,7 +168,7 @@ export function LoginScreen({ initialUsername = "", expired, onBack, onSignedIn 
             autoCapitalize="none"
             spellCheck={false}
             required
-            autoFocus={initialUsername === ""}
+            ref={initialUsername === "" ? focusOnMount : undefined}
             value={username}
             onChange={(e) => setUsername(e.target.value)}
           />
@@ -177,7 +180,7 @@ export function LoginScreen({ initialUsername = "", expired, onBack, onSignedIn 
             name="password"
             autoComplete="current-password"
             required
-            autoFocus={initialUsername !== ""}
+            ref={initialUsername !== "" ? focusOnMount : undefined}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
           />

@@ -1,6 +1,6 @@
 // One frame of the cloud, drawn from its scene pass by pass: background and stars, then in the
-// view's transform the theme names, spokes, core lines, links, pulses, glows, discs, recall
-// comets, the core and the hubs, then the labels in screen space.
+// view's transform the spokes, core lines, links, pulses, glows, discs, recall comets, the core
+// and the hubs, then the theme names and the labels in screen space.
 import type { CloudScene } from "../model";
 import { CloudLabels } from "./cloudLabels";
 import {
@@ -14,7 +14,6 @@ import {
   drawRecall,
   drawSpokes,
   drawStars,
-  drawThemeNames,
   type CloudStyle,
   type Star,
 } from "./cloudPasses";
@@ -23,7 +22,6 @@ import { fillBackground, hiddenCanvas, type Ctx } from "./primitives";
 export { makeStars, type CloudStyle, type Star } from "./cloudPasses";
 
 const WORLD_PASSES = [
-  drawThemeNames,
   drawSpokes,
   drawCoreLines,
   drawLinks,
@@ -38,12 +36,12 @@ const WORLD_PASSES = [
 /** A calm cloud redraws its slow layer on one frame in this many. */
 const CALM_LAYER_FRAMES = 3;
 
-const SLOW_PASSES = [drawThemeNames, drawSpokes, drawCoreLines, drawLinks, drawMemoryGlows, drawDiscs] as const;
+const SLOW_PASSES = [drawSpokes, drawCoreLines, drawLinks, drawMemoryGlows, drawDiscs] as const;
 const FAST_PASSES = [drawPulses, drawCore, drawHubs] as const;
 
 /**
  * Draws cloud scenes; its labels keep their fading state between frames. While the cloud is
- * calm, what moves slowly (background, theme names, spokes, links, glows and discs: a fraction
+ * calm, what moves slowly (background, spokes, links, glows and discs: a fraction
  * of a pixel a frame) is drawn into a layer every few frames and copied, and only the pulses,
  * the core, the hubs and the labels are drawn every frame.
  */

@@ -1,6 +1,7 @@
-// The cloud's labels: hub names and memory labels chosen by priority, placed without overlap
-// and faded in and out from frame to frame, in screen space.
-import { importanceOf, projectOf, type CloudScene, type GraphNode } from "../model";
+// The cloud's labels: theme names, hub names and memory labels chosen by priority, placed
+// without overlap (nor under the open legend) and faded in and out from frame to frame, in
+// screen space.
+import { importanceOf, projectOf, themeLabel, themeOf, type CloudScene, type GraphNode } from "../model";
 import type { CloudStyle } from "./cloudPasses";
 import {
   cleanLabel,
@@ -15,11 +16,28 @@ import {
   type LabelRequest,
   type LabelState,
 } from "./labels";
-import { ellipsize, type Ctx } from "./primitives";
+import { ellipsize, spacedText, type Ctx } from "./primitives";
 
 const MAX_LABELLED = 1500;
 const MAX_CANDIDATES = 160;
 const TOOLBAR_BAND = 58;
+/** Theme names give way to a hovered memory's label only. */
+const THEME_PRIORITY = 500_000;
+const THEME_SPACING = 3;
+/** A theme name's baseline lies this far above its cluster's top, its capitals about this high. */
+const THEME_RAISE = 22;
+const THEME_CAPS = 12;
+
+type LabelKind = "theme" | "hub" | "memory";
+
+interface LabelLook {
+  key: string;
+  text: string;
+  font: string;
+  opacity: number;
+  strong: boolean;
+  kind: LabelKind;
+}
 
 interface Candidate {
   node: GraphNode;
@@ -43,21 +61,70 @@ interface HubLabel {
   opacity: number;
 }
 
-/** Keeps the label states and measured widths from frame to frame. */
+/** Entries a cache of texts keeps before it starts again. */
+const CACHE_LIMIT = 5000;
+
+/** Keeps the label states, cleaned texts and measured widths from frame to frame. */
 export class CloudLabels {
   private labelStates = new Map<string, LabelState>();
   private widths = new Map<string, number>();
+  private cleaned = [new Map<string, string>(), new Map<string, string>()];
+  /** The font last set on the context in this frame: setting one parses it. */
+  private font = "";
+
+  private setFont(ctx: Ctx, font: string): void {
+    if (font === this.font) return;
+    ctx.font = font;
+    this.font = font;
+  }
+
+  /** `cleanLabel` of a memory's label, worked out once per label. */
+  private cleanText(label: string, hovered: boolean): string {
+    const cache = this.cleaned[hovered ? 1 : 0];
+    let text = cache.get(label);
+    if (text === undefined) {
+      text = cleanLabel(label, hovered ? 64 : 38);
+      if (cache.size > CACHE_LIMIT) cache.clear();
+      cache.set(label, text);
+    }
+    return text;
+  }
 
   private measure(ctx: Ctx, font: string, text: string): number {
     const key = font + "\u0000" + text;
     let w = this.widths.get(key);
     if (w === undefined) {
-      ctx.font = font;
+      this.setFont(ctx, font);
       w = ctx.measureText(text).width;
-      if (this.widths.size > 5000) this.widths.clear();
+      if (this.widths.size > CACHE_LIMIT) this.widths.clear();
       this.widths.set(key, w);
     }
     return w;
+  }
+
+  /** Width of a text drawn with extra space between its letters. */
+  private spacedWidth(ctx: Ctx, font: string, text: string, spacing: number): number {
+    const chars = [...text];
+    return chars.reduce((w, c) => w + this.measure(ctx, font, c), 0) + spacing * Math.max(0, chars.length - 1);
+  }
+
+  /** The theme names over their clusters, when the labels are on and several themes show. */
+  private themeLabels(ctx: Ctx, scene: CloudScene, style: CloudStyle, font: string): { request: LabelRequest; look: LabelLook }[] {
+    if (!style.labelsOn || !style.severalThemes) return [];
+    const { scale, tx, ty } = scene.view;
+    const selected = scene.selectedProject ? themeOf(scene.selectedProject) : null;
+    return scene.themeTops.map((top) => {
+      const text = themeLabel(top.theme, style.lang).toUpperCase();
+      const w = this.spacedWidth(ctx, font, text, THEME_SPACING);
+      const x = top.x * scale + tx;
+      const y = top.y * scale + ty - THEME_RAISE;
+      const key = "theme:" + top.theme;
+      const box = { x: x - w / 2 - 2, y: y - THEME_CAPS - 2, w: w + 4, h: THEME_CAPS + 5 };
+      return {
+        request: { key, priority: THEME_PRIORITY, options: [{ side: 0, box, ax: x, ay: y, align: "center" as const }] },
+        look: { key, text, font, opacity: selected && top.theme !== selected ? 0.04 : 0.1, strong: false, kind: "theme" as const },
+      };
+    });
   }
 
   /** The hub labels proposed this frame: every hub with the labels on, else the selected one. */
@@ -83,10 +150,13 @@ export class CloudLabels {
     const pal = style.pal;
     const scale = view.scale;
     const M = scene.matches;
+    const themeFont = `500 15px ${style.font}`;
     const hubFont = `500 11px ${style.font}`;
     const memFont = `11px ${style.font}`;
     const s = { focus: scene.focus, litFlags: scene.lit, Q: scene.hovered, linked: scene.linked, hubLabels: this.hubLabels(scene, style) };
     ctx.globalCompositeOperation = "source-over";
+    // The passes before may have set another font.
+    this.font = "";
 
     const z = Math.min(1, Math.max(0, (scale - 1.15) / 1.6));
     const allowed = style.labelsOn && scale >= 1.15 && nodes.length <= MAX_LABELLED;
@@ -113,7 +183,7 @@ export class CloudLabels {
       candidates.push({
         node,
         priority,
-        text: cleanLabel(node.label ?? "", hovered ? 64 : 38),
+        text: this.cleanText(node.label ?? "", hovered),
         gap: node.r * scale * 0.62 + 2,
         opacity: hovered ? 1 : 0.9,
         strong: hovered,
@@ -138,13 +208,19 @@ export class CloudLabels {
       retained.push(cand);
     }
 
-    // 3. Obstacles around the hubs.
+    // 3. Obstacles around the hubs, and the open legend.
     const obstacles: Box[] = [];
     for (const c of scene.centres.values()) obstacles.push(hubObstacle(c.x * scale + view.tx, c.y * scale + view.ty, scale));
+    if (scene.legend) obstacles.push(scene.legend);
 
     // 4. Boxes.
     const requests: LabelRequest[] = [];
-    const meta: { key: string; text: string; font: string; opacity: number; strong: boolean; hub: boolean }[] = [];
+    const meta: LabelLook[] = [];
+    const themes = this.themeLabels(ctx, scene, style, themeFont);
+    for (const { request, look } of themes) {
+      requests.push(request);
+      meta.push(look);
+    }
     for (const hl of s.hubLabels) {
       const w = this.measure(ctx, hubFont, hl.text);
       const key = "hub:" + hl.text;
@@ -154,7 +230,7 @@ export class CloudLabels {
         priority: hl.priority + 10_000_000,
         options: [hubLabelOption(hl.x, hl.y, w)],
       });
-      meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, hub: true });
+      meta.push({ key, text: hl.text, font: hubFont, opacity: hl.opacity, strong: false, kind: "hub" });
     }
     const bounds = { W, H, top: TOOLBAR_BAND };
     for (const cand of retained) {
@@ -163,11 +239,11 @@ export class CloudLabels {
       const options = memoryLabelOptions(cand.x, cand.y, w, cand.gap, this.labelStates.get(key)?.side, bounds);
       if (!options.length) continue;
       requests.push({ key, priority: cand.priority, options });
-      meta.push({ key, text: cand.text, font: memFont, opacity: cand.opacity, strong: cand.strong, hub: false });
+      meta.push({ key, text: cand.text, font: memFont, opacity: cand.opacity, strong: cand.strong, kind: "memory" });
     }
 
     // 5. Placement.
-    const limit = s.hubLabels.length + budget + (s.Q ? 12 : 0) + M.size + 8;
+    const limit = themes.length + s.hubLabels.length + budget + (s.Q ? 12 : 0) + M.size + 8;
     const placed = placeLabels(requests, obstacles, limit);
 
     // 6-8. Fading, drawing, states.
@@ -189,22 +265,25 @@ export class CloudLabels {
     ctx.globalAlpha = 1;
   }
 
-  private drawLabel(
-    ctx: Ctx,
-    option: LabelOption,
-    m: { text: string; font: string; opacity: number; hub: boolean },
-    a: number,
-    bg: string,
-    colour: string,
-  ): void {
+  private drawLabel(ctx: Ctx, option: LabelOption, m: LabelLook, a: number, bg: string, colour: string): void {
+    if (m.kind === "theme") {
+      // Faint capitals over the cluster, without a backing.
+      this.setFont(ctx, m.font);
+      ctx.fillStyle = colour;
+      ctx.globalAlpha = a * m.opacity;
+      ctx.textBaseline = "alphabetic";
+      spacedText(ctx, m.text, option.ax, option.ay, THEME_SPACING, "center");
+      ctx.textBaseline = "middle";
+      return;
+    }
     const w = this.measure(ctx, m.font, m.text);
     const left = textLeft(option.ax, w, option.align);
-    ctx.globalAlpha = a * m.opacity * (m.hub ? 0.85 : 0.72);
+    ctx.globalAlpha = a * m.opacity * (m.kind === "hub" ? 0.85 : 0.72);
     ctx.fillStyle = bg;
     ctx.beginPath();
     ctx.roundRect(left - 5, option.ay - 9, w + 10, 18, 4);
     ctx.fill();
-    ctx.font = m.font;
+    this.setFont(ctx, m.font);
     ctx.textAlign = option.align;
     ctx.globalAlpha = a * m.opacity;
     ctx.fillStyle = colour;

@@ -2,8 +2,8 @@
 // leaves the context's transform and compositing as it found them.
 import { importanceGrey, graphPalette, type CanvasTheme, type GraphPalette } from "./palette";
 import { GlowBatch } from "./glowBatch";
-import { addBent, drawComet, pathPoint, spacedText, type Ctx, type Seg } from "./primitives";
-import { themeLabel, themeOf, type CloudScene, type GraphNode, type Lang, type Point } from "../model";
+import { addBent, drawComet, pathPoint, type Ctx, type Seg } from "./primitives";
+import type { CloudScene, GraphNode, Lang, Point } from "../model";
 
 export interface Star {
   x: number;
@@ -49,24 +49,6 @@ export function drawStars(ctx: Ctx, scene: CloudScene, stars: readonly Star[]): 
     if (a <= 0) continue;
     ctx.globalAlpha = a;
     ctx.fillRect(s.x, s.y, s.size, s.size);
-  }
-}
-
-/** Theme names over their clusters, in screen pixels (the view transform is applied). */
-export function drawThemeNames(ctx: Ctx, scene: CloudScene, style: CloudStyle): void {
-  if (!style.labelsOn || !style.severalThemes) return;
-  const spx = 1 / scene.view.scale;
-  ctx.font = `500 15px ${style.font}`;
-  ctx.fillStyle = style.pal.label;
-  ctx.textBaseline = "alphabetic";
-  const selected = scene.selectedProject ? themeOf(scene.selectedProject) : null;
-  for (const top of scene.themeTops) {
-    ctx.globalAlpha = selected && top.theme !== selected ? 0.04 : 0.1;
-    ctx.save();
-    ctx.translate(top.x, top.y);
-    ctx.scale(spx, spx);
-    spacedText(ctx, themeLabel(top.theme, style.lang).toUpperCase(), 0, -22, 3, "center");
-    ctx.restore();
   }
 }
 

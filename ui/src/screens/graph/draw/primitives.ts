@@ -132,8 +132,8 @@ export function drawComet(
 
 const charWidths = new Map<string, number>();
 
-function charWidth(ctx: Ctx, c: string): number {
-  const key = ctx.font + "\u0000" + c;
+function charWidth(ctx: Ctx, font: string, c: string): number {
+  const key = font + "\u0000" + c;
   let w = charWidths.get(key);
   if (w === undefined) {
     w = ctx.measureText(c).width;
@@ -150,7 +150,9 @@ export function spacedText(ctx: Ctx, text: string, x: number, y: number, spacing
     return;
   }
   const chars = [...text];
-  const widths = chars.map((c) => charWidth(ctx, c));
+  // The context's font once per text: reading it writes the font out anew.
+  const font = ctx.font;
+  const widths = chars.map((c) => charWidth(ctx, font, c));
   const total = widths.reduce((a, b) => a + b, 0) + spacing * (chars.length - 1);
   let cx = align === "center" ? x - total / 2 : align === "right" ? x - total : x;
   const saved = ctx.textAlign;

@@ -7,7 +7,7 @@
 // rasterises canvases off the page's thread; there the thread would only add copies. The wheel,
 // and the cloud when its thread is missing, are drawn here.
 import { inShell } from "../../../api/bridge";
-import { CloudSceneBuilder, WheelStage, type GraphModel } from "../model";
+import { CloudSceneBuilder, WheelStage, type GraphModel, type WheelTexts } from "../model";
 import { stepCloudFrame, stepWheelFrame } from "../view/frameStep";
 import type { GraphUi } from "../view/uiState";
 import { CloudPainter, makeStars, type Star } from "./cloud";
@@ -15,7 +15,7 @@ import type { WireStyle } from "./cloudMessages";
 import { CloudThread } from "./cloudThread";
 import { canvasFontFamily, GLOW_COLOUR, graphPalette, pageTheme } from "./palette";
 import { glowSprite } from "./primitives";
-import { drawWheel, wheelLabelSizes } from "./wheel";
+import { drawWheel, wheelTexts } from "./wheel";
 
 export interface RendererHooks {
   /** Time of one drawing, in milliseconds, for measurements. */
@@ -29,6 +29,8 @@ export class GraphRenderer {
   private readonly painter = new CloudPainter();
   private readonly scenes = new CloudSceneBuilder();
   private readonly wheelStage = new WheelStage();
+  /** The wheel's texts as measured, kept while the language, the labels switch and the canvas stay. */
+  private texts: { key: string; ctx: unknown; texts: WheelTexts } | null = null;
   private readonly font: string;
   private stars: Star[] = [];
   private W = 0;
@@ -110,8 +112,7 @@ export class GraphRenderer {
       const ctx = this.ctx;
       if (!ctx) return;
       ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
-      const labels = wheelLabelSizes(ctx, this.font, model.lang, ui.labelsOn);
-      const layout = stepWheelFrame(model, ui, W, H, this.wheelStage, labels);
+      const layout = stepWheelFrame(model, ui, W, H, this.wheelStage, this.wheelTexts(ctx));
       drawWheel({ ctx, W, H, t, theme, font: this.font, model, ui, layout });
       this.showDrawn();
       return;
@@ -137,6 +138,14 @@ export class GraphRenderer {
     this.painter.draw(ctx, scene, { ...style, pal: graphPalette[theme], sprite: glowSprite(GLOW_COLOUR[theme]) }, this.stars);
     this.showDrawn();
     this.hooks.onFrameDrawn?.(performance.now() - started);
+  }
+
+  private wheelTexts(ctx: CanvasRenderingContext2D): WheelTexts {
+    const key = `${this.model.lang}:${this.ui.labelsOn}`;
+    if (this.texts?.key !== key || this.texts.ctx !== ctx) {
+      this.texts = { key, ctx, texts: wheelTexts(ctx, this.font, this.model.lang, this.ui.labelsOn) };
+    }
+    return this.texts.texts;
   }
 
   /** With a drawing thread, what this page drew is on a hidden canvas: show it. */

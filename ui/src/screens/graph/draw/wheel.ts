@@ -1,5 +1,5 @@
 // One frame of the wheel: hubs around the centre with their leaves, labels and hit targets.
-import type { GraphModel, LabelSize, Lang, WheelHub, WheelLayout } from "../model";
+import type { GraphModel, HubText, LabelSize, Lang, WheelHub, WheelLayout, WheelTexts } from "../model";
 import type { GraphUi } from "../view/uiState";
 import { graphPalette, importanceGrey, type CanvasTheme } from "./palette";
 import { addBent, drawHalo, ellipsize, fillBackground, spacedText, type Ctx } from "./primitives";
@@ -34,47 +34,112 @@ function firstLetter(label: string): string {
 }
 
 const NAME_FONT = "500 12.5px";
-const COUNT_FONT = "9px";
+const COUNT_FONT = "10.5px";
 const MEMORY_FONT = "10.5px";
+const CENTRE_FONT = "500 12.5px";
+const BACK_FONT = "8.5px";
 const NAME_SPACING = 1.2;
+/** A name longer than this is cut, whatever the room. */
+const NAME_MAX = 22;
 /** The count line's middle lies this far below the name line's. */
-const COUNT_LINE = 12;
+const COUNT_LINE = 13;
 const LABEL_BACKING = 0.85;
+/** The centre's name and back line lie this far below the point 9 units under the centre. */
+const CENTRE_NAME = 14;
+const CENTRE_BACK = 28;
+const ELLIPSIS = "…";
 
-function hubLabelTexts(hub: WheelHub, lang: Lang): { name: string; count: string | null } {
-  const text = ellipsize(hub.label, 22);
-  return hub.kind === "memory" ? { name: text, count: null } : { name: text.toUpperCase(), count: hubCountText(hub.count, lang) };
+/** A hub's texts as measured once: the width of each first k characters of its name. */
+interface MeasuredHub {
+  chars: string[];
+  /** widths[k]: the first k characters with their spacing. */
+  widths: number[];
+  count: string | null;
+  countW: number;
+  /** The count without its unit, for a label with little room. */
+  number: string;
+  numberW: number;
+  h: number;
+  cuts: Map<number, HubText>;
 }
 
-function spacedWidth(ctx: Ctx, text: string, spacing: number): number {
-  const chars = [...text];
-  return chars.reduce((w, c) => w + ctx.measureText(c).width, 0) + spacing * Math.max(0, chars.length - 1);
-}
+/**
+ * The wheel's texts measured with the canvas, each hub's once: a name cut to a width is found
+ * from the widths kept, so a turning wheel measures nothing.
+ */
+export function wheelTexts(ctx: Ctx, font: string, lang: Lang, labelsOn: boolean): WheelTexts {
+  const hubs = new WeakMap<WheelHub, MeasuredHub>();
+  const centres = new Map<string, LabelSize>();
+  const ellipsis = { spaced: 0, plain: 0 };
+  ctx.font = `${NAME_FONT} ${font}`;
+  ellipsis.spaced = ctx.measureText(ELLIPSIS).width;
+  ctx.font = `${MEMORY_FONT} ${font}`;
+  ellipsis.plain = ctx.measureText(ELLIPSIS).width;
+  const none: HubText = { name: "", count: null, kept: 0, length: 0, w: 0, h: 0 };
 
-/** How big each hub's label block is drawn, for the layout to keep it clear of the dots. */
-export function wheelLabelSizes(ctx: Ctx, font: string, lang: Lang, labelsOn: boolean) {
-  const sizes = new Map<WheelHub, LabelSize>();
+  const measure = (hub: WheelHub): MeasuredHub => {
+    const memory = hub.kind === "memory";
+    const chars = [...(memory ? hub.label : hub.label.toUpperCase())];
+    ctx.font = `${memory ? MEMORY_FONT : NAME_FONT} ${font}`;
+    const spacing = memory ? 0 : NAME_SPACING;
+    const widths = [0];
+    chars.forEach((c, k) => widths.push(widths[k] + ctx.measureText(c).width + (k > 0 ? spacing : 0)));
+    const count = memory ? null : hubCountText(hub.count, lang);
+    ctx.font = `${COUNT_FONT} ${font}`;
+    const countW = count === null ? 0 : ctx.measureText(count).width;
+    const number = String(hub.count);
+    const numberW = ctx.measureText(number).width;
+    return { chars, widths, count, countW, number, numberW, h: memory ? 18 : 9 + COUNT_LINE + 7, cuts: new Map() };
+  };
+
+  const cut = (m: MeasuredHub, kept: number, memory: boolean, unit: boolean): HubText => {
+    const key = unit ? kept : -kept - 1;
+    let text = m.cuts.get(key);
+    if (!text) {
+      const whole = kept === m.chars.length;
+      const name = whole ? m.chars.join("") : m.chars.slice(0, kept).join("").replace(/[\s,.;:\-–—]+$/u, "") + ELLIPSIS;
+      const nameW = whole ? m.widths[kept] : m.widths[kept] + (memory ? 0 : NAME_SPACING) + (memory ? ellipsis.plain : ellipsis.spaced);
+      const count = m.count === null ? null : unit ? m.count : m.number;
+      const countW = m.count === null ? 0 : unit ? m.countW : m.numberW;
+      text = { name, count, kept, length: m.chars.length, w: Math.max(nameW, countW), h: m.h };
+      m.cuts.set(key, text);
+    }
+    return text;
+  };
+
   return {
     key: `${lang}:${labelsOn}:${font}`,
-    size: (hub: WheelHub): LabelSize => {
+    hub: (hub, maxWidth) => {
+      if (!labelsOn) return none;
+      let m = hubs.get(hub);
+      if (!m) hubs.set(hub, (m = measure(hub)));
+      const memory = hub.kind === "memory";
+      const n = m.chars.length;
+      const extra = (memory ? 0 : NAME_SPACING) + (memory ? ellipsis.plain : ellipsis.spaced);
+      const unit = m.countW <= maxWidth;
+      if (n <= NAME_MAX && m.widths[n] <= maxWidth) return cut(m, n, memory, unit);
+      let kept = Math.min(n, NAME_MAX) - 1;
+      while (kept > 1 && m.widths[kept] + extra > maxWidth) kept--;
+      return cut(m, kept, memory, unit);
+    },
+    centre: (label) => {
       if (!labelsOn) return { w: 0, h: 0 };
-      const known = sizes.get(hub);
-      if (known) return known;
-      const { name, count } = hubLabelTexts(hub, lang);
-      let size: LabelSize;
-      if (count === null) {
-        ctx.font = `${MEMORY_FONT} ${font}`;
-        size = { w: ctx.measureText(name).width, h: 18 };
-      } else {
-        ctx.font = `${NAME_FONT} ${font}`;
-        const w = spacedWidth(ctx, name, NAME_SPACING);
-        ctx.font = `${COUNT_FONT} ${font}`;
-        size = { w: Math.max(w, ctx.measureText(count).width), h: 9 + COUNT_LINE + 5 };
+      let size = centres.get(label);
+      if (!size) {
+        ctx.font = `${CENTRE_FONT} ${font}`;
+        const w = ctx.measureText(centreText(label)).width;
+        ctx.font = `${BACK_FONT} ${font}`;
+        const back = Math.max(ctx.measureText(WHEEL_TEXTS.back.fr).width, ctx.measureText(WHEEL_TEXTS.back.en).width);
+        size = { w: Math.max(w, back), h: CENTRE_BACK - CENTRE_NAME + 9 + 6 };
+        centres.set(label, size);
       }
-      sizes.set(hub, size);
       return size;
     },
   };
+}
+
+function centreText(label: string): string {
+  return ellipsize(label, 26).toUpperCase();
 }
 
 /** Draws the wheel as the frame step laid it out. */
@@ -164,7 +229,7 @@ export function drawWheel(f: PaintInput & { layout: WheelLayout }): void {
   if (ui.labelsOn) {
     for (const { hub, label } of layout.hubs) {
       const dimmed = isDimmed(hub);
-      const { name, count } = hubLabelTexts(hub, lang);
+      const { name, count } = label.text;
       inScreen(label.x, label.y, () => {
         const { box } = label;
         ctx.globalAlpha = (dimmed ? 0.22 : 1) * LABEL_BACKING;
@@ -185,7 +250,7 @@ export function drawWheel(f: PaintInput & { layout: WheelLayout }): void {
         spacedText(ctx, name, 0, 0, NAME_SPACING, label.align);
         ctx.font = `${COUNT_FONT} ${f.font}`;
         ctx.fillStyle = pal.labelDim;
-        ctx.globalAlpha = dimmed ? 0.16 : 0.55;
+        ctx.globalAlpha = dimmed ? 0.22 : 0.85;
         ctx.textAlign = label.align;
         ctx.fillText(count, 0, COUNT_LINE);
       });
@@ -216,15 +281,15 @@ export function drawWheel(f: PaintInput & { layout: WheelLayout }): void {
     inScreen(Cx, Cy + 9, () => {
       ctx.textAlign = "center";
       ctx.textBaseline = "middle";
-      ctx.font = `500 12.5px ${f.font}`;
+      ctx.font = `${CENTRE_FONT} ${f.font}`;
       ctx.fillStyle = pal.label;
       ctx.globalAlpha = 0.95;
-      ctx.fillText(ellipsize(model.wheel.centerLabel, 26).toUpperCase(), 0, 14);
+      ctx.fillText(centreText(model.wheel.centerLabel), 0, CENTRE_NAME);
       if (model.wheelPath.length) {
-        ctx.font = `8.5px ${f.font}`;
+        ctx.font = `${BACK_FONT} ${f.font}`;
         ctx.fillStyle = pal.labelDim;
         ctx.globalAlpha = 0.4;
-        ctx.fillText(WHEEL_TEXTS.back[lang], 0, 28);
+        ctx.fillText(WHEEL_TEXTS.back[lang], 0, CENTRE_BACK);
       }
     });
   }

@@ -13,6 +13,8 @@ export interface CloudFocus {
   matches: ReadonlySet<string>;
   /** The memory being dragged: it does not orbit. */
   dragged: GraphNode | null;
+  /** The open legend's box on the stage, which no label covers. */
+  legend?: { x: number; y: number; w: number; h: number } | null;
 }
 
 export interface ProjectCentre {
@@ -56,6 +58,8 @@ export interface CloudScene {
   py: Float64Array;
   centres: Map<string, ProjectCentre>;
   core: Point;
+  /** The open legend's box on the stage, or none. */
+  legend: { x: number; y: number; w: number; h: number } | null;
   /** Per theme in order of first appearance: mean x and smallest y of its drawn memories. */
   themeTops: { theme: string; x: number; y: number }[];
   hovered: GraphNode | null;
@@ -193,6 +197,7 @@ export class CloudSceneBuilder {
       centres,
       core,
       themeTops,
+      legend: focus.legend ? { ...focus.legend } : null,
       hovered: Q,
       linked,
       selectedProject: S,

@@ -1,8 +1,8 @@
 // The wheel's frame step: the rotation eases towards its target, the wheel is laid out in the
 // space the panels leave, and the hubs' places give the hit targets that the pointer tests.
 import type { CoveredStage, HitTarget } from "../view/transform";
-import type { WheelHub, WheelModel } from "./types";
-import { fitWheel, placeWheel, type LabelSize, type WheelLayout } from "./wheelLayout";
+import type { WheelModel } from "./types";
+import { fitWheel, placeWheel, type WheelLayout, type WheelTexts } from "./wheelLayout";
 
 export const CENTER_KEY = "__center__";
 const MEMORY_HUB_REACH = 8;
@@ -33,16 +33,16 @@ export class WheelStage {
     W: number,
     H: number,
     covered: CoveredStage | null,
-    labels: { key: string; size: (hub: WheelHub) => LabelSize },
+    texts: WheelTexts,
   ): WheelLayout {
     const legend = covered?.legend;
-    const key = [wheel, rotation.target, W, H, covered?.top, legend?.x, legend?.y, legend?.w, legend?.h, labels.key];
+    const key = [wheel, rotation.target, W, H, covered?.top, legend?.x, legend?.y, legend?.w, legend?.h, texts.key];
     if (!this.fitted || key.some((v, i) => v !== this.key[i])) {
       this.key = key;
-      this.fitted = fitWheel(wheel, rotation.target, W, H, covered, labels.size);
+      this.fitted = fitWheel(wheel, rotation.target, W, H, covered, texts);
     }
-    const { cx, cy, m } = this.fitted;
-    return rotation.current === rotation.target ? this.fitted : placeWheel(wheel, rotation.current, cx, cy, m, labels.size);
+    const { cx, cy, m, room } = this.fitted;
+    return rotation.current === rotation.target ? this.fitted : placeWheel(wheel, rotation.current, cx, cy, m, texts, room);
   }
 }
 

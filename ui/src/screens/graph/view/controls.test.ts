@@ -129,6 +129,19 @@ describe("wheel navigation", () => {
     expect(w.ui.selectedProject).toBeNull();
   });
 
+  it("names the hub under the mouse in full in the canvas's title, and nothing once it leaves", async () => {
+    const w = await wheelView();
+    w.layTargets();
+    const hub = w.ui.wheelTargets[0];
+    w.controls.move(hub.x, hub.y, false, true);
+    expect(w.canvas.title).toBe(hub.label);
+    w.controls.move(hub.x + 50, hub.y, false, true);
+    expect(w.canvas.title).toBe("");
+    w.controls.move(hub.x, hub.y, false, true);
+    w.controls.leave();
+    expect(w.canvas.title).toBe("");
+  });
+
   it("rotates by one hub of the current level", async () => {
     const w = await wheelView();
     const n = w.model.wheel.hubs.length;

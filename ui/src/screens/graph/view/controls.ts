@@ -167,6 +167,10 @@ export class GraphControls {
     if (this.canvas) this.canvas.style.cursor = over ? "pointer" : "grab";
   }
 
+  private setTitle(title: string): void {
+    if (this.canvas && this.canvas.title !== title) this.canvas.title = title;
+  }
+
   press(clientX: number, clientY: number): void {
     const { model, ui } = this;
     const w = this.world(clientX, clientY);
@@ -200,6 +204,8 @@ export class GraphControls {
           ui.hoveredTarget = target;
         }
         this.setCursor(!!target);
+        // A name the wheel had to cut shows whole here.
+        this.setTitle(target?.kind === "hub" ? (target.label ?? "") : "");
       }
       return;
     }
@@ -220,6 +226,7 @@ export class GraphControls {
       const node = hitMemory(model.graph.nodes, w.x, w.y);
       if (node !== ui.hovered) ui.hovered = node;
       this.setCursor(!!node);
+      this.setTitle("");
     }
     p.lastX = clientX;
     p.lastY = clientY;
@@ -249,6 +256,7 @@ export class GraphControls {
   leave(): void {
     this.ui.hovered = null;
     this.ui.hoveredTarget = null;
+    this.setTitle("");
     this.ui.pointer = idlePointer();
     this.ui.pressedTarget = null;
   }

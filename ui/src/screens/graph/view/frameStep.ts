@@ -7,10 +7,9 @@ import {
   type CloudScene,
   type CloudSceneBuilder,
   type GraphModel,
-  type LabelSize,
-  type WheelHub,
   type WheelLayout,
   type WheelStage,
+  type WheelTexts,
 } from "../model";
 import { fitToView } from "./transform";
 import type { GraphUi } from "./uiState";
@@ -38,7 +37,7 @@ export function stepCloudFrame(
   model.recordFrame(t);
   return scenes.build(
     model,
-    { hovered: ui.hovered, selectedProject: ui.selectedProject, matches: ui.matches, dragged },
+    { hovered: ui.hovered, selectedProject: ui.selectedProject, matches: ui.matches, dragged, legend: ui.covered.legend },
     t,
     W,
     H,
@@ -52,10 +51,10 @@ export function stepWheelFrame(
   W: number,
   H: number,
   stage: WheelStage,
-  labels: { key: string; size: (hub: WheelHub) => LabelSize },
+  texts: WheelTexts,
 ): WheelLayout {
   if (model.wheel.hubs.length) easeRotation(model.rotation, model.reducedMotion);
-  const layout = stage.layout(model.wheel, model.rotation, W, H, ui.covered, labels);
+  const layout = stage.layout(model.wheel, model.rotation, W, H, ui.covered, texts);
   ui.wheelTargets = wheelTargets(layout);
   return layout;
 }
