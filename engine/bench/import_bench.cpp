@@ -141,7 +141,7 @@ void measure(const fs::path& exe, int size, int chunk) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   fs::path exe = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "vorlo-core";
   if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
   std::vector<int> sizes;
@@ -159,4 +159,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "import_bench: %s\n", e.what());
+  return 1;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,18 +40,21 @@ int64_t rebuilds_under_way(store::Db& db) {
 // Threads that ask the engine one request after another until stopped; replies not 200 counted.
 class Clients {
  public:
-  Clients(const EngineProcess& engine, int threads, std::function<EngineProcess::Answer(int)> ask) {
+  Clients(int threads, const std::function<EngineProcess::Answer(int)>& ask) {
     for (int t = 0; t < threads; ++t)
-      threads_.emplace_back([this, &engine, ask, t] {
-        (void)engine;
+      threads_.emplace_back([this, ask, t] {
         for (int i = 0; !stop_; ++i) {
           const auto answer = ask(t * 1000000 + i);
           ++(answer.status == 200 ? ok_ : failed_);
-          if (answer.status != 200 && last_.empty()) last_ = answer.body.dump();
+          std::lock_guard lock(mu_);
+          if (answer.status != 200 && first_failure_.empty())
+            first_failure_ = std::to_string(answer.status) + " " + answer.body.dump();
         }
       });
   }
   ~Clients() { stop(); }
+  Clients(const Clients&) = delete;
+  Clients& operator=(const Clients&) = delete;
   void stop() {
     stop_ = true;
     for (auto& t : threads_)
@@ -57,13 +62,17 @@ class Clients {
   }
   int ok() const { return ok_; }
   int failed() const { return failed_; }
-  const std::string& first_failure() const { return last_; }
+  std::string first_failure() {
+    std::lock_guard lock(mu_);
+    return first_failure_;
+  }
 
  private:
   std::vector<std::thread> threads_;
   std::atomic<bool> stop_{false};
   std::atomic<int> ok_{0}, failed_{0};
-  std::string last_;  // written by the first failing thread only, read once stopped
+  std::mutex mu_;
+  std::string first_failure_;
 };
 
 TEST(SearchIndexRaces, AssistantsStartingBesideAWritingEngineLeaveAHealthyIndexAsItIs) {
@@ -73,7 +82,7 @@ TEST(SearchIndexRaces, AssistantsStartingBesideAWritingEngineLeaveAHealthyIndexA
   ASSERT_GT(engine.port(), 0) << engine.stderr_text();
   auto db = store::Db::open(home.path() / store::kStoreFileName);
   ASSERT_TRUE(db);
-  Clients writers(engine, 4, [&](int n) {
+  Clients writers(4, [&](int n) {
     return engine.call(
         "POST", "/api/memory/smart-store",
         json{{"content", "Une note écrite pendant les démarrages " + std::to_string(n)}}.dump());
@@ -98,7 +107,7 @@ TEST(SearchIndexRaces, SearchesAnswerWhileRebuildsBeginAndEnd) {
   seed(home.path(), 300);
   EngineProcess engine(home.path());
   ASSERT_GT(engine.port(), 0) << engine.stderr_text();
-  Clients searchers(engine, 4, [&](int n) {
+  Clients searchers(4, [&](int n) {
     return engine.call(
         "POST", "/api/memory/search",
         json{{"query", n % 2 ? "cheval" : "chevaux numero"}, {"project", nullptr}}.dump());
