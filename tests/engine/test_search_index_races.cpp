@@ -129,7 +129,7 @@ TEST(SearchIndexRaces, SearchesAnswerWhileRebuildsBeginAndEnd) {
 
 TEST(SearchIndexRaces, TheEngineCarriesOnARebuildThatAnExitedAssistantBegan) {
   TempDir home;
-  seed(home.path(), 3000);
+  seed(home.path(), 6000);
   EngineProcess engine(home.path());
   ASSERT_GT(engine.port(), 0) << engine.stderr_text();
   auto db = store::Db::open(home.path() / store::kStoreFileName);
@@ -140,8 +140,9 @@ TEST(SearchIndexRaces, TheEngineCarriesOnARebuildThatAnExitedAssistantBegan) {
     // between two batches (the write lock held here keeps it from the next one).
     McpProcess mcp(home.path());
     ASSERT_TRUE(mcp.initialize().contains("result"));
-    auto reply = mcp.tool("memory_search", {{"query", "cheval numero 2999"}});
-    ASSERT_NE(reply.dump().find("numéro 2999"), std::string::npos) << reply.dump();
+    // Answered from the newest records, which every word matches: while few batches are in.
+    auto reply = mcp.tool("memory_search", {{"query", "cheval numero"}});
+    ASSERT_NE(reply.dump().find("numéro 5999"), std::string::npos) << reply.dump();
     ASSERT_TRUE(db->exec("BEGIN IMMEDIATE"));
   }
   ASSERT_TRUE(db->exec("COMMIT"));
