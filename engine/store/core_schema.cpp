@@ -29,8 +29,6 @@ CREATE INDEX memory_tags_by_tag ON memory_tags(tag, seq);
 CREATE VIRTUAL TABLE memories_fts USING fts5(
   content, tags, project, content='memories', content_rowid='seq',
   tokenize='unicode61 remove_diacritics 2');
--- Tags weigh twice as much as the content and the project in the ranking.
-INSERT INTO memories_fts(memories_fts, rank) VALUES ('rank', 'bm25(1.0, 2.0, 1.0)');
 -- New rows enter the index from memories::insert (a trigger would flush the index at each row).
 CREATE TRIGGER memories_ad AFTER DELETE ON memories BEGIN
   INSERT INTO memories_fts(memories_fts, rowid, content, tags, project)

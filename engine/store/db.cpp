@@ -5,6 +5,7 @@
 #include "base/private_files.h"
 #include "base/utf8.h"
 #include "store/search_tokenizer.h"
+#include "store/search_vocabulary.h"
 
 namespace vorlo::store {
 namespace {
@@ -118,6 +119,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   sqlite3_extended_result_codes(raw, 1);
   // The full-text index reads and writes through it: before any statement.
   TRY(register_search_tokenizer(raw));
+  TRY(register_vocabulary_function(raw));
   // Statement journals in memory: they are small, and a file for each makes bulk writes slow.
   std::string pragmas = "PRAGMA foreign_keys=ON;PRAGMA temp_store=MEMORY;";
   if (!read_only) pragmas += "PRAGMA synchronous=NORMAL;";

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utf8.h"
 #include "core/ids.h"
 #include "core/json_read.h"
-#include "store/search_index.h"
+#include "store/search_tokenizer.h"
+#include "store/search_vocabulary.h"
 
 namespace vorlo::store {
 
@@ -65,8 +67,10 @@ Result<void> normalise(Memory& m) {
   m.importance = std::clamp(m.importance, kMinImportance, kMaxImportance);
   std::vector<std::string> tags;
   std::set<std::string> seen;
-  for (auto& t : m.tags)
+  for (auto& t : m.tags) {
+    if (!utf8::is_valid(t)) return fail("étiquette refusée : son texte n'est pas en UTF-8 valide");
     if (!t.empty() && seen.insert(t).second) tags.push_back(t);
+  }
   m.tags = std::move(tags);
   return {};
 }
@@ -84,6 +88,8 @@ Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tag
 
 Result<void> insert_row(Db& db, const Memory& m) {
   const std::string tags = nlohmann::json(m.tags).dump();
+  // The words the index reads (the new one's too while a rebuild runs), for the vocabulary.
+  DocumentWords read;
   auto st = TRY(db.cached(
       "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived,"
       " text_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
@@ -95,7 +101,7 @@ Result<void> insert_row(Db& db, const Memory& m) {
   auto fts = TRY(
       db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)"));
   TRY(fts->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project).run());
-  TRY(add_search_words(db, m.content, tags, m.project));
+  TRY(add_record_words(db, seq, std::move(read.words)));
   return write_tags(db, seq, m.tags);
 }
 
@@ -120,8 +126,7 @@ Result<Memory> upsert(Db& db, Memory m) {
     const std::string tags = nlohmann::json(m.tags).dump();
     st->bind(5, m.importance).bind(6, tags).bind(7, m.created_at);
     st->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
-    TRY(st->run());
-    TRY(add_search_words(db, m.content, tags, m.project));
+    TRY(st->run());  // the vocabulary follows by its trigger
     return write_tags(db, seq, m.tags);
   }));
   return m;

@@ -179,8 +179,10 @@ Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, co
   return best(db, words, q, matched);
 }
 
-// keep_counts: the search reads in a transaction of its own (store/search_counts.h).
+// keep_counts: the search reads in a transaction of its own (store/search_counts.h). The
+// rebuild's state and the index it names are read in the same snapshot.
 Result<std::vector<Memory>> run_search(Db& db, const SearchQuery& q, bool keep_counts) {
+  if (!TRY(search_index_serving(db))) return search_records(db, q);
   auto terms = search_terms(q.text);
   std::vector<Memory> out;
   if (terms.words.empty() || q.limit <= 0) return out;
@@ -220,14 +222,13 @@ Result<std::vector<Memory>> search_once(Db& db, const SearchQuery& q, bool& dama
 }  // namespace
 
 Result<std::vector<Memory>> search(Db& db, const SearchQuery& q) {
-  if (!TRY(search_index_serving(db))) return search_records(db, q);
   bool damaged = false;
   auto found = search_once(db, q, damaged);
   if (found || !damaged) return found;
   // A damaged index is rebuilt from the records while they answer for it.
   TRY(rebuild_damaged_search_index(db));
   MatchCounts::forget(db);
-  return search_records(db, q);
+  return search_once(db, q, damaged);
 }
 
 }  // namespace vorlo::store::memories

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "store/search_index.h"
+#include "store/search_tokenizer.h"
+#include "store/search_vocabulary.h"
 
 namespace vorlo::store {
 namespace {
@@ -60,8 +61,10 @@ Result<void> put_in_place(Db& db) {
       "DROP TABLE IF EXISTS memories_fts;"
       "ALTER TABLE memories_fts_next RENAME TO memories_fts;";
   for (const auto& t : triggers) sql += t.second + ";";
-  sql += "DELETE FROM search_rebuild;";
-  return db.exec(sql);
+  sql += "DELETE FROM search_rebuild; DELETE FROM search_version;";
+  TRY(db.exec(sql));
+  auto version = TRY(db.prepare("INSERT INTO search_version(version) VALUES (?1)"));
+  return version.bind(1, kSearchIndexVersion).run();
 }
 
 Result<bool> index_exists(Db& db, const char* name) {
@@ -93,7 +96,10 @@ Result<void> begin_search_rebuild(Db& db, OldIndex old) {
     const bool serving = old == OldIndex::kWhole && TRY(index_exists(db, "memories_fts"));
     if (!serving) TRY(db.exec(kStandIn));
     if (TRY(index_exists(db, "memories_fts_next"))) TRY(db.exec("DROP TABLE memories_fts_next"));
+    // The vocabulary is counted again with the records copied, and by the triggers from the
+    // cursor on.
     TRY(db.exec(kBegin));
+    TRY(db.exec("DELETE FROM search_words"));
     // Nothing copied yet: records from the next seq on go to the new index by the triggers.
     auto st =
         TRY(db.prepare("INSERT INTO search_rebuild(cursor, serving)"
@@ -122,8 +128,9 @@ Result<bool> rebuild_search_batch(Db& db, int batch) {
       last = rows.integer(0);
       const std::string content = rows.text(1), tags = rows.text(2), project = rows.text(3);
       add.reset();
+      DocumentWords read;
       TRY(add.bind(1, last).bind(2, content).bind(3, tags).bind(4, project).run());
-      TRY(add_search_words(db, content, tags, project));
+      TRY(count_record_words(db, std::move(read.words)));
     }
     if (last == state->cursor) {
       done = true;

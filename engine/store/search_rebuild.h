@@ -15,6 +15,10 @@
 
 namespace vorlo::store {
 
+// The make of the index and its vocabulary, recorded in search_version when a rebuild puts a new
+// index in place: raised whenever what they hold changes, so that an older one is rebuilt.
+inline constexpr int64_t kSearchIndexVersion = 2;
+
 // search.2: the table that records a rebuild under way.
 void register_search_rebuild_schema(MigrationRegistry& registry);
 

@@ -11,13 +11,15 @@ namespace {
 
 // After a failed batch (the store busy past its time-out, a full disk), the next try.
 constexpr std::chrono::seconds kRetryAfter{5};
-// With no rebuild to do, the thread sleeps until signal_search_rebuild().
+// With no rebuild to do, the thread sleeps until signal_search_rebuild() or
+// nudge_search_rebuilders().
 constexpr std::chrono::hours kIdle{24};
 
 // Signals and stops of every rebuilder of the process share one lock.
 std::mutex signal_mu;
 std::condition_variable signal_cv;
 uint64_t signals = 0;
+uint64_t nudges = 0;
 
 }  // namespace
 
@@ -25,6 +27,14 @@ void signal_search_rebuild() {
   {
     std::lock_guard lock(signal_mu);
     ++signals;
+  }
+  signal_cv.notify_all();
+}
+
+void nudge_search_rebuilders() {
+  {
+    std::lock_guard lock(signal_mu);
+    ++nudges;
   }
   signal_cv.notify_all();
 }
@@ -50,13 +60,15 @@ void SearchRebuilder::run() {
   // The connection is held while a rebuild runs only.
   std::optional<Db> db;
   for (;;) {
-    uint64_t seen = 0;
+    uint64_t seen = 0, nudged = 0;
     {
       std::lock_guard lock(signal_mu);
       if (stop_) return;
       seen = signals;
+      nudged = nudges;
     }
     Result<bool> done = true;
+    bool idle = false;
     if (!db) {
       auto opened = Db::open(file_);
       if (opened)
@@ -85,10 +97,12 @@ void SearchRebuilder::run() {
       }
       cv_.notify_all();
       pause = kIdle;
+      idle = true;
     }
     std::unique_lock lock(signal_mu);
-    signal_cv.wait_for(lock, pause, [&] { return stop_ || signals != seen; });
-    if (signals != seen) {
+    signal_cv.wait_for(lock, pause,
+                       [&] { return stop_ || signals != seen || (idle && nudges != nudged); });
+    if (signals != seen || (idle && nudges != nudged)) {
       std::lock_guard whole(mu_);
       whole_ = false;
     }

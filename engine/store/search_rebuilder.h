@@ -19,6 +19,10 @@ struct RebuildOptions {
 
 // Wakes every rebuilder of the process: a rebuild has begun (e.g. a search met a damaged index).
 void signal_search_rebuild();
+// Wakes the rebuilders of the process that sleep with no rebuild to do: one is under way, maybe
+// begun by another process (which may have ended since). Those between two batches go on as
+// they were.
+void nudge_search_rebuilders();
 
 class SearchRebuilder {
  public:

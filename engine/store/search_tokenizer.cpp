@@ -37,6 +37,7 @@ struct Instance {
   sb_stemmer* french = nullptr;
   sb_stemmer* english = nullptr;
   bool words_only = false;
+  bool indexes = true;  // false: an instance of folded_words() or word_forms()
 
   ~Instance() {
     if (plain) unicode.xDelete(plain);
@@ -72,11 +73,14 @@ std::string stem(sb_stemmer* stemmer, std::string_view s) {
   return {reinterpret_cast<const char*>(out), static_cast<size_t>(sb_stemmer_length(stemmer))};
 }
 
+thread_local DocumentWords* document_words = nullptr;
+
 struct Pass {
   Instance* in;
   void* context;
   TokenCallback emit;
   bool word_alone;
+  std::vector<std::string>* seen;  // where the document's words go, if anywhere
 };
 
 Forms& forms_of(Instance& in, std::string_view word, bool with_stems) {
@@ -109,6 +113,7 @@ int on_word(void* p, int, const char* token, int size, int start, int end) {
   // unicode61 gives ASCII words in lower case already: nothing to fold, nothing to keep.
   if (pass.word_alone && ascii(word)) return pass.emit(pass.context, 0, token, size, start, end);
   const Forms& f = forms_of(*pass.in, word, !pass.word_alone);
+  if (pass.seen) pass.seen->push_back(f.plain);
   int rc = pass.emit(pass.context, 0, f.plain.data(), static_cast<int>(f.plain.size()), start, end);
   if (rc != SQLITE_OK || pass.word_alone) return rc;
   for (const auto& stem : f.stems) {
@@ -144,11 +149,16 @@ void destroy(Fts5Tokenizer* t) { delete reinterpret_cast<Instance*>(t); }
 int tokenize(Fts5Tokenizer* t, void* context, int flags, const char* text, int size,
              TokenCallback emit) {
   auto* in = reinterpret_cast<Instance*>(t);
-  Pass pass{in, context, emit, in->words_only || (flags & FTS5_TOKENIZE_PREFIX) != 0};
+  Pass pass{in, context, emit, in->words_only || (flags & FTS5_TOKENIZE_PREFIX) != 0, nullptr};
+  if (document_words && in->indexes && !pass.word_alone && (flags & FTS5_TOKENIZE_DOCUMENT))
+    pass.seen = &document_words->words;
   return in->unicode.xTokenize(in->plain, &pass, flags, text, size, on_word);
 }
 
 }  // namespace
+
+DocumentWords::DocumentWords() : outer_(document_words) { document_words = this; }
+DocumentWords::~DocumentWords() { document_words = outer_; }
 
 Result<fts5_api*> fts5_api_of(sqlite3* db) {
   sqlite3_stmt* raw = nullptr;
@@ -182,6 +192,7 @@ Result<Instance*> thread_instance(sqlite3* db, bool words_only) {
     if (create(TRY(fts5_api_of(db)), args, words_only ? 1 : 0, &t) != SQLITE_OK)
       return fail("tokenizer vorlo_words indisponible");
     in.reset(reinterpret_cast<Instance*>(t));
+    in->indexes = false;
   }
   return in.get();
 }

@@ -27,6 +27,22 @@ Result<fts5_api*> fts5_api_of(sqlite3* db);
 // Registers vorlo_words on the connection.
 Result<void> register_search_tokenizer(sqlite3* db);
 
+// While one lives on a thread, the words of the documents vorlo_words reads there for an index
+// are added to it as folded_words() gives them: a record's words are read once for its index
+// entry and its vocabulary.
+class DocumentWords {
+ public:
+  DocumentWords();
+  ~DocumentWords();
+  DocumentWords(const DocumentWords&) = delete;
+  DocumentWords& operator=(const DocumentWords&) = delete;
+
+  std::vector<std::string> words;
+
+ private:
+  DocumentWords* outer_;
+};
+
 // The words of the text as the index holds them, without their stems: lower case, no accents.
 Result<std::vector<std::string>> folded_words(sqlite3* db, std::string_view text);
 // The forms of each word of the text as the index holds them: the word, then its stems.

@@ -1,11 +1,18 @@
 #pragma once
 // The vocabulary of the index (search_words: every word of three letters or more the records
-// hold, lower case, without accents), read for the words a query word found nowhere stands for.
+// hold, lower case, without accents, with the number of records that hold it), read for the
+// words a query word found nowhere stands for. A word leaves it with the last record holding it:
+// memories::insert counts a new record's words, the triggers of search.3 follow updates and
+// deletions (through vorlo_vocabulary(), registered on every connection), and a rebuild of the
+// index counts them all again (store/search_rebuild.h).
 //
-// A query word found nowhere may be a typo: the words of the vocabulary (search_words) one edit
-// from it stand for it. Looked for cheaply: the words that begin with its first three letters,
-// and the words it gives with one of its first three letters dropped or two of its first four
-// swapped. A letter changed or missing among the first three is not corrected.
+// A query word found nowhere may be a typo: the words of the vocabulary one edit from it stand
+// for it. Looked for cheaply, with a bounded number of words read whatever the vocabulary: the
+// first words that begin with its first three letters, then, past those, the first that begin
+// with its first half, and the words it gives with one of its first three letters dropped or two
+// of its first four swapped. A letter changed or missing among the first three is not corrected.
+#include <sqlite3.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +21,19 @@
 #include "store/db.h"
 
 namespace vorlo::store {
+
+// search.3's triggers: the vocabulary follows updates and deletions of the records it counts.
+extern const char* const kVocabularyTriggers;
+
+// Registers vorlo_vocabulary(delta, text...) on the connection: adds `delta` to the count of each
+// word of the texts (a word is counted once per call), and drops the words no record holds.
+Result<void> register_vocabulary_function(sqlite3* db);
+
+// Counts the words of a new record (inside the record's write; those its index entry read,
+// store/search_tokenizer.h's DocumentWords), unless a rebuild under way will.
+Result<void> add_record_words(Db& db, int64_t seq, std::vector<std::string> words);
+// Counts the words of a record the rebuild copies.
+Result<void> count_record_words(Db& db, std::vector<std::string> words);
 
 // True when b is a with one byte added, removed or changed, or two adjacent bytes swapped.
 bool one_edit_apart(std::string_view a, std::string_view b);

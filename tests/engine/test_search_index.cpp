@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine_fixture.h"
+#include "statement_hook.h"
 #include "store/memories.h"
 #include "store/migrations.h"
 #include "store/search_index.h"
@@ -109,6 +110,32 @@ TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
     EXPECT_FALSE(search_rebuild_state(*db).value());
     EXPECT_EQ(query_int(*db, "PRAGMA schema_version").value(), schema_before);
   }
+}
+
+TEST(SearchIndex, AHealthyIndexIsKeptWhileAnotherConnectionWrites) {
+  vorlo::testing::TempDir home;
+  auto store = Store::open(home.path(), 1);
+  ASSERT_TRUE(store);
+  {
+    auto db = (*store)->acquire().value();
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(memories::insert(*db, {.content = "Le cheval numéro " + std::to_string(i)}));
+  }
+  auto checking = Db::open(home.path() / kStoreFileName);
+  auto writer = Db::open(home.path() / kStoreFileName);
+  ASSERT_TRUE(checking && writer);
+  int writes = 0;
+  {
+    vorlo::testing::BeforeEachStatement between(*checking, [&](std::string_view) {
+      if (memories::insert(*writer,
+                           {.content = "Écrit entre deux lectures " + std::to_string(writes)}))
+        ++writes;
+    });
+    // A batch of 0: a rebuild begun here stays under way, to be seen below.
+    ASSERT_TRUE(ensure_search_index(*checking, 0));
+  }
+  EXPECT_GT(writes, 0);
+  EXPECT_FALSE(search_rebuild_state(*checking).value()) << "a healthy index was judged damaged";
 }
 
 }  // namespace

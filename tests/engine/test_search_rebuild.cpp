@@ -12,9 +12,12 @@
 #include <mutex>
 
 #include "engine_fixture.h"
+#include "statement_hook.h"
 #include "store/memories.h"
 #include "store/migrations.h"
+#include "store/search_index.h"
 #include "store/search_memories.h"
+#include "store/search_rebuild.h"
 #include "store/store.h"
 
 namespace vorlo::store {
@@ -200,6 +203,49 @@ TEST(SearchRebuild, AKillMidWayLeavesARebuildThatTheNextOpeningFinishes) {
     EXPECT_EQ(found(*db, "chevaux"), ids);
     EXPECT_EQ(integrity(*db), "");
     EXPECT_EQ(query_int(*db, "SELECT count(*) FROM search_rebuild").value_or(-1), 0);
+  }
+}
+
+TEST(SearchRebuild, ASearchReadsTheIndexItsSnapshotNamesWhenARebuildEndsMeanwhile) {
+  // The rebuild ends as the search reads the new index (begun on an unusable one), and, from
+  // a whole index, as the search begins reading it and a new rebuild puts a stand-in there.
+  struct Case {
+    const char* what;
+    bool under_way;      // a rebuild of a damaged index is under way when the search begins
+    const char* before;  // the text of the search's statement that the other writer precedes
+  };
+  const Case cases[] = {
+      {"a rebuild ends", true, "memories_fts_next"},
+      {"a rebuild begins", false, "MATCH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vorlo::testing::TempDir home;
+    const Ids ids = make_store(home.path(), {"whole", nullptr});
+    auto searching = Db::open(home.path() / kStoreFileName);
+    auto other = Db::open(home.path() / kStoreFileName);
+    ASSERT_TRUE(searching && other);
+    ASSERT_TRUE(ensure_search_index(*other, kRecords));
+    if (c.under_way) {
+      ASSERT_TRUE(begin_search_rebuild(*other, OldIndex::kUnusable));
+    }
+    bool done = false;
+    {
+      vorlo::testing::BeforeEachStatement between(*searching, [&](std::string_view sql) {
+        if (done || sql.find(c.before) == std::string_view::npos) return;
+        done = true;
+        if (!c.under_way) {
+          EXPECT_TRUE(begin_search_rebuild(*other, OldIndex::kUnusable));
+          return;
+        }
+        for (;;) {
+          auto ended = rebuild_search_batch(*other, kRecords);
+          if (!ended || *ended) return;
+        }
+      });
+      EXPECT_EQ(found(*searching, "cheval"), ids);
+    }
+    EXPECT_TRUE(done) << "the search read no statement with " << c.before;
   }
 }
 
