@@ -5,6 +5,7 @@
 #include "store/core_schema.h"
 #include "store/memory_counts.h"
 #include "store/migrations.h"
+#include "store/search_counts.h"
 #include "store/search_index.h"
 
 namespace vorlo::store {
@@ -13,6 +14,7 @@ void register_schema_modules(MigrationRegistry& registry) {
   register_core_schema(registry);
   register_memory_counts_schema(registry);
   register_search_schema(registry);
+  register_search_counts_schema(registry);
   plans::register_plans_schema(registry);
   account::register_account_schema(registry);
 }
