@@ -207,6 +207,7 @@ Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, cons
   };
   PlanLoan plan(db);
   plan->words = &words;
+  plan->db = db.handle();
   if (!q.every_candidate)
     for (size_t take = std::min(kSeedWords, words.size()); take >= 2 && !kept.full(); --take) {
       const auto m = every_word_match(words, words.size() - take, q.project);

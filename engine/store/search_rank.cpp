@@ -11,40 +11,36 @@ namespace {
 
 constexpr int kTextColumns = 2;  // content and tags; the project's name comes next
 
-struct Words {
-  std::vector<std::string> text, project;
-  std::vector<std::string>* into = nullptr;
-};
-
-int on_token(void* ctx, int flags, const char* token, int size, int, int) {
-  // The word itself; its stems follow it at the same position.
-  if (!(flags & FTS5_TOKEN_COLOCATED))
-    static_cast<Words*>(ctx)->into->emplace_back(token, static_cast<size_t>(size));
-  return SQLITE_OK;
-}
-
 bool holds(const std::vector<std::string>& words, const std::string& word) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// Which words of the plan the record holds as typed, read from its columns.
+// Which words of the plan the record holds as typed, read from the columns that hold them.
 std::vector<uint8_t> typed_words(const Fts5ExtensionApi* api, Fts5Context* fts,
                                  const ScorePlan& plan) {
-  Words words;
-  for (int col = 0; col <= kTextColumns; ++col) {
+  const auto& words = *plan.words;
+  std::vector<uint8_t> out(words.size(), 0);
+  bool in_text = false, in_project = false;
+  for (size_t p = 0; p < plan.hits.size(); ++p) {
+    if (words[static_cast<size_t>(plan.match->phrase_word[p])].typed.empty()) continue;
+    in_text = in_text || plan.hits[p].text > 0;
+    in_project = in_project || plan.hits[p].project;
+  }
+  auto read = [&](int col, uint8_t bit) {
     const char* text = nullptr;
     int size = 0;
-    if (api->xColumnText(fts, col, &text, &size) != SQLITE_OK || !text) continue;
-    words.into = col < kTextColumns ? &words.text : &words.project;
-    (void)api->xTokenize(fts, text, size, &words, on_token);
+    if (api->xColumnText(fts, col, &text, &size) != SQLITE_OK || !text) return;
+    // The words alone, as the index holds them: no stems to work out.
+    auto held = folded_words(plan.db, std::string_view(text, static_cast<size_t>(size)));
+    if (!held) return;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (!words[i].typed.empty() && holds(*held, words[i].typed)) out[i] |= bit;
+  };
+  if (in_text) {
+    read(0, kTypedInText);
+    read(1, kTypedInText);
   }
-  std::vector<uint8_t> out(plan.words->size(), 0);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const std::string& w = (*plan.words)[i].typed;
-    if (w.empty()) continue;
-    out[i] =
-        (holds(words.text, w) ? kTypedInText : 0) | (holds(words.project, w) ? kTypedInProject : 0);
-  }
+  if (in_project) read(kTextColumns, kTypedInProject);
   return out;
 }
 

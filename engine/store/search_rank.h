@@ -18,6 +18,7 @@ inline constexpr const char* kScoreFunction = "vorlo_score";
 struct ScorePlan {
   const std::vector<SearchWord>* words = nullptr;  // none: every record scores 0
   const WordsMatch* match = nullptr;
+  sqlite3* db = nullptr;        // the connection, to read a record's words
   double threshold = -1;        // records scoring less are told as -1
   bool ties_lose = false;       // and those scoring as much
   std::vector<PhraseHit> hits;  // scratch
