@@ -92,13 +92,16 @@ double EngineProcess::post(const std::string& path, const std::string& json, std
 
 long EngineProcess::rss_kb() const { return status_kb(pid_, "VmRSS:"); }
 double EngineProcess::cpu_ms() const {
-  std::string stat = slurp("/proc/" + std::to_string(pid_) + "/stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i >= 14) ticks += std::stod(field);  // utime, stime
-  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  // Each thread's time on a processor, in ns (the first field of its schedstat): exact, where
+  // /proc/PID/stat counts in ticks of 10 ms.
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double run = 0;
+    if (in >> run) ns += run;
+  }
+  return ns / 1e6;
 }
 
 long EngineProcess::peak_kb() const { return status_kb(pid_, "VmHWM:"); }

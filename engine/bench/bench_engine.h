@@ -27,7 +27,7 @@ class EngineProcess {
   double post(const std::string& path, const std::string& json, std::string* body = nullptr);
 
   long rss_kb() const;    // resident now
-  double cpu_ms() const;  // processor time used so far, every thread, user and system
+  double cpu_ms() const;  // processor time used so far, every thread, user and system, in ms
   long peak_kb() const;   // resident at most since reset_peak()
   void reset_peak() const;
 

@@ -1,15 +1,16 @@
 // Engine figures at 10,000, 100,000 and 1,000,000 memories (or the sizes given as arguments or
 // in VORLO_BENCH_SIZES, "10000,100000"), through a real vorlo-core on one keep-alive connection:
-// stats, projects, smart-store, list, graph, every class of search, import and export (with the
-// memory the export takes), resident memory after that workload, and the start of the MCP
-// server. Prints p50 and p95 over several rounds; every reply's status is checked, and the
-// program fails when one is not 200. VORLO_BENCH_HOME names a data folder to keep between runs:
-// its seeded memories are reused and only the missing ones are added. VORLO_BENCH_ENGINE names
-// another vorlo-core to measure (an older build, for a before/after). VORLO_BENCH_ONLY=search
-// or =graph measures the searches or the graph alone. A fresh store starts with the facts of the
-// relevance benchmark (bench_relevance.h), its oldest memories; its figures follow the searches'.
-// Beside each class, the same queries through memories::search in this process, and beside the
-// rare and absent words as bare FTS5 queries (prepared, stepped and finalized) on the same store.
+// stats, projects, smart-store, list, graph, every class of search (each query asked once: a
+// round never repeats one), the first search after a write, import and export (with the memory
+// the export takes), resident memory after that workload, and the start of the MCP server.
+// Searches print the engine's processor time beside the wall time. The store is seeded through
+// the import route, as a user's is (its rate is printed). Prints p50 and p95; every reply's
+// status is checked, and the program fails when one is not 200. VORLO_BENCH_HOME names a data
+// folder to keep between runs: its seeded memories are reused and only the missing ones are
+// added. VORLO_BENCH_ENGINE names another vorlo-core to measure (an older build, for a
+// before/after). VORLO_BENCH_ONLY=search or =graph measures the searches or the graph alone. A
+// fresh store starts with the facts of the relevance benchmark (bench_relevance.h), its oldest
+// memories; its figures follow the searches'.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +28,6 @@
 #include "bench/bench_engine.h"
 #include "bench/bench_graph.h"
 #include "bench/bench_relevance.h"
-#include "store/search_counts.h"
-#include "store/search_memories.h"
 #include "store/store.h"
 
 namespace {
@@ -72,88 +71,67 @@ int seeded(const fs::path& home) {
   return n ? static_cast<int>(*n) : 0;
 }
 
-// Memories [from, to) straight into the store, in large transactions.
-bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
-  auto store = vorlo::store::Store::open(home, 1);
-  if (!store) {
-    std::fprintf(stderr, "store: %s\n", store.error().c_str());
+// Memories [from, to) through the import route of an engine of its own, in requests of
+// kImportBatch, the facts of the relevance benchmark first on a new store.
+bool seed(const fs::path& exe, const fs::path& home, int from, int to) {
+  EngineProcess e(exe, home);
+  if (!e.ready()) {
+    std::fprintf(stderr, "seed: the engine did not start\n");
     return false;
   }
-  auto db = (*store)->acquire();
-  if (!db) {
-    std::fprintf(stderr, "store: %s\n", db.error().c_str());
-    return false;
-  }
-  // A large page cache: the indexes of a million rows are written in random order.
-  (void)(*db)->exec("PRAGMA cache_size=-524288");
+  constexpr int kImportBatch = 10000;
+  const int failures = EngineProcess::failures();
+  const double cpu0 = e.cpu_ms();
   auto t0 = Clock::now();
-  if (from == 0)
+  auto send = [&](const json& items) {
+    e.post("/api/memory/import", json{{"data", items}, {"overwrite", false}}.dump());
+    return EngineProcess::failures() == failures;
+  };
+  if (from == 0) {
+    json facts = json::array();
     for (const auto& fact : vorlo::bench::relevance_facts())
-      if (auto m = vorlo::store::memories::insert(*db, fact); !m) {
-        std::fprintf(stderr, "seed: %s\n", m.error().c_str());
-        return false;
-      }
-  constexpr int kBatch = 50000;
-  for (int start = from; start < to; start += kBatch) {
-    auto r = (*db)->write([&]() -> vorlo::Result<void> {
-      for (int n = start; n < std::min(to, start + kBatch); ++n) {
-        auto m = vorlo::store::memories::insert(*db, corpus.memory(n));
-        if (!m) return vorlo::fail(m.error());
-      }
-      return {};
-    });
-    if (!r) {
-      std::fprintf(stderr, "seed: %s\n", r.error().c_str());
-      return false;
-    }
+      facts.push_back(vorlo::store::to_json(fact));
+    if (!send(facts)) return false;
   }
-  double ms = since_ms(t0);
-  std::printf("seeded %d memories into the store in %.1f s (%.0f memories/s)\n", to - from,
-              ms / 1000, (to - from) / (ms / 1000));
+  for (int start = from; start < to; start += kImportBatch) {
+    json items = json::array();
+    for (int n = start; n < std::min(to, start + kImportBatch); ++n)
+      items.push_back(vorlo::store::to_json(Corpus::memory(n)));
+    if (!send(items)) return false;
+  }
+  const double ms = since_ms(t0), cpu = e.cpu_ms() - cpu0;
+  std::printf(
+      "seeded %d memories through /memory/import in %.1f s (%.0f memories/s, %.3f ms of the"
+      " engine's processor time each)\n",
+      to - from, ms / 1000, (to - from) / (ms / 1000), cpu / (to - from));
   return true;
 }
 
-std::string search_body(const std::string& q) {
-  return json{{"query", q}, {"project", nullptr}, {"limit", 20}}.dump();
+std::string search_body(const std::string& q, int limit) {
+  return json{{"query", q}, {"project", nullptr}, {"limit", limit}}.dump();
 }
 
-// The same queries through memories::search in this process (the engine's work without the
-// HTTP exchange): as the first search after a write (the connection's counts of the words
-// dropped: store/search_counts.h) and again; for the rare and absent words, beside them straight
-// to the index, each prepared, stepped and finalized.
-void measure_in_process(const fs::path& home, const vorlo::bench::QueryClass& cls, bool bare) {
-  auto db =
-      vorlo::store::Db::open(vorlo::store::store_file(home), vorlo::store::Db::Access::ReadOnly);
-  if (!db) return;
-  std::vector<double> plain, after_write, again;
-  auto search = [&](const std::string& q, std::vector<double>& into) {
-    auto t0 = Clock::now();
-    bool ok =
-        vorlo::store::memories::search(*db, {.text = q, .project = "", .limit = 8}).has_value();
-    into.push_back(since_ms(t0));
-    return ok;
-  };
-  for (int round = 0; round < kRounds; ++round)
-    for (const auto& q : cls.queries)
-      for (int rep = 0; rep < 2; ++rep) {
-        if (bare) {
-          auto t0 = Clock::now();
-          auto st = db->prepare(
-              "SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1 ORDER BY rowid DESC "
-              "LIMIT 20");
-          if (!st) return;
-          st->bind(1, "\"" + q + "\"");
-          while (st->next().value_or(false)) {
-          }
-          plain.push_back(since_ms(t0));
-        }
-        vorlo::store::MatchCounts::forget(*db);
-        if (!search(q, after_write) || !search(q, again)) return;
-      }
-  if (bare) report("  bare FTS5 query, same words", plain);
-  report("  memories::search in process, after a write", after_write);
-  report("  memories::search in process, again", again);
-}
+// Wall and processor times of searches.
+struct Times {
+  std::vector<double> wall, cpu;
+  size_t found = 0;
+  void search(EngineProcess& e, const std::string& q, int limit) {
+    std::string body;
+    const double cpu0 = e.cpu_ms();
+    wall.push_back(e.post("/api/memory/search", search_body(q, limit), &body));
+    cpu.push_back(e.cpu_ms() - cpu0);
+    auto j = json::parse(body, nullptr, false);
+    if (j.is_object() && j["memories"].is_array()) found += j["memories"].size();
+  }
+  void print(const std::string& name) const {
+    char label[96];
+    std::snprintf(
+        label, sizeof label, "search: %s (%.1f found)", name.c_str(),
+        static_cast<double>(found) / static_cast<double>(std::max<size_t>(1, wall.size())));
+    report(label, wall);
+    report("  processor time of the engine", cpu);
+  }
+};
 
 bool facts_are_oldest(const fs::path& home) {
   auto db =
@@ -166,38 +144,39 @@ bool facts_are_oldest(const fs::path& home) {
   return newest_fact && oldest_other && *newest_fact > 0 && *newest_fact < *oldest_other;
 }
 
-void measure_searches(EngineProcess& e, const fs::path& home, Corpus& corpus) {
-  // The first pass meets cold connections and pages; it is reported on its own line so that
-  // the figures per class are of a running engine.
-  auto classes = vorlo::bench::query_classes(corpus);
+// Sentences are what assistants ask (8 results); words are typed in the dashboard (20).
+int limit_of(const std::string& cls) { return cls.find("sentence") != std::string::npos ? 8 : 20; }
+
+void measure_searches(EngineProcess& e, const fs::path& home) {
+  constexpr int kPerRound = 20;
+  auto classes = vorlo::bench::query_classes();
   std::vector<double> floor;
   floor.reserve(10 * kRounds);
   for (int i = 0; i < 10 * kRounds; ++i)
-    floor.push_back(e.post("/api/memory/search", search_body(" ")));
+    floor.push_back(e.post("/api/memory/search", search_body(" ", 20)));
   report("search of no word (the HTTP exchange)", floor);
-  std::vector<double> first;
-  for (const auto& cls : classes)
-    for (const auto& q : cls.queries) first.push_back(e.post("/api/memory/search", search_body(q)));
-  report("search: first pass after start", first);
+  // The first pass meets cold connections and pages; it is reported on its own line so that
+  // the figures per class are of a running engine.
+  Times first;
+  for (const auto& cls : classes) first.search(e, cls.query(1000000), limit_of(cls.name));
+  first.print("first pass after start");
   for (const auto& cls : classes) {
-    std::vector<double> ms;
-    size_t found = 0;
-    for (int round = 0; round < kRounds; ++round)
-      for (const auto& q : cls.queries)
-        for (int rep = 0; rep < 2; ++rep) {
-          std::string body;
-          ms.push_back(e.post("/api/memory/search", search_body(q), &body));
-          auto j = json::parse(body, nullptr, false);
-          if (j.is_object() && j["memories"].is_array()) found += j["memories"].size();
-        }
-    char label[96];
-    std::snprintf(label, sizeof label, "search: %s (%.1f found)", cls.name.c_str(),
-                  static_cast<double>(found) / static_cast<double>(ms.size()));
-    report(label, ms);
-    measure_in_process(home, cls, cls.name == "a rare word" || cls.name == "an absent word");
+    Times t;
+    for (int n = 0; n < kRounds * kPerRound; ++n) t.search(e, cls.query(n), limit_of(cls.name));
+    t.print(cls.name);
   }
+  // A memory stored, then an assistant's sentence: the store has changed since the last search.
+  Times after;
+  std::vector<double> stored;
+  for (int n = 0; n < kRounds * kPerRound; ++n) {
+    json note = {{"content", Corpus::new_note(n)}, {"type", "note"}};
+    stored.push_back(e.post("/api/memory/smart-store", note.dump()));
+    after.search(e, Corpus::sentence(500000 + n, n % 2 == 0), 8);
+  }
+  report("smart-store before the search", stored);
+  after.print("first sentence after a write");
   if (facts_are_oldest(home))
-    vorlo::bench::measure_relevance(e);
+    vorlo::bench::measure_relevance(e, home);
   else
     std::printf("  relevance: the store's oldest memories are not the facts (seed a new store)\n");
 }
@@ -218,7 +197,7 @@ void measure_export(EngineProcess& e, int rounds) {
   std::printf("  %-34s %ld kB\n", "memory the export took (peak)", grown);
 }
 
-void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int total) {
+void measure(const fs::path& exe, const fs::path& home, int total) {
   EngineProcess e(exe, home);
   if (!e.ready()) {
     std::fprintf(stderr, "the engine did not start\n");
@@ -228,7 +207,7 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::printf("  %-34s %ld kB\n", "idle RSS", e.rss_kb());
   if (gOnly == "search") {
-    measure_searches(e, home, corpus);
+    measure_searches(e, home);
     return;
   }
 
@@ -254,12 +233,12 @@ void measure(const fs::path& exe, const fs::path& home, Corpus& corpus, int tota
   report("smart-store", store);
   report("list (limit 100)", list);
   vorlo::bench::measure_graph(e, kRounds);
-  measure_searches(e, home, corpus);
+  measure_searches(e, home);
 
   json items = json::array();
   static int imported = 0;
   for (int i = 0; i < kImportItems; ++i, ++imported) {
-    auto m = corpus.memory(imported);
+    auto m = Corpus::memory(imported);
     m.id = "i" + std::to_string(::getpid()) + "-" + std::to_string(imported);
     items.push_back(vorlo::store::to_json(m));
   }
@@ -297,14 +276,13 @@ int main(int argc, char** argv) try {
                       ? fs::path(kept)
                       : fs::temp_directory_path() / ("vorlo-bench-" + std::to_string(::getpid()));
   fs::create_directories(home);
-  Corpus corpus;
   auto sizes = sizes_from(argc, argv);
   std::sort(sizes.begin(), sizes.end());
   int have = seeded(home);
   for (int size : sizes) {
-    if (size > have && !seed(home, corpus, have, size)) return 1;
+    if (size > have && !seed(exe, home, have, size)) return 1;
     have = std::max(have, size);
-    measure(exe, home, corpus, have);
+    measure(exe, home, have);
   }
   if (!kept || !*kept) fs::remove_all(home);
   if (EngineProcess::failures() > 0) {

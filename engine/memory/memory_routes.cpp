@@ -13,7 +13,6 @@ using namespace http::route_names;
 namespace {
 
 namespace memories = store::memories;
-namespace settings = store::settings;
 
 constexpr int64_t kMaxListLimit = 10000;
 constexpr int64_t kMaxSearchLimit = 1000;
@@ -57,11 +56,8 @@ void register_memory_routes(Router& router, store::Store& store) {
     if (body.contains("limit") && !body["limit"].is_null())
       limit = TRY(fields::integer(body, "limit", 1, kMaxSearchLimit));
     auto db = TRY(connection(store));
-    const auto& level = settings::current_recall_level(*db);
-    memories::SearchQuery q{text, project.value_or(""),
-                            static_cast<int>(std::min<int64_t>(limit, level.max_results))};
-    auto found = TRY(from_store(memories::search(*db, q)));
-    return nlohmann::json{{"memories", records(settings::bound_to_level(std::move(found), level))}};
+    memories::SearchQuery q{text, project.value_or(""), static_cast<int>(limit)};
+    return nlohmann::json{{"memories", records(TRY(from_store(memories::search(*db, q))))}};
   });
 
   router.post("/memory/smart-store", [&store](const Request& req) -> Outcome<> {

@@ -6,6 +6,7 @@
 #include "store/memory_counts.h"
 #include "store/memory_pages.h"
 #include "store/migrations.h"
+#include "store/search_counts.h"
 #include "store/search_index.h"
 
 namespace vorlo::store {
@@ -15,6 +16,7 @@ void register_schema_modules(MigrationRegistry& registry) {
   register_memory_counts_schema(registry);
   register_search_schema(registry);
   register_memory_pages_schema(registry);
+  register_search_counts_schema(registry);
   plans::register_plans_schema(registry);
   account::register_account_schema(registry);
 }

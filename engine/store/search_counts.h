@@ -1,18 +1,25 @@
 #pragma once
-// How many records full-text expressions match, counted over every match and kept with the
-// connection while the store stays as it was counted, so that a burst of queries counts each
-// word once. The store is as it was while PRAGMA data_version (moved by a commit of any other
-// connection, of this process or another) and the connection's own change count
-// (sqlite3_total_changes64) are; nothing is written to the file, so several processes writing
-// the store, or one killed mid-write, never leave a count behind. Counted inside a transaction
-// that may write (and be rolled back), nothing is kept past the search.
+// How many records full-text expressions match, counted over every match and kept by the
+// process for the store, so that searches count each word once, not once per search nor once
+// per write. Every change of a record (added, changed or removed, by any process) moves the
+// store's change number (search_changes, kept by triggers); counts stand while the store has
+// changed by no more than one record in 100 since they were counted (none on a store of fewer
+// than 100 records), so the weights of a search are those of the store as it was at most that
+// many changes ago. Nothing is written by a search, so several processes writing the store, or
+// one killed mid-write, never leave a count behind. Counted inside a transaction that may write
+// (and be rolled back), nothing is kept past the search.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "store/db.h"
+#include "store/migrations.h"
 
 namespace vorlo::store {
+
+// search_counts.1: the store's change number and the triggers that move it.
+void register_search_counts_schema(MigrationRegistry& registry);
 
 class MatchCounts {
  public:
@@ -25,23 +32,16 @@ class MatchCounts {
   // Records matching the FTS5 expression on memories_fts.
   Result<int64_t> matches(const std::string& match);
 
-  // Forgets what the connection kept (after its index was rebuilt).
+  // Forgets what the process kept for the connection's store (after its index was rebuilt).
   static void forget(Db& db);
 
-  struct Kept {
-    int64_t data_version = -1;
-    int64_t own_changes = -1;
-    int64_t records = -1;
-    std::unordered_map<std::string, int64_t> counts;
-  };
+  struct Kept;
 
  private:
-  MatchCounts(Db& db, Kept* kept) : db_(&db), kept_(kept) {}
-  Kept& kept() { return kept_ ? *kept_ : local_; }
+  MatchCounts(Db& db, std::shared_ptr<Kept> kept) : db_(&db), kept_(std::move(kept)) {}
 
   Db* db_;
-  Kept* kept_;  // the connection's, or none: local_
-  Kept local_;
+  std::shared_ptr<Kept> kept_;  // the process's for the store, or one of the search's own
 };
 
 }  // namespace vorlo::store

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "store/search_counts.h"
 #include "store/search_index.h"
@@ -22,7 +23,7 @@ constexpr size_t kMaxForms = 16;
 
 Result<void> prepare_search(Db& db) {
   static const std::string kProbe =
-      std::string("SELECT ") + kMatchedFunction + "(memories_fts) FROM memories_fts LIMIT 0";
+      std::string("SELECT ") + kScoreFunction + "(memories_fts) FROM memories_fts LIMIT 0";
   if (db.cached(kProbe)) return {};
   // The first search on this connection.
   TRY(register_search_rank(db));
@@ -33,21 +34,24 @@ Result<void> prepare_search(Db& db) {
 // The phrases that stand for a word found nowhere: the longer words it begins (listed from the
 // vocabulary, or past kMaxForms of them as a prefix for the index to expand) and the words one
 // edit from it.
-Result<std::vector<std::string>> loose_phrases(Db& db, const std::string& text) {
-  std::vector<std::string> out;
+Result<SearchWord> loose_word(Db& db, const std::string& text) {
+  SearchWord out{.form = Form::loose};
+  auto add = [&out](std::string phrase) { out.phrases.push_back(std::move(phrase)); };
   auto folded = TRY(folded_words(db.handle(), text));
-  if (folded.size() != 1) return std::vector<std::string>{fts_phrase(text) + "*"};
+  if (folded.size() != 1) {
+    add(fts_phrase(text) + "*");
+    return out;
+  }
   const std::string& word = folded[0];
   if (auto longer = TRY(words_beginning(db, word, kMaxForms)))
-    for (const auto& w : *longer) out.push_back(fts_phrase(w));
+    for (const auto& w : *longer) add(fts_phrase(w));
   else
-    out.push_back(fts_phrase(word) + "*");
-  for (const auto& near : TRY(typo_neighbours(db, word, kTypoNeighbours)))
-    out.push_back(fts_phrase(near));
+    add(fts_phrase(word) + "*");
+  for (const auto& near : TRY(typo_neighbours(db, word, kTypoNeighbours))) add(fts_phrase(near));
   return out;
 }
 
-// A word found nowhere as written stands for loose_phrases() when it is the last of the query
+// A word found nowhere as written stands for loose_word() when it is the last of the query
 // (the word being typed: three characters or more) or has four characters or more (a typo);
 // function words never do.
 bool may_stand_loose(const SearchTerms& terms, size_t i) {
@@ -55,29 +59,45 @@ bool may_stand_loose(const SearchTerms& terms, size_t i) {
   return !terms.function_words_only && terms.words[i].size() >= (last ? 3u : 4u);
 }
 
-// The query's words with their phrases and weights, lightest first; words found nowhere are
-// left out. `as_written`: whether every word is there, as written.
-Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts, const SearchTerms& terms,
-                                              bool& as_written) {
-  as_written = true;
-  std::vector<SearchWord> words;
+// The query word as a word found in the store; what it is as typed is read as the index reads it.
+Result<SearchWord> found_word(Db& db, const std::string& text, double weight) {
+  auto folded = TRY(folded_words(db.handle(), text));
+  return typed_word(text, folded.size() == 1 ? folded[0] : "", weight);
+}
+
+std::string any_phrase(const SearchWord& w) {
+  std::string any;
+  for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
+  return any;
+}
+
+// The query's words with their phrases and weights, sorted (store/search_plan.h); words found
+// nowhere are left out. A word found nowhere weighs no more than the lightest word found.
+Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts,
+                                              const SearchTerms& terms) {
+  std::vector<SearchWord> words, loose;
+  std::vector<int64_t> loose_counts;
   const int64_t rows = TRY(counts.records());
+  double lightest = std::numeric_limits<double>::infinity();
   for (size_t i = 0; i < terms.words.size(); ++i) {
-    SearchWord w{{fts_phrase(terms.words[i])}, 0};
-    int64_t n = TRY(counts.matches(w.phrases[0]));
-    as_written = as_written && n > 0;
-    if (n == 0 && may_stand_loose(terms, i)) {
-      w.phrases = TRY(loose_phrases(db, terms.words[i]));
-      std::string any;
-      for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
-      n = any.empty() ? 0 : TRY(counts.matches(any));
+    SearchWord w = TRY(found_word(db, terms.words[i], 0));
+    if (const int64_t n = TRY(counts.matches(any_phrase(w))); n > 0) {
+      w.weight = inverse_document_frequency(rows, n);
+      lightest = std::min(lightest, w.weight);
+      words.push_back(std::move(w));
+    } else if (may_stand_loose(terms, i)) {
+      w = TRY(loose_word(db, terms.words[i]));
+      const int64_t m = w.phrases.empty() ? 0 : TRY(counts.matches(any_phrase(w)));
+      if (m == 0) continue;
+      loose.push_back(std::move(w));
+      loose_counts.push_back(m);
     }
-    if (n == 0) continue;
-    w.weight = inverse_document_frequency(rows, n);
-    words.push_back(std::move(w));
   }
-  std::stable_sort(words.begin(), words.end(),
-                   [](const SearchWord& a, const SearchWord& b) { return a.weight < b.weight; });
+  for (size_t i = 0; i < loose.size(); ++i) {
+    loose[i].weight = std::min(inverse_document_frequency(rows, loose_counts[i]), lightest);
+    words.push_back(std::move(loose[i]));
+  }
+  sort_words(words);
   return words;
 }
 
@@ -96,86 +116,138 @@ Result<bool> eligible(Db& db, int64_t seq, const std::string& project) {
   return st->integer(0) == 0 && (project.empty() || st->text(1) == project);
 }
 
-// The newest `limit` records holding every word, when there are that many; else none.
-Result<std::vector<Hit>> holding_every_word(Db& db, const std::vector<SearchWord>& words,
-                                            const SearchQuery& q) {
-  std::vector<Hit> out;
-  if (words.size() < 2) return out;
-  auto st =
-      TRY(db.cached("SELECT rowid FROM memories_fts WHERE memories_fts MATCH ?1"
-                    " ORDER BY rowid DESC"));
-  st->bind(1, every_word_match(words, q.project));
-  const double all = score(words, ~uint64_t{0});
-  while (out.size() < static_cast<size_t>(q.limit) && TRY(st->next()))
-    if (TRY(eligible(db, st->integer(0), q.project))) out.push_back({all, st->integer(0)});
-  if (out.size() < static_cast<size_t>(q.limit)) out.clear();
-  return out;
+// The connection's score plan for the life of one search.
+class PlanLoan {
+ public:
+  explicit PlanLoan(Db& db) : plan_(score_plan(db)) {}
+  ~PlanLoan() { plan_ = ScorePlan{}; }
+  PlanLoan(const PlanLoan&) = delete;
+  PlanLoan& operator=(const PlanLoan&) = delete;
+  ScorePlan* operator->() const { return &plan_; }
+  ScorePlan& operator*() const { return plan_; }
+
+ private:
+  ScorePlan& plan_;
+};
+
+// The best `limit` records by score, then newest, kept as a heap (the worst on top).
+class Kept {
+ public:
+  explicit Kept(size_t k) : k_(k) {}
+  bool full() const { return hits_.size() == k_; }
+  const Hit& worst() const { return hits_.front(); }
+  // Whether a hit would enter, leaving out records kept already.
+  bool would_take(const Hit& h) const {
+    return (!full() || better(h, worst())) && !seqs_.contains(h.seq);
+  }
+  // Whether every kept record is newer than `seq`: then an equal score cannot enter.
+  bool newer_than(int64_t seq) const { return full() && *seqs_.begin() > seq; }
+  void take(const Hit& h) {
+    hits_.push_back(h);
+    seqs_.insert(h.seq);
+    std::push_heap(hits_.begin(), hits_.end(), better);
+    if (hits_.size() > k_) {
+      std::pop_heap(hits_.begin(), hits_.end(), better);
+      seqs_.erase(hits_.back().seq);
+      hits_.pop_back();
+    }
+  }
+  std::vector<Hit> sorted() && {
+    std::sort(hits_.begin(), hits_.end(), better);
+    return std::move(hits_);
+  }
+
+ private:
+  size_t k_;
+  std::vector<Hit> hits_;
+  std::set<int64_t> seqs_;
+};
+
+// Scores the records of m newest first, from below `below`, into `kept`, until `stop` says so.
+// The last record read: `below`.
+template <class Stop>
+Result<bool> read_matches(Db& db, ScorePlan& plan, const WordsMatch& m, const SearchQuery& q,
+                          Kept& kept, int64_t& below, Stop stop) {
+  plan.match = &m;
+  auto st = TRY(db.cached(std::string("SELECT rowid, ") + kScoreFunction +
+                          "(memories_fts) FROM memories_fts WHERE memories_fts MATCH ?1"
+                          " AND rowid < ?2 ORDER BY rowid DESC"));
+  st->bind(1, m.match).bind(2, below);
+  plan.ties_lose = !q.every_candidate && kept.newer_than(below);
+  bool matched = false;
+  while (TRY(st->next())) {
+    matched = true;
+    below = st->integer(0);
+    const Hit hit{st->real(1), below};
+    if (hit.score >= 0 && kept.would_take(hit) && TRY(eligible(db, hit.seq, q.project))) {
+      kept.take(hit);
+      if (kept.full() && !q.every_candidate) plan.threshold = kept.worst().score;
+    }
+    plan.ties_lose = !q.every_candidate && kept.newer_than(below);
+    if (stop()) break;
+  }
+  return matched;
 }
+
+// Records holding the heaviest words together score high: read first, they let the search
+// narrow at once (they are read again later, and kept once).
+constexpr size_t kSeedWords = 3;
+constexpr int kSeedRecords = 256;
 
 // The best `limit` records by score, then newest (store/search_plan.h), best first. `matched`:
 // whether a record, in the reply's scope or not, holds one of the words.
 Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q,
                               bool& matched) {
-  const auto k = static_cast<size_t>(q.limit);
-  std::vector<Hit> kept;  // a heap, the worst on top
+  Kept kept(static_cast<size_t>(q.limit));
   int64_t below = std::numeric_limits<int64_t>::max();
-  auto light = [&] { return kept.size() < k ? 0 : light_words(words, kept.front().score); };
-  for (size_t from = 0; from < words.size(); from = light()) {
-    const auto m = words_match(words, from, q.project);
-    auto st = TRY(db.cached(std::string("SELECT rowid, ") + kMatchedFunction +
-                            "(memories_fts) FROM memories_fts WHERE memories_fts MATCH ?1"
-                            " AND rowid < ?2 ORDER BY rowid DESC"));
-    st->bind(1, m.match).bind(2, below);
-    bool narrowed = false;
-    while (!narrowed && TRY(st->next())) {
-      matched = true;
-      below = st->integer(0);
-      const Hit hit{score(words, held_words(m, static_cast<uint64_t>(st->integer(1)))), below};
-      if (kept.size() == k && !better(hit, kept.front())) continue;
-      if (!TRY(eligible(db, hit.seq, q.project))) continue;
-      kept.push_back(hit);
-      std::push_heap(kept.begin(), kept.end(), better);
-      if (kept.size() > k) {
-        std::pop_heap(kept.begin(), kept.end(), better);
-        kept.pop_back();
-      }
-      narrowed = light() > from;
+  auto light = [&] {
+    return !kept.full() || q.every_candidate
+               ? 0
+               : light_words(words, kept.worst().score, kept.newer_than(below));
+  };
+  PlanLoan plan(db);
+  plan->words = &words;
+  plan->db = db.handle();
+  if (!q.every_candidate)
+    for (size_t take = std::min(kSeedWords, words.size()); take >= 2 && !kept.full(); --take) {
+      const auto m = every_word_match(words, words.size() - take, q.project);
+      int64_t seed_below = std::numeric_limits<int64_t>::max();
+      int read = 0;
+      TRY(read_matches(db, *plan, m, q, kept, seed_below, [&] { return ++read >= kSeedRecords; }));
     }
+  for (size_t from = light(); from < words.size(); from = light()) {
+    const auto m = words_match(words, from, q.project);
+    bool narrowed = false;
+    matched = TRY(read_matches(db, *plan, m, q, kept, below,
+                               [&] { return narrowed = light() > from; })) ||
+              matched;
     if (!narrowed) break;  // every record that holds one of words[from...] was read
   }
-  std::sort(kept.begin(), kept.end(), better);
-  return kept;
+  return std::move(kept).sorted();
 }
 
-// The hits of a query of one word, whose weight ranks nothing (every record holding it scores the
-// same): read at once, and when no record holds it, read again for the words it may stand for.
+// The hits of a query of one word, whose weight ranks nothing: read at once, and when no record
+// holds it, read again for the words it may stand for.
 Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const SearchQuery& q) {
-  std::vector<SearchWord> words = {{{fts_phrase(terms.words[0])}, 1}};
+  std::vector<SearchWord> words = {TRY(found_word(db, terms.words[0], 1))};
   bool matched = false;
   auto hits = TRY(best(db, words, q, matched));
   if (matched || !may_stand_loose(terms, 0)) return hits;
   if (!q.project.empty()) {  // the word may be held outside the project
     auto st = TRY(db.cached("SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT 1"));
-    if (TRY(st->bind(1, words[0].phrases[0]).next())) return hits;
+    if (TRY(st->bind(1, any_phrase(words[0])).next())) return hits;
   }
-  words[0].phrases = TRY(loose_phrases(db, terms.words[0]));
+  words[0] = TRY(loose_word(db, terms.words[0]));
   if (words[0].phrases.empty()) return hits;
+  words[0].weight = 1;
   return best(db, words, q, matched);
 }
 
-// The hits of a query of several words. Enough records holding every word as written are the
-// reply whatever the words weigh: then nothing is counted.
 Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, const SearchQuery& q,
                                             bool keep_counts) {
-  std::vector<SearchWord> words;
-  words.reserve(terms.words.size());
-  for (const auto& w : terms.words) words.push_back({{fts_phrase(w)}, 1});
-  if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
   auto counts = TRY(MatchCounts::of(db, keep_counts));
-  bool as_written = true, matched = false;
-  words = TRY(weighed_words(db, counts, terms, as_written));
-  if (!as_written)
-    if (auto every = TRY(holding_every_word(db, words, q)); !every.empty()) return every;
+  const auto words = TRY(weighed_words(db, counts, terms));
+  bool matched = false;
   return best(db, words, q, matched);
 }
 

@@ -11,6 +11,9 @@ struct SearchQuery {
   std::string text;
   std::string project;  // empty: every project
   int limit = 20;
+  // Reads every record holding a word instead of stopping where no other can enter the reply:
+  // the same reply, slower (a check of the search's bounds).
+  bool every_candidate = false;
 };
 // Full-text search, best match first; archived records are left out. The query is read as
 // search_terms() says (bounded, function words left out), each word standing for its French and

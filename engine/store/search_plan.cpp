@@ -4,14 +4,13 @@
 #include <cctype>
 
 namespace vorlo::store {
-
-std::string fts_phrase(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 namespace {
+
+constexpr double kStemForm = 0.6;
+constexpr double kLooseForm = 0.3;
+constexpr double kProjectOnly = 0.25;
+constexpr double kLift = 0.2;
+constexpr uint32_t kShortText = 16;
 
 // Narrows the index to the project's tokens; the exact project is checked on the record.
 std::string project_scope(const std::string& project) {
@@ -35,6 +34,16 @@ std::string any_of(const std::vector<SearchWord>& words, size_t from,
 
 }  // namespace
 
+std::string fts_phrase(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+SearchWord typed_word(const std::string& text, const std::string& folded, double weight) {
+  return {{fts_phrase(text)}, Form::stem, folded, weight};
+}
+
 WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
                        const std::string& project) {
   WordsMatch out;
@@ -44,34 +53,60 @@ WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
   return out;
 }
 
-std::string every_word_match(const std::vector<SearchWord>& words, const std::string& project) {
-  std::string out;
-  for (const auto& w : words) {
+WordsMatch every_word_match(const std::vector<SearchWord>& words, size_t from,
+                            const std::string& project) {
+  WordsMatch out;
+  out.match = "(" + any_of(words, 0, &out.phrase_word) + ")";
+  for (size_t i = from; i < words.size(); ++i) {
     std::string any;
-    for (const auto& p : w.phrases) any += (any.empty() ? "" : " OR ") + p;
-    out += (out.empty() ? "(" : " AND (") + any + ")";
+    for (const auto& p : words[i].phrases) any += (any.empty() ? "" : " OR ") + p;
+    out.match += " AND (" + any + ")";
   }
-  return out + (project.empty() ? "" : project_scope(project));
-}
-
-uint64_t held_words(const WordsMatch& m, uint64_t held_phrases) {
-  uint64_t out = 0;
-  for (size_t p = 0; p < m.phrase_word.size() && p < 64; ++p)
-    if (held_phrases >> p & 1) out |= uint64_t{1} << m.phrase_word[p];
+  out.match += project.empty() ? "" : project_scope(project);
   return out;
 }
 
-double score(const std::vector<SearchWord>& words, uint64_t held) {
-  double s = 0;
-  for (size_t i = 0; i < words.size() && i < 64; ++i)
-    if (held >> i & 1) s += words[i].weight;
-  return s;
+double score(const std::vector<SearchWord>& words, const WordsMatch& m,
+             const std::vector<PhraseHit>& hits, uint32_t length,
+             const std::vector<uint8_t>* typed) {
+  double total = 0;
+  size_t p = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const SearchWord& w = words[i];
+    double best = 0;
+    for (size_t k = 0; k < w.phrases.size() && p < hits.size() && p < m.phrase_word.size();
+         ++k, ++p) {
+      const PhraseHit& h = hits[p];
+      if (h.text == 0 && !h.project) continue;
+      const bool stands_out = h.text >= 2 || length <= kShortText;
+      const double place = h.text > 0 ? (stands_out ? 1 + kLift : 1) : kProjectOnly;
+      const uint8_t where = h.text > 0 ? kTypedInText : kTypedInProject;
+      const double form = w.form == Form::loose                                ? kLooseForm
+                          : w.typed.empty() || !typed || ((*typed)[i] & where) ? 1
+                                                                               : kStemForm;
+      best = std::max(best, form * place);
+    }
+    total += w.weight * best;
+  }
+  return total;
 }
 
-size_t light_words(const std::vector<SearchWord>& words, double threshold) {
+double bound(const SearchWord& word) {
+  return word.weight * (word.form == Form::loose ? kLooseForm : 1) * (1 + kLift);
+}
+
+void sort_words(std::vector<SearchWord>& words) {
+  std::sort(words.begin(), words.end(), [](const SearchWord& a, const SearchWord& b) {
+    const double x = bound(a), y = bound(b);
+    return x != y ? x < y : a.phrases < b.phrases;
+  });
+}
+
+size_t light_words(const std::vector<SearchWord>& words, double threshold, bool ties_lose) {
   double sum = 0;
   size_t n = 0;
-  while (n < words.size() && sum + words[n].weight <= threshold) sum += words[n++].weight;
+  auto below = [&](double x) { return ties_lose ? x <= threshold : x < threshold; };
+  while (n < words.size() && below(sum + bound(words[n]))) sum += bound(words[n++]);
   return n;
 }
 

@@ -1,18 +1,32 @@
 #pragma once
-// vorlo_matched(memories_fts): which phrases of the full-text expression the current record
-// holds, as bits (bit p for phrase p, in the expression's order; phrases past the 63rd are not
-// told). The search scores records from it (store/search_plan.h).
+// vorlo_score(memories_fts): the score of the current record (store/search_plan.h) for the
+// connection's ScorePlan, from where and how often it holds each phrase of the expression and
+// which words it holds as typed (its columns read through the tokenizer), or -1 when it scores
+// below the plan's threshold (then its columns are read only when it might not).
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "store/db.h"
+#include "store/search_plan.h"
 
 namespace vorlo::store {
 
-inline constexpr const char* kMatchedFunction = "vorlo_matched";
-inline constexpr int kMatchedPhrases = 63;
+inline constexpr const char* kScoreFunction = "vorlo_score";
 
-// Registers vorlo_matched on this connection.
+// What vorlo_score scores by, set by the search before it steps its statement.
+struct ScorePlan {
+  const std::vector<SearchWord>* words = nullptr;  // none: every record scores 0
+  const WordsMatch* match = nullptr;
+  sqlite3* db = nullptr;        // the connection, to read a record's words
+  double threshold = -1;        // records scoring less are told as -1
+  bool ties_lose = false;       // and those scoring as much
+  std::vector<PhraseHit> hits;  // scratch
+};
+
+// Registers vorlo_score on this connection, scoring by its plan.
 Result<void> register_search_rank(Db& db);
+ScorePlan& score_plan(Db& db);
 
 // The FTS5 interface of the connection.
 Result<fts5_api*> fts5_interface(Db& db);

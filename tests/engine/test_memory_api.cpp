@@ -13,6 +13,9 @@ namespace {
 
 using nlohmann::json;
 
+// No "limit" field in the request.
+const json kNoLimit = json(json::value_t::discarded);
+
 class MemoryApi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,13 +96,41 @@ TEST_F(MemoryApi, SearchRanksFiltersAndTakesAnyText) {
   EXPECT_EQ(engine_->call("GET", "/api/memory/stats").body["total"], 3);
 }
 
-TEST_F(MemoryApi, SearchSizeFollowsTheRecallLevel) {
-  for (int i = 0; i < 12; ++i) store("note numéro " + std::to_string(i) + " sur le rappel");
-  EXPECT_EQ(search("rappel").size(), 8u) << "balanced";
-  engine_->call("POST", "/api/settings/retrieval", R"({"level":"light"})");
-  EXPECT_EQ(search("rappel").size(), 3u);
-  engine_->call("POST", "/api/settings/retrieval", R"({"level":"deep"})");
-  EXPECT_EQ(search("rappel").size(), 12u);
+// The dashboard gets the number of results it asks for (20 unless told); the recall level bounds
+// what the assistants get over MCP only.
+TEST_F(MemoryApi, TheRecallLevelBoundsTheAssistantsSearchOnly) {
+  for (int i = 0; i < 25; ++i) store("note numéro " + std::to_string(i) + " sur le rappel");
+  McpProcess mcp(home_.path());
+  ASSERT_TRUE(mcp.initialize().contains("result"));
+  auto assistant_gets = [&] {
+    auto r = mcp.tool("memory_search", {{"query", "rappel"}});
+    const std::string text = r["result"]["content"][0].value("text", "");
+    return text.substr(0, text.find(' '));
+  };
+  auto dashboard_gets = [&](const json& limit) {
+    json body = {{"query", "rappel"}, {"project", nullptr}};
+    if (!limit.is_discarded()) body["limit"] = limit;
+    auto a = engine_->call("POST", "/api/memory/search", body.dump());
+    EXPECT_EQ(a.status, 200) << a.body.dump();
+    return a.body["memories"].size();
+  };
+  struct Case {
+    const char* level;
+    const char* assistant;
+  };
+  for (const Case c : {Case{"balanced", "8"}, Case{"light", "3"}, Case{"deep", "20"}}) {
+    SCOPED_TRACE(c.level);
+    ASSERT_EQ(
+        engine_->call("POST", "/api/settings/retrieval", json{{"level", c.level}}.dump()).status,
+        200);
+    EXPECT_EQ(dashboard_gets(20), 20u);
+    EXPECT_EQ(dashboard_gets(kNoLimit), 20u) << "20 when no limit is given";
+    EXPECT_EQ(dashboard_gets(nullptr), 20u);
+    EXPECT_EQ(dashboard_gets(5), 5u);
+    EXPECT_EQ(dashboard_gets(100), 25u);
+    EXPECT_EQ(assistant_gets(), c.assistant);
+  }
+  EXPECT_EQ(mcp.finish(), 0);
 }
 
 TEST_F(MemoryApi, DeleteTakesAnEncodedIdAndIsPermanent) {

@@ -217,22 +217,24 @@ TEST_F(SearchStore, AWordWeighsByEveryRecordHoldingIt) {
   for (const auto& id : ids) EXPECT_EQ(id.rfind("ambre-", 0), 0u) << id;
 }
 
-// The expression that reads the records holding one of the heavier words tells which of every
-// word each holds; the lightest words stop counting once their weights cannot beat the kept.
-TEST(SearchPlan, ExpressionsAndTheWordsThatCanStillLiftARecord) {
+// The expression that reads the records holding one of the heavier words lists every word's
+// phrases first, which the score reads; a record scores as engine/README.md says; the lightest
+// words stop counting once their bounds cannot beat the kept.
+TEST(SearchPlan, ExpressionsScoresAndTheWordsThatCanStillLiftARecord) {
   const std::vector<SearchWord> words = {
-      {{"\"code\""}, 0.5}, {{"\"pyt\"*", "\"python\""}, 2}, {{"\"zorg\""}, 4}};
+      typed_word("code", "code", 0.5),
+      {.phrases = {"\"pyt\"*", "\"python\""}, .form = Form::loose, .weight = 2},
+      typed_word("Zörg", "zorg", 4)};
   struct Case {
     size_t from;
     std::string project;
     std::string match;
   };
+  const std::string all = "(\"code\" OR \"pyt\"* OR \"python\" OR \"Zörg\")";
   const Case cases[] = {
-      {0, "", "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\")"},
-      {1, "Atlas",
-       "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\") AND (\"pyt\"* OR \"python\" OR \"zorg\")"
-       " AND project : \"Atlas\""},
-      {2, "", "(\"code\" OR \"pyt\"* OR \"python\" OR \"zorg\") AND (\"zorg\")"},
+      {0, "", all},
+      {1, "Atlas", all + " AND (\"pyt\"* OR \"python\" OR \"Zörg\") AND project : \"Atlas\""},
+      {2, "", all + " AND (\"Zörg\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
@@ -240,14 +242,45 @@ TEST(SearchPlan, ExpressionsAndTheWordsThatCanStillLiftARecord) {
     EXPECT_EQ(m.match, c.match);
     EXPECT_EQ(m.phrase_word, (std::vector<int>{0, 1, 1, 2}));
   }
-  auto m = words_match(words, 0, "");
-  EXPECT_EQ(held_words(m, 0b0100), 0b010u) << "either phrase of a word is the word";
-  EXPECT_EQ(held_words(m, 0b1001), 0b101u);
-  EXPECT_DOUBLE_EQ(score(words, 0b101), 4.5);
-  const std::pair<double, size_t> bounds[] = {{0, 0},   {0.49, 0}, {0.5, 1}, {2.4, 1},
-                                              {2.5, 2}, {6.49, 2}, {6.5, 3}};
-  for (auto [threshold, light] : bounds)
-    EXPECT_EQ(light_words(words, threshold), light) << threshold;
+  EXPECT_EQ(every_word_match(words, 1, "").match,
+            all + " AND (\"pyt\"* OR \"python\") AND (\"Zörg\")");
+
+  const auto m = words_match(words, 0, "");
+  const std::vector<uint8_t> code_typed = {kTypedInText, 0, 0},
+                             zorg_in_name = {0, 0, kTypedInProject};
+  struct Scored {
+    const char* what;
+    std::vector<PhraseHit> hits;  // per phrase of m
+    uint32_t length;
+    const std::vector<uint8_t>* typed;
+    double expected;
+  };
+  const Scored scored[] = {
+      {"as typed, once in a text of 16 words",
+       {{1, false}, {}, {}, {}},
+       16,
+       &code_typed,
+       0.5 * 1.2},
+      {"as typed, once in 17 words", {{1, false}, {}, {}, {}}, 17, &code_typed, 0.5},
+      {"as typed, twice in 40 words", {{2, false}, {}, {}, {}}, 40, &code_typed, 0.5 * 1.2},
+      {"a stem-mate", {{}, {}, {}, {1, false}}, 30, &code_typed, 4 * 0.6},
+      {"in the project's name only", {{}, {}, {}, {0, true}}, 16, &zorg_in_name, 4 * 0.25},
+      {"a stem-mate in the name", {{}, {}, {}, {0, true}}, 16, &code_typed, 4 * 0.6 * 0.25},
+      {"loose, and two words",
+       {{1, false}, {}, {1, false}, {}},
+       0,
+       &code_typed,
+       0.6 + 2 * 0.3 * 1.2},
+      {"the most it can score", {{1, false}, {}, {}, {1, false}}, 30, nullptr, 0.5 + 4},
+  };
+  for (const auto& c : scored)
+    EXPECT_DOUBLE_EQ(score(words, m, c.hits, c.length, c.typed), c.expected) << c.what;
+  // Bounds: 0.6, 0.72, 4.8; an equal score loses once every kept record is newer.
+  const std::tuple<double, bool, size_t> bounds[] = {
+      {0, false, 0},    {0.59, false, 0}, {0.6, true, 1},   {0.61, false, 1},
+      {1.31, false, 1}, {1.33, false, 2}, {6.11, false, 2}, {6.13, false, 3}};
+  for (auto [threshold, ties_lose, light] : bounds)
+    EXPECT_EQ(light_words(words, threshold, ties_lose), light) << threshold;
 }
 
 TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {

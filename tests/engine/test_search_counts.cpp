@@ -1,5 +1,6 @@
-// The weights of a search follow the store: the counts a connection keeps of its words are
-// dropped by a write of another connection, by one of its own, and by a rolled-back write.
+// The weights of a search follow the store: the counts kept of its words are dropped by a write
+// of another connection, by one of its own, and by a rolled-back write; on a store of 100
+// records or more they stand through a few writes, one in 100 records at most.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -67,6 +68,20 @@ TEST_F(SearchCounts, ARolledBackWriteLeavesNoCountBehind) {
   });
   ASSERT_FALSE(r);
   EXPECT_EQ(rarer(*db), "ambre");
+}
+
+TEST_F(SearchCounts, StandThroughAFewWritesOfALargeStore) {
+  auto db = store_->acquire().value();
+  ASSERT_TRUE(db->write([&]() -> Result<void> {
+    for (int i = 0; i < 996; ++i)
+      TRY(memories::insert(*db, {.content = "Un galet numéro " + std::to_string(i)}));
+    return {};
+  }));
+  ASSERT_EQ(rarer(*db), "ambre");
+  add(*db, "ambre", 4);  // 5 changes of 1,000 records: the counts stand
+  EXPECT_EQ(rarer(*db), "ambre") << "ambre counted once, basalte three times";
+  add(*db, "ambre", 2);
+  EXPECT_EQ(rarer(*db), "basalte") << "counted again";
 }
 
 }  // namespace
