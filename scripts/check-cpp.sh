@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # C++ checks: clang-format-16 with the root .clang-format must leave every C++ file unchanged, and
-# clang-tidy-16 with the root .clang-tidy must find nothing in any of the repository's translation
-# units in BUILD_DIR/compile_commands.json (a configured and built tree: some units include
-# generated headers). Findings are listed as file:line:col: message [check]; the whole clang-tidy
+# clang-tidy-16 must find nothing in any of the repository's translation units in
+# BUILD_DIR/compile_commands.json (a configured and built tree: some units include generated
+# headers). Each unit runs the checks of the .clang-tidy nearest to it: the root's whole list for
+# the shipped code, a short list of their own for the test programs (tests/) and the benchmarks
+# (engine/bench/). Findings are listed as file:line:col: message [check]; the whole clang-tidy
 # output is kept in BUILD_DIR/check-cpp/tidy.log.
 #   scripts/check-cpp.sh BUILD_DIR [FILE...]
 # FILEs limit both checks to those files (clang-tidy runs on the .cpp files among them).
 # JOBS sets how many clang-tidy processes run at once (default: every core).
 # A unit clang-tidy passed is not checked again while nothing that decides its result changes: the
-# tool's version, .clang-tidy, the arguments, its compile command and the content of the unit and
-# of every file it includes (scripts/tidy_cache_keys.py; the passes are kept in
+# tool's version, the .clang-tidy files, the arguments, its compile command and the content of the
+# unit and of every file it includes (scripts/tidy_cache_keys.py; the passes are kept in
 # BUILD_DIR/check-cpp-cache). NO_TIDY_CACHE=1 checks every unit.
 set -uo pipefail
 usage="usage: scripts/check-cpp.sh BUILD_DIR [FILE...]"
@@ -49,13 +51,15 @@ if ((${#files[@]})) && ! "$format" --dry-run -Werror "${files[@]}"; then
   status=1
 fi
 
-# Translation units: compile_commands.json entries that are files of the list above.
+# Translation units: compile_commands.json entries that are files of the list above, each once
+# (clang-tidy checks a source built into two programs with each of its commands in one run).
 mapfile -t units < <(python3 - "$build/compile_commands.json" "${files[@]}" <<'EOF'
 import json, os, sys
 ours = set(sys.argv[2:])
 for entry in json.load(open(sys.argv[1])):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if path in ours:
+        ours.discard(path)
         print(path)
 EOF
 )
@@ -72,7 +76,12 @@ mkdir -p "$logs/units" "$cache"
 
 # Units whose key has a recorded pass are left out; "-" (no trustworthy key) is always checked.
 start=$SECONDS
-salt=$({ "$tidy" --version; cat .clang-tidy; printf '%s\n' "${tidy_args[@]}"; } | sha256sum)
+salt=$({
+  "$tidy" --version
+  git ls-files --cached --others --exclude-standard -- .clang-tidy '*/.clang-tidy' | sort |
+    while read -r config; do echo "$config"; cat "$config"; done
+  printf '%s\n' "${tidy_args[@]}"
+} | sha256sum)
 declare -A key_of=()
 to_check=()
 while read -r key unit; do

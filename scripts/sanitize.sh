@@ -20,7 +20,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" || exit 1
-cmake --build "$build" -j "$jobs" || exit 1
+cmake --build "$build" -j "$jobs" --target all test_programs || exit 1
 
 logs=$build/sanitizer-logs
 rm -rf "$logs"

@@ -9,7 +9,7 @@ namespace vorlo::serve {
 namespace {
 
 // The process's resident memory (/proc/self/statm: size, then resident, in pages).
-size_t resident_bytes() {
+size_t process_resident_bytes() {
   std::ifstream statm("/proc/self/statm");
   size_t size = 0, pages = 0;
   statm >> size >> pages;
@@ -18,10 +18,14 @@ size_t resident_bytes() {
 
 }  // namespace
 
-MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing,
-                             std::function<void()> trim_heap)
-    : store_(store), timing_(timing), trim_heap_(std::move(trim_heap)) {
-  if (!trim_heap_) trim_heap_ = [] { ::malloc_trim(0); };
+Heap Heap::process() {
+  return {.free_bytes = [] { return ::mallinfo2().fordblks; },
+          .resident_bytes = process_resident_bytes,
+          .trim = [] { ::malloc_trim(0); }};
+}
+
+MemoryRelease::MemoryRelease(store::Store* store, ReleaseTiming timing, Heap heap)
+    : store_(store), timing_(timing), heap_(std::move(heap)) {
   if (store_) {
     store_->defer_checkpoints(timing_.checkpoint_pages);
     // A connection back in the pool starts a quiet period: wake up for it unless a wait for an
@@ -71,10 +75,15 @@ void MemoryRelease::run() {
     if (!worked_ || !idle || Clock::now() - last_return_ < timing_.quiet) continue;
     worked_ = false;
     lock.unlock();
-    if (::mallinfo2().fordblks > timing_.threshold && resident_bytes() > timing_.resident)
-      trim_heap_();
+    weigh_heap();
     lock.lock();
   }
+}
+
+void MemoryRelease::weigh_heap() {
+  if (heap_.free_bytes() > timing_.threshold && heap_.resident_bytes() > timing_.resident)
+    heap_.trim();
+  ++quiet_times_;
 }
 
 }  // namespace vorlo::serve

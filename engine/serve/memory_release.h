@@ -6,6 +6,7 @@
 // The heap is trimmed only once every connection is back and none has come back for `quiet`:
 // a trim takes each arena's lock while it gives pages back, and the next requests fault them in
 // again, so trimming between the requests of a burst slows them.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -30,21 +31,33 @@ struct ReleaseTiming {
   int checkpoint_pages = 4000;
 };
 
+// The heap as the release sees it: what it measures before a trim, and the trim itself.
+struct Heap {
+  std::function<size_t()> free_bytes;      // free in the heap (mallinfo2)
+  std::function<size_t()> resident_bytes;  // the process's resident memory (/proc/self/statm)
+  std::function<void()> trim;              // gives the free heap back (malloc_trim)
+  static Heap process();
+};
+
 class MemoryRelease {
  public:
-  // trim_heap gives the free heap back (malloc_trim when none is given).
   explicit MemoryRelease(store::Store* store = nullptr, ReleaseTiming timing = {},
-                         std::function<void()> trim_heap = nullptr);
+                         Heap heap = Heap::process());
   ~MemoryRelease();
   MemoryRelease(const MemoryRelease&) = delete;
   MemoryRelease& operator=(const MemoryRelease&) = delete;
 
+  // How many quiet times the release has weighed the heap at (trimmed or not), since it started.
+  int quiet_times() const { return quiet_times_.load(); }
+
  private:
   void run();
+  void weigh_heap();
 
   store::Store* store_;
   ReleaseTiming timing_;
-  std::function<void()> trim_heap_;
+  Heap heap_;
+  std::atomic<int> quiet_times_{0};
   std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -127,20 +128,36 @@ TEST_F(WarmCaches, TheWriteAheadLogIsCopiedIntoTheStoreOnceQuietNotByTheWriter) 
       [&] { return std::filesystem::file_size(file, ec) > size_before + (4 << 20); }));
 }
 
+// A heap that reports `free` bytes free in a process of `resident` bytes, whatever the allocator
+// (a sanitizer's keeps its own books), and counts the trims asked of it.
+struct FakeHeap {
+  size_t free = size_t{64} << 20;
+  size_t resident = size_t{256} << 20;
+  std::function<void()> on_trim = [] {};
+  std::atomic<int> trims{0};
+
+  serve::Heap heap() {
+    return {.free_bytes = [this] { return free; },
+            .resident_bytes = [this] { return resident; },
+            .trim =
+                [this] {
+                  on_trim();
+                  ++trims;
+                }};
+  }
+};
+
+constexpr serve::ReleaseTiming kQuickQuiet{.quiet = 20ms, .period = 1h};
+
 TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
   store->release_idle_caches(0ms);
   std::mutex mu;
   std::vector<bool> all_back;  // at each trim
-  auto trim = [&] {
+  FakeHeap heap{.on_trim = [&] {
     std::lock_guard lock(mu);
     all_back.push_back(store->all_returned());
-  };
-  auto trims = [&] {
-    std::lock_guard lock(mu);
-    return all_back;
-  };
-  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0, .resident = 0};
-  serve::MemoryRelease release(store.get(), timing, trim);
+  }};
+  serve::MemoryRelease release(store.get(), kQuickQuiet, heap.heap());
   {
     auto long_request = store->acquire();
     {
@@ -148,26 +165,49 @@ TEST_F(WarmCaches, TheHeapIsTrimmedOnlyOnceEveryConnectionIsBackAndQuiet) {
       warm(*db);
     }
     // The other connection's cache goes once it is quiet; a request is still running.
-    ASSERT_TRUE(vorlo::testing::wait_until([&] { return !store->caches_quiet_at(timing.quiet); }));
+    ASSERT_TRUE(
+        vorlo::testing::wait_until([&] { return !store->caches_quiet_at(kQuickQuiet.quiet); }));
   }
-  ASSERT_TRUE(vorlo::testing::wait_until([&] { return !trims().empty(); }));
-  auto seen = trims();
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "trimmed while a request ran";
+  ASSERT_TRUE(vorlo::testing::wait_until([&] { return heap.trims.load() > 0; }));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(std::count(all_back.begin(), all_back.end(), false), 0)
+      << "trimmed while a request ran";
 }
 
 TEST_F(WarmCaches, WhatWorkOutsideThePoolFreedIsTrimmedOnceItEnds) {
-  std::atomic<int> trims{0};
-  serve::ReleaseTiming timing{.quiet = 20ms, .period = 1h, .threshold = 0, .resident = 0};
-  serve::MemoryRelease release(store.get(), timing, [&] { ++trims; });
+  FakeHeap heap;
+  serve::MemoryRelease release(store.get(), kQuickQuiet, heap.heap());
   {
     auto db = store->acquire();
     warm(*db);
   }
-  ASSERT_TRUE(vorlo::testing::wait_until([&] { return trims.load() == 1; }));
+  ASSERT_TRUE(vorlo::testing::wait_until([&] { return heap.trims.load() > 0; }));
+  const int before = heap.trims.load();
   // An export reads on a connection outside the pool and frees what it held when it ends.
   store->outside_work_ended();
-  EXPECT_TRUE(vorlo::testing::wait_until([&] { return trims.load() == 2; }))
+  EXPECT_TRUE(vorlo::testing::wait_until([&] { return heap.trims.load() > before; }))
       << "what the export freed stays in the heap";
+}
+
+TEST_F(WarmCaches, AQuietTimeTrimsOnlyAHeapWithMuchFreeInALargeProcess) {
+  struct Case {
+    const char* name;
+    size_t free, resident;
+    bool trimmed;
+  };
+  for (auto [name, free, resident, trimmed] : {
+           Case{"much free in a large process", kQuickQuiet.threshold + 1, kQuickQuiet.resident + 1,
+                true},
+           Case{"little free", kQuickQuiet.threshold, size_t{1} << 30, false},
+           Case{"a small process", size_t{1} << 30, kQuickQuiet.resident, false},
+       }) {
+    SCOPED_TRACE(name);
+    FakeHeap heap{.free = free, .resident = resident};
+    serve::MemoryRelease release(store.get(), kQuickQuiet, heap.heap());
+    { auto db = store->acquire(); }
+    ASSERT_TRUE(vorlo::testing::wait_until([&] { return release.quiet_times() > 0; }));
+    EXPECT_EQ(heap.trims.load() > 0, trimmed);
+  }
 }
 
 }  // namespace

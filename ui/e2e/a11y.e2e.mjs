@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { after, before, describe, it } from "node:test";
 import { startDashboard } from "./support/dashboard.mjs";
+import { settled } from "./support/settled.mjs";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 const dashboard = await startDashboard();
@@ -28,8 +29,9 @@ const SCREENS = [
   ["Vorlo Cloud", '[data-screen="cloud"]'],
 ];
 
-/** Serious and critical findings on the page as it is, one line each. */
+/** Serious and critical findings on the page as the user sees it once still, one line each. */
 async function findings(page) {
+  await settled(page);
   await page.evaluate(axeSource);
   const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
   return violations

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { startDashboard } from "./support/dashboard.mjs";
+import { settled } from "./support/settled.mjs";
 
 const dashboard = await startDashboard();
 if (dashboard.skip) console.log(`# graph legend e2e skipped: ${dashboard.skip}`);
@@ -21,6 +22,7 @@ describe("the graph's legend", { skip: dashboard.skip ?? false }, () => {
     await page.goto(dashboard.server.origin + "/");
     await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Graph", exact: true }).click();
     await page.locator(".gr-legend-head", { hasText: "Neurons · 8" }).waitFor();
+    await settled(page);
   });
   after(() => dashboard.close());
 

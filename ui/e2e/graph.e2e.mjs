@@ -96,6 +96,7 @@ describe("memory graph", { skip: dashboard.skip ?? false }, () => {
   it("draws the memories", async () => {
     await page.locator(".gr-density-count").filter({ hasText: `${SEED.length} nœuds` }).waitFor();
     await page.waitForFunction(() => !document.querySelector(".gr-overlay"));
+    await waitForStill(page);
     assert.ok((await brightPixels(page, 0)) > 50, "the canvas shows bright memories and hubs");
     const legend = await page.locator(".gr-legend-head").innerText();
     assert.match(legend, /Neurones · 4/i);

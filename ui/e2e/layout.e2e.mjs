@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { startDashboard } from "./support/dashboard.mjs";
+import { settled } from "./support/settled.mjs";
 
 const dashboard = await startDashboard();
 if (dashboard.skip) console.log(`# layout e2e skipped: ${dashboard.skip}`);
@@ -30,6 +31,7 @@ describe("layout", { skip: dashboard.skip ?? false }, () => {
     await page.evaluate(() => window.dispatchEvent(new CustomEvent("vorlo-engine", { detail: { state: "down" } })));
     const banner = page.locator(".eng-banner");
     await banner.waitFor();
+    await settled(page);
 
     const barBox = await box(bar);
     const shown = { toast: await box(toast), banner: await box(banner) };
@@ -48,6 +50,7 @@ describe("layout", { skip: dashboard.skip ?? false }, () => {
     await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Memories", exact: true }).click();
     const empty = page.locator(".k-empty").first();
     await empty.waitFor();
+    await settled(page);
     const look = (selector) =>
       empty.locator(selector).evaluate((el) => {
         const s = getComputedStyle(el);
@@ -71,6 +74,7 @@ describe("layout", { skip: dashboard.skip ?? false }, () => {
     await page.goto(dashboard.server.origin + "/");
     const banner = page.locator(".mdl-banner");
     await banner.waitFor();
+    await settled(page);
     const side = await box(page.getByRole("navigation", { name: "Main navigation" }));
     const b = await box(banner);
     assert.ok(b.top >= 16, `top gap ${b.top}`);
