@@ -61,7 +61,7 @@ export function SetupLocal() {
       <Section
         title={t("Après la connexion", "After connecting")}
         lead={t(
-          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » et ses outils : il peut écrire ce qu'il apprend et retrouver ce que vous lui avez déjà dit.",
+          "Redémarrez l'assistant. Il verra une mémoire nommée «\u00a0vorlo\u00a0» et ses outils : il peut écrire ce qu'il apprend et retrouver ce que vous lui avez déjà dit.",
           "Restart the assistant. It will see a memory called “vorlo” and its tools: it can save what it learns and find what you already told it.",
         )}
       />
