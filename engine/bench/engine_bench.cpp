@@ -27,6 +27,7 @@
 #include "bench/bench_engine.h"
 #include "bench/bench_graph.h"
 #include "bench/bench_relevance.h"
+#include "serve/schema_modules.h"
 #include "store/search_counts.h"
 #include "store/search_memories.h"
 #include "store/store.h"
@@ -64,7 +65,7 @@ std::vector<int> sizes_from(int argc, char** argv) {
 
 // Seeded memories are "m<n>", from 0 up.
 int seeded(const fs::path& home) {
-  auto store = vorlo::store::Store::open(home, 1);
+  auto store = vorlo::store::Store::open(home, vorlo::serve::schema_modules(), 1);
   if (!store) return 0;
   auto db = (*store)->acquire();
   if (!db) return 0;
@@ -74,7 +75,7 @@ int seeded(const fs::path& home) {
 
 // Memories [from, to) straight into the store, in large transactions.
 bool seed(const fs::path& home, Corpus& corpus, int from, int to) {
-  auto store = vorlo::store::Store::open(home, 1);
+  auto store = vorlo::store::Store::open(home, vorlo::serve::schema_modules(), 1);
   if (!store) {
     std::fprintf(stderr, "store: %s\n", store.error().c_str());
     return false;

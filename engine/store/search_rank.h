@@ -14,9 +14,6 @@ inline constexpr int kMatchedPhrases = 63;
 // Registers vorlo_matched on this connection.
 Result<void> register_search_rank(Db& db);
 
-// The FTS5 interface of the connection.
-Result<fts5_api*> fts5_interface(Db& db);
-
 // The weight of a word found in `matches` of `rows` records: ln(1 + (rows - matches + 0.5) /
 // (matches + 0.5)), always above zero, the rarer the heavier.
 double inverse_document_frequency(int64_t rows, int64_t matches);
