@@ -139,7 +139,7 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
                  "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
       {"data folder held by another instance",
-       [](StartupRun& r) { r.other_instance = take_instance_lock(r.data); },
+       [](StartupRun& r) { r.other_instance.emplace(take_instance_lock(r.data)); },
        [](StartupRun& r) {
          return r.failure("Le moteur n'a pas démarré", kS3Lead, "Vorlo est déjà ouvert.");
        }},
