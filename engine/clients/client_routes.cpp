@@ -44,7 +44,7 @@ ClientSetup current_setup(const fs::path& data_dir, const std::string& account_m
 }
 
 void register_client_routes(http::Router& router, const fs::path& data_dir,
-                            std::string account_mcp_url) {
+                            const std::string& account_mcp_url) {
   router.get("/clients", [data_dir, account_mcp_url](const Request& req) -> Outcome<> {
     const ClientSetup setup = current_setup(data_dir, account_mcp_url);
     nlohmann::json list = nlohmann::json::array();

@@ -11,6 +11,6 @@ ClientSetup current_setup(const std::filesystem::path& data_dir,
                           const std::string& account_mcp_url);
 
 void register_client_routes(http::Router& router, const std::filesystem::path& data_dir,
-                            std::string account_mcp_url);
+                            const std::string& account_mcp_url);
 
 }  // namespace vorlo::clients

@@ -111,7 +111,9 @@ void Router::add(const std::string& method, const std::string& pattern, Handler 
   };
   for (const auto& r : routes_) {
     if (same_shape(r)) {
-      core::log_line("route déclarée deux fois : " + method + " " + r.pattern + " puis " + pattern);
+      std::string line = "route déclarée deux fois : ";
+      line.append(method).append(" ").append(r.pattern).append(" puis ").append(pattern);
+      core::log_line(line);
       std::abort();
     }
   }
