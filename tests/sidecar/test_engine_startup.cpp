@@ -155,8 +155,9 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
     c.arrange(r);
     const Log log = r.run();
     ASSERT_FALSE(log.empty()) << c.name;
-    if (!r.start_error)
+    if (!r.start_error) {
       for (const auto& entry : log) EXPECT_FALSE(entry.starts_with("start ")) << c.name;
+    }
     EXPECT_EQ(log.back(), c.expected(r)) << c.name;
     for (const auto& entry : log) EXPECT_FALSE(entry.starts_with("watchdog")) << c.name;
     EXPECT_FALSE(r.world.stored_port()) << c.name;
