@@ -29,7 +29,7 @@ Result<std::uint16_t, Error<ReadFailure>> read_port_file(const std::filesystem::
   const auto file = port_file(data_dir);
   const std::string content = TRY(read_file_text(file));
   if (auto port = parse_port(content)) return *port;
-  return fail(ReadFailure::Invalid, "pas de port valide dans « " + file.string() + " »");
+  return fail(ReadFailure::Invalid, "pas de port valide dans «\u00a0" + file.string() + "\u00a0»");
 }
 
 Result<void, WriteError> write_port_file(const std::filesystem::path& data_dir,

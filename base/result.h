@@ -52,10 +52,14 @@ T take_value(std::expected<T, E>&& result) {
 }  // namespace vorlo
 
 // Evaluates expr (a Result or std::expected); on error returns that error from the enclosing
-// function, else yields the value (nothing for a void result).
-#define TRY(...)                                                                              \
-  ({                                                                                          \
-    auto&& vorlo_try_result_ = (__VA_ARGS__);                                                 \
-    if (!vorlo_try_result_) return ::std::unexpected(::std::move(vorlo_try_result_).error()); \
-    ::vorlo::detail::take_value(::std::move(vorlo_try_result_));                              \
+// function, else yields the value (nothing for a void result). Its value is moved out, so expr
+// must not name a variable (or any lvalue): the caller would be left with a moved-from result.
+// Write TRY(std::move(r)) where that is meant.
+#define TRY(...)                                                                                \
+  ({                                                                                            \
+    auto&& vorlo_try_result_ = (__VA_ARGS__);                                                   \
+    static_assert(!::std::is_lvalue_reference_v<decltype(vorlo_try_result_)>,                   \
+                  "TRY of an lvalue would move out of it: TRY(std::move(r)) if that is meant"); \
+    if (!vorlo_try_result_) return ::std::unexpected(::std::move(vorlo_try_result_).error());   \
+    ::vorlo::detail::take_value(::std::move(vorlo_try_result_));                                \
   })

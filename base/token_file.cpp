@@ -26,7 +26,7 @@ Result<std::string, Error<ReadFailure>> read_token_file(const std::filesystem::p
   const auto file = token_file(data_dir);
   const std::string content = TRY(read_file_text(file));
   if (auto token = parse_token(content)) return std::move(*token);
-  return fail(ReadFailure::Invalid, "jeton invalide dans « " + file.string() + " »");
+  return fail(ReadFailure::Invalid, "jeton invalide dans «\u00a0" + file.string() + "\u00a0»");
 }
 
 Result<void, WriteError> write_token_file(const std::filesystem::path& data_dir,

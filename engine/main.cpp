@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "doctor/doctor.h"
 #include "mcp/mcp_server.h"
+#include "serve/schema_modules.h"
 #include "serve/serve.h"
 
 namespace {
@@ -48,8 +49,10 @@ int serve(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "serve") return serve(argc, argv);
-  if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::base::data_dir());
-  if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::base::data_dir(), std::cout);
+  // The three commands hand the store the same list of modules with tables.
+  const auto& schema = vorlo::serve::schema_modules();
+  if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::base::data_dir(), schema);
+  if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::base::data_dir(), schema, std::cout);
   vorlo::core::log_line(kUsage);
   return 2;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +33,7 @@ class FuzzHome {
     ::unsetenv("VORLO_CLOUD_MCP_URL");
     ::unsetenv("VORLO_ALLOWED_ORIGINS");
     // NOLINTEND(concurrency-mt-unsafe)
-    auto opened = store::Store::open(data_dir());
+    auto opened = store::Store::open(data_dir(), vorlo::serve::schema_modules());
     if (!opened) abort_with("store: " + opened.error());
     store_ = *opened;
   }

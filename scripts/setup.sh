@@ -15,6 +15,7 @@ packages=(
   libclang-rt-16-dev
   lld
   ninja-build
+  ccache
   gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   xvfb xauth dbus dbus-x11 chromium librsvg2-bin
   libxtst6

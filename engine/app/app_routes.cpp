@@ -43,7 +43,8 @@ void register_app_routes(Router& router, store::Store& store, const AccountState
     auto body = TRY(req.object_body());
     auto mode = TRY(fields::string(body, "mode"));
     if (mode != "local" && mode != "cloud") {
-      return bad_request("Le champ « mode » doit valoir « local » ou « cloud ».");
+      return bad_request(
+          "Le champ «\u00a0mode\u00a0» doit valoir «\u00a0local\u00a0» ou «\u00a0cloud\u00a0».");
     }
     {
       auto db = TRY(connection(store));

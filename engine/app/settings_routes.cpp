@@ -43,7 +43,7 @@ const Flag kFlags[] = {
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
-  for (const auto& i : items) out += (out.empty() ? "« " : ", « ") + i + " »";
+  for (const auto& i : items) out += (out.empty() ? "«\u00a0" : ", «\u00a0") + i + "\u00a0»";
   return out;
 }
 
@@ -58,7 +58,7 @@ void add_choice(Router& router, store::Store& store, const Choice& c) {
     auto body = TRY(req.object_body());
     auto v = TRY(fields::string(body, c.field));
     if (std::find(c.allowed.begin(), c.allowed.end(), v) == c.allowed.end()) {
-      return bad_request(std::string("Le champ « ") + c.field + " » doit valoir " +
+      return bad_request(std::string("Le champ «\u00a0") + c.field + "\u00a0» doit valoir " +
                          joined(c.allowed) + ".");
     }
     auto db = TRY(connection(store));
@@ -121,7 +121,7 @@ void register_settings_routes(Router& router, store::Store& store) {
     auto body = TRY(req.object_body());
     auto level = TRY(fields::string(body, "level"));
     if (!settings::find_recall_level(level)) {
-      return bad_request("Niveau de rappel inconnu : « " + level + " ».");
+      return bad_request("Niveau de rappel inconnu : «\u00a0" + level + "\u00a0».");
     }
     auto db = TRY(connection(store));
     const bool en = TRY(english_levels(req, *db));

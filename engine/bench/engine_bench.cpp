@@ -28,6 +28,7 @@
 #include "bench/bench_engine.h"
 #include "bench/bench_graph.h"
 #include "bench/bench_relevance.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 
 namespace {
@@ -63,7 +64,7 @@ std::vector<int> sizes_from(int argc, char** argv) {
 
 // Seeded memories are "m<n>", from 0 up.
 int seeded(const fs::path& home) {
-  auto store = vorlo::store::Store::open(home, 1);
+  auto store = vorlo::store::Store::open(home, vorlo::serve::schema_modules(), 1);
   if (!store) return 0;
   auto db = (*store)->acquire();
   if (!db) return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
+#include "serve/schema_modules.h"
 #include "store/migrations.h"
 #include "store/store.h"
 
@@ -31,7 +32,7 @@ bool make_older_store(const fs::path& home, int size) {
   auto db = vorlo::store::Db::open(home / vorlo::store::kStoreFileName);
   if (!db) return false;
   vorlo::store::MigrationRegistry older;
-  for (const auto& step : vorlo::store::schema_registry().steps())
+  for (const auto& step : vorlo::serve::schema_modules().steps())
     if (step.name.rfind("search.", 0) != 0) older.add({step});
   if (!vorlo::store::migrate(*db, older)) return false;
   auto r = db->exec(

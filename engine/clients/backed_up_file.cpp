@@ -40,12 +40,12 @@ Result<void> replace_file(const fs::path& file, const std::string& text) {
   fs::path target = file;
   if (fs::is_symlink(file, ec)) {
     target = fs::canonical(file, ec);
-    if (ec) return fail("lien " + file.string() + " sans cible : " + ec.message());
+    if (ec) return fail("lien " + file.string() + " sans cible : " + base::os_error_text(ec));
   }
   fs::create_directories(target.parent_path(), ec);
   if (ec)
     return fail("dossier " + target.parent_path().string() +
-                " impossible à créer : " + ec.message());
+                " impossible à créer : " + base::os_error_text(ec));
 
   if (struct stat st{}; ::stat(target.c_str(), &st) == 0) {
     const fs::path backup = target.string() + kBackupSuffix;

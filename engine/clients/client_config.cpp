@@ -28,7 +28,8 @@ Result<Config, std::string> read_config(const ClientConfig& assistant, const fs:
     return fail("le fichier " + shown_path(file) + " n'est pas du JSON lisible (ligne " +
                 std::to_string(doc.error().line) + ", colonne " +
                 std::to_string(doc.error().column) + " : " + doc.error().reason +
-                ") : il n'a pas été modifié. Corrigez-le ou ajoutez l'entrée « vorlo » à la main.");
+                ") : il n'a pas été modifié. Corrigez-le ou ajoutez l'entrée «\u00a0vorlo\u00a0» à "
+                "la main.");
   return Config{text->exists, std::move(*doc)};
 }
 

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "account/cloud_client.h"
-
 namespace vorlo::clients {
 namespace {
 
@@ -37,18 +35,18 @@ bool wants_cloud(const Request& req) { return req.query("target").value_or("") =
 
 }  // namespace
 
-ClientSetup current_setup(const fs::path& data_dir) {
+ClientSetup current_setup(const fs::path& data_dir, const std::string& account_mcp_url) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   const char* mcp = std::getenv(kCloudMcpVariable);
-  std::string cloud_mcp =
-      mcp && *mcp ? mcp : account::CloudClient(account::cloud_url_from_environment()).mcp_url();
+  std::string cloud_mcp = mcp && *mcp ? mcp : account_mcp_url;
   return {home_folder(), exe, fs::absolute(data_dir, ec), cloud_mcp};
 }
 
-void register_client_routes(http::Router& router, const fs::path& data_dir) {
-  router.get("/clients", [data_dir](const Request& req) -> Outcome<> {
-    const ClientSetup setup = current_setup(data_dir);
+void register_client_routes(http::Router& router, const fs::path& data_dir,
+                            const std::string& account_mcp_url) {
+  router.get("/clients", [data_dir, account_mcp_url](const Request& req) -> Outcome<> {
+    const ClientSetup setup = current_setup(data_dir, account_mcp_url);
     nlohmann::json list = nlohmann::json::array();
     for (const auto& assistant : client_configs())
       list.push_back(client_record(assistant, setup, wants_cloud(req)));
@@ -56,25 +54,27 @@ void register_client_routes(http::Router& router, const fs::path& data_dir) {
     return nlohmann::json{{"clients", std::move(list)}, {"mcp_url", setup.cloud_mcp_url}};
   });
 
-  router.post("/clients/{id}/connect", [data_dir](const Request& req) -> Outcome<> {
-    const ClientConfig* assistant = find_client(req.params.at(0));
-    if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
-    const auto body = TRY(req.object_body());
-    const bool cloud = TRY(http::fields::optional_string(body, "target")).value_or("") == "cloud";
-    const ClientSetup setup = current_setup(data_dir);
-    auto written = connect_client(*assistant, setup, cloud);
-    if (!written) {
-      switch (written.error().kind) {
-        case ConnectFault::Unparsable:
-          return http::failure(422, written.error().text);
-        case ConnectFault::NotSupported:
-          return http::bad_request(written.error().text);
-        case ConnectFault::WriteFailed:
-          return http::failure(500, written.error().text);
-      }
-    }
-    return nlohmann::json{{"client", client_record(*assistant, setup, cloud)}};
-  });
+  router.post("/clients/{id}/connect",
+              [data_dir, account_mcp_url](const Request& req) -> Outcome<> {
+                const ClientConfig* assistant = find_client(req.params.at(0));
+                if (!assistant) return http::not_found("assistant inconnu : " + req.params.at(0));
+                const auto body = TRY(req.object_body());
+                const bool cloud =
+                    TRY(http::fields::optional_string(body, "target")).value_or("") == "cloud";
+                const ClientSetup setup = current_setup(data_dir, account_mcp_url);
+                auto written = connect_client(*assistant, setup, cloud);
+                if (!written) {
+                  switch (written.error().kind) {
+                    case ConnectFault::Unparsable:
+                      return http::failure(422, written.error().text);
+                    case ConnectFault::NotSupported:
+                      return http::bad_request(written.error().text);
+                    case ConnectFault::WriteFailed:
+                      return http::failure(500, written.error().text);
+                  }
+                }
+                return nlohmann::json{{"client", client_record(*assistant, setup, cloud)}};
+              });
 }
 
 }  // namespace vorlo::clients

@@ -5,10 +5,12 @@
 
 namespace vorlo::clients {
 
-// Home folder, this executable, the data folder and the account's MCP server, as the engine
-// runs now.
-ClientSetup current_setup(const std::filesystem::path& data_dir);
+// Home folder, this executable, the data folder and the cloud's MCP address (VORLO_CLOUD_MCP_URL
+// when it is set, else the account's, empty without a cloud service), as the engine runs now.
+ClientSetup current_setup(const std::filesystem::path& data_dir,
+                          const std::string& account_mcp_url);
 
-void register_client_routes(http::Router& router, const std::filesystem::path& data_dir);
+void register_client_routes(http::Router& router, const std::filesystem::path& data_dir,
+                            const std::string& account_mcp_url);
 
 }  // namespace vorlo::clients

@@ -130,8 +130,9 @@ struct Reader {
       return true;
     }
     if (peek() != ',')
-      return refuse(pos, at_end() ? "fin du fichier avant la fin du document"
-                                  : std::string("« , » ou « ") + close + " » attendu");
+      return refuse(
+          pos, at_end() ? "fin du fichier avant la fin du document"
+                        : std::string("«\u00a0,\u00a0» ou «\u00a0") + close + "\u00a0» attendu");
     comma = pos++;
     if (!skip_trivia()) return false;
     if (peek() == close) {
@@ -159,7 +160,7 @@ struct Reader {
       Node key;
       if (!read_string(key, &member.key)) return false;
       if (!skip_trivia()) return false;
-      if (peek() != ':') return refuse(pos, "« : » attendu après la clé");
+      if (peek() != ':') return refuse(pos, "«\u00a0:\u00a0» attendu après la clé");
       ++pos;
       if (!skip_trivia() || !read_value(member.value, depth + 1)) return false;
       if (!separator('}', member.comma, closed)) return false;

@@ -196,7 +196,8 @@ Result<std::string, EditFault> set_member(const JsoncDocument& doc, std::string_
     return splice(text, servers.begin, servers.end - servers.begin,
                   render(wrapped.front(), style, indent));
   if (servers.kind != Node::Kind::Object)
-    return not_an_object(text, servers, "« " + std::string(parent) + " » n'est pas un objet");
+    return not_an_object(text, servers,
+                         "«\u00a0" + std::string(parent) + "\u00a0» n'est pas un objet");
 
   const Member* entry = servers.find(name);
   if (!entry) return add_member(text, servers, name, value, style);

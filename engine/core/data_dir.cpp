@@ -9,7 +9,8 @@ namespace vorlo::core {
 
 Result<void> ensure_dir(const std::filesystem::path& dir) {
   if (const std::error_code ec = base::make_private_dir(dir)) {
-    return fail("dossier « " + dir.string() + " » impossible à créer : " + base::os_error_text(ec));
+    return fail("dossier «\u00a0" + dir.string() +
+                "\u00a0» impossible à créer : " + base::os_error_text(ec));
   }
   return {};
 }

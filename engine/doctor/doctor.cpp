@@ -37,14 +37,14 @@ class Report {
 void check_folder(const std::filesystem::path& dir, Report& r) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    r.fail("dossier de données « " + dir.string() + " » absent");
+    r.fail("dossier de données «\u00a0" + dir.string() + "\u00a0» absent");
   } else if (::access(dir.c_str(), R_OK | X_OK) != 0) {
-    r.fail("dossier de données « " + dir.string() + " » illisible (droits d'accès)");
+    r.fail("dossier de données «\u00a0" + dir.string() + "\u00a0» illisible (droits d'accès)");
   } else if (::access(dir.c_str(), W_OK) != 0) {
-    r.fail("dossier de données « " + dir.string() +
-           " » en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
+    r.fail("dossier de données «\u00a0" + dir.string() +
+           "\u00a0» en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
   } else {
-    r.ok("dossier de données « " + dir.string() + " »");
+    r.ok("dossier de données «\u00a0" + dir.string() + "\u00a0»");
   }
 }
 
@@ -66,11 +66,13 @@ bool stopped_by_read_only(int code) {
   return (code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_CANTOPEN;
 }
 
-void check_store(const std::filesystem::path& dir, Report& r) {
+void check_store(const std::filesystem::path& dir, const store::MigrationRegistry& modules,
+                 Report& r) {
   auto file = store::store_file(dir);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    r.info("base « " + file.string() + " » pas encore créée (le moteur la crée au démarrage)");
+    r.info("base «\u00a0" + file.string() +
+           "\u00a0» pas encore créée (le moteur la crée au démarrage)");
     return;
   }
   auto db = store::Db::open(file, store::Db::Access::ReadOnly);
@@ -78,8 +80,8 @@ void check_store(const std::filesystem::path& dir, Report& r) {
   auto check = integrity(*db);
   const bool read_only = ::access(file.c_str(), W_OK) != 0 || ::access(dir.c_str(), W_OK) != 0;
   if (read_only) {
-    r.fail("base « " + file.string() +
-           " » en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
+    r.fail("base «\u00a0" + file.string() +
+           "\u00a0» en lecture seule : le moteur ne peut pas y enregistrer vos souvenirs");
     // Reading a WAL store writes its shared-memory index; without it, read the file as it is.
     if (!check.ran && stopped_by_read_only(check.error_code)) {
       db = store::Db::open(file, store::Db::Access::Snapshot);
@@ -88,11 +90,11 @@ void check_store(const std::filesystem::path& dir, Report& r) {
     }
   }
   if (check.ran && check.verdict == "ok")
-    r.ok("base « " + file.string() + " » intègre");
+    r.ok("base «\u00a0" + file.string() + "\u00a0» intègre");
   else
-    r.fail("base « " + file.string() + " » abîmée : " + check.verdict);
+    r.fail("base «\u00a0" + file.string() + "\u00a0» abîmée : " + check.verdict);
 
-  auto schema = store::schema_state(*db, store::schema_registry());
+  auto schema = store::schema_state(*db, modules);
   if (!schema) {
     r.fail("version du schéma illisible : " + schema.error());
   } else if (!schema->unknown.empty()) {
@@ -123,15 +125,16 @@ void check_engine(const std::filesystem::path& dir, Report& r) {
   else if (token.error().kind == base::ReadFailure::Missing)
     r.info("pas encore de jeton local (le moteur l'écrit au démarrage)");
   else
-    r.fail("jeton local « " + base::token_file(dir).string() +
-           " » invalide (le moteur le remplacera)");
+    r.fail("jeton local «\u00a0" + base::token_file(dir).string() +
+           "\u00a0» invalide (le moteur le remplacera)");
 
   auto port = base::read_port_file(dir);
   if (!port && port.error().kind == base::ReadFailure::Missing) {
     r.info("aucun moteur annoncé (pas de fichier port) : Vorlo n'est pas lancé");
     return;
   }
-  if (!port) return r.fail("fichier port « " + base::port_file(dir).string() + " » invalide");
+  if (!port)
+    return r.fail("fichier port «\u00a0" + base::port_file(dir).string() + "\u00a0» invalide");
   auto res = http::exchange("127.0.0.1:" + std::to_string(*port), {.target = "/health"},
                             {kHealthTimeout, kHealthTimeout});
   if (res && res->status == 200)
@@ -143,11 +146,12 @@ void check_engine(const std::filesystem::path& dir, Report& r) {
 
 }  // namespace
 
-int run_doctor(const std::filesystem::path& data_dir, std::ostream& out) {
+int run_doctor(const std::filesystem::path& data_dir, const store::MigrationRegistry& schema,
+               std::ostream& out) {
   Report r(out);
   out << "vorlo-core doctor\n";
   check_folder(data_dir, r);
-  check_store(data_dir, r);
+  check_store(data_dir, schema, r);
   check_engine(data_dir, r);
   out << (r.failed() ? "Des problèmes ont été trouvés.\n" : "Tout va bien.\n");
   return r.failed() ? 1 : 0;

@@ -2,14 +2,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/utf8.h"
 #include "core/json_read.h"
 #include "core/log.h"
+#include "store/db.h"
 
 namespace vorlo::http {
 
 std::unexpected<Failure> internal(const std::string& error) {
+  // A refusal the store itself explains is no fault of the engine's: its text is the answer.
+  if (store::is_moved_store_text(error)) return failure(503, error);
   core::log_line("erreur interne : " + error);
   return failure(500, "Erreur interne du moteur : " + error);
 }
@@ -96,13 +100,24 @@ Outcome<nlohmann::json> Request::object_body() const {
 }
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
-  for (auto& r : routes_) {
-    if (r.method == method && r.pattern == pattern) {
-      r.handler = std::move(handler);
-      return;
+  auto segments = split_path(pattern);
+  const auto same_shape = [&](const Route& r) {
+    if (r.method != method || r.segments.size() != segments.size()) return false;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const bool both_placeholders = is_placeholder(r.segments[i]) && is_placeholder(segments[i]);
+      if (!both_placeholders && r.segments[i] != segments[i]) return false;
+    }
+    return true;
+  };
+  for (const auto& r : routes_) {
+    if (same_shape(r)) {
+      std::string line = "route déclarée deux fois : ";
+      line.append(method).append(" ").append(r.pattern).append(" puis ").append(pattern);
+      core::log_line(line);
+      std::abort();
     }
   }
-  routes_.push_back({method, pattern, split_path(pattern), std::move(handler)});
+  routes_.push_back({method, pattern, std::move(segments), std::move(handler)});
 }
 
 Outcome<> Router::dispatch(Request& req) const {
@@ -137,7 +152,7 @@ namespace fields {
 Outcome<std::string> string(const nlohmann::json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || !it->is_string()) {
-    return bad_request(std::string("Le champ « ") + key + " » doit être un texte.");
+    return bad_request(std::string("Le champ «\u00a0") + key + "\u00a0» doit être un texte.");
   }
   return it->get<std::string>();
 }
@@ -146,7 +161,8 @@ Outcome<std::optional<std::string>> optional_string(const nlohmann::json& o, con
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) {
-    return bad_request(std::string("Le champ « ") + key + " » doit être un texte ou null.");
+    return bad_request(std::string("Le champ «\u00a0") + key +
+                       "\u00a0» doit être un texte ou null.");
   }
   return std::optional<std::string>{it->get<std::string>()};
 }
@@ -154,7 +170,7 @@ Outcome<std::optional<std::string>> optional_string(const nlohmann::json& o, con
 Outcome<bool> boolean(const nlohmann::json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || !it->is_boolean()) {
-    return bad_request(std::string("Le champ « ") + key + " » doit être true ou false.");
+    return bad_request(std::string("Le champ «\u00a0") + key + "\u00a0» doit être true ou false.");
   }
   return it->get<bool>();
 }
@@ -168,9 +184,10 @@ Outcome<int64_t> integer(const nlohmann::json& o, const char* key, int64_t min, 
     double d = it->get<double>();
     if (std::floor(d) == d && std::fabs(d) < 1e15) v = static_cast<int64_t>(d);
   }
-  if (!v) return bad_request(std::string("Le champ « ") + key + " » doit être un entier.");
+  if (!v)
+    return bad_request(std::string("Le champ «\u00a0") + key + "\u00a0» doit être un entier.");
   if (*v < min || *v > max) {
-    return bad_request(std::string("Le champ « ") + key + " » doit être entre " +
+    return bad_request(std::string("Le champ «\u00a0") + key + "\u00a0» doit être entre " +
                        std::to_string(min) + " et " + std::to_string(max) + ".");
   }
   return *v;
@@ -183,10 +200,10 @@ Outcome<int64_t> query_integer(const Request& r, const char* key, int64_t fallba
   int64_t v = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
   if (ec != std::errc() || end != text->data() + text->size()) {
-    return bad_request(std::string("Le paramètre « ") + key + " » doit être un entier.");
+    return bad_request(std::string("Le paramètre «\u00a0") + key + "\u00a0» doit être un entier.");
   }
   if (v < min || v > max) {
-    return bad_request(std::string("Le paramètre « ") + key + " » doit être entre " +
+    return bad_request(std::string("Le paramètre «\u00a0") + key + "\u00a0» doit être entre " +
                        std::to_string(min) + " et " + std::to_string(max) + ".");
   }
   return v;
@@ -197,7 +214,8 @@ Outcome<bool> query_bool(const Request& r, const char* key, bool fallback) {
   if (!text) return fallback;
   if (*text == "true" || *text == "1") return true;
   if (*text == "false" || *text == "0") return false;
-  return bad_request(std::string("Le paramètre « ") + key + " » doit être true ou false.");
+  return bad_request(std::string("Le paramètre «\u00a0") + key +
+                     "\u00a0» doit être true ou false.");
 }
 
 }  // namespace fields

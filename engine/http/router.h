@@ -49,7 +49,8 @@ inline std::unexpected<Failure> bad_request(std::string detail) {
 inline std::unexpected<Failure> not_found(std::string detail) {
   return failure(404, std::move(detail));
 }
-// A store or system error: logged, answered 500.
+// A store or system error: logged, answered 500; a write refused because the store file is no
+// longer at its path is answered 503 with the store's text alone.
 std::unexpected<Failure> internal(const std::string& error);
 
 struct Request {
@@ -72,7 +73,9 @@ using Handler = std::function<Outcome<>(const Request&)>;
 
 class Router {
  public:
-  // A later route with the same method and pattern replaces the earlier one.
+  // A second route with the method and shape of an earlier one (the same segments, placeholders
+  // whatever their names) would never be reached: it is a broken invariant that ends the
+  // program, logged.
   void add(const std::string& method, const std::string& pattern, Handler handler);
   void get(const std::string& pattern, Handler h) { add("GET", pattern, std::move(h)); }
   void post(const std::string& pattern, Handler h) { add("POST", pattern, std::move(h)); }

@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "base/os_error.h"
 #include "http/connection.h"
 #include "http/connection_limit.h"
 #include "http/request_gate.h"
@@ -90,7 +91,7 @@ Result<int> ApiServer::bind(int port) {
   int bound = ec ? 0 : acceptor.local_endpoint(ec).port();
   if (ec || bound <= 0) {
     return fail("impossible d'écouter sur 127.0.0.1:" + std::to_string(port) + " : " +
-                ec.message());
+                base::os_error_text(ec));
   }
   impl_->gate.set_port(bound);
   return bound;

@@ -9,10 +9,10 @@
 
 namespace vorlo::mcp {
 
-int run_mcp_server(const std::filesystem::path& data_dir) {
+int run_mcp_server(const std::filesystem::path& data_dir, const store::MigrationRegistry& schema) {
   std::signal(SIGPIPE, SIG_IGN);  // a client that goes away ends the loop, not the process
   std::ios::sync_with_stdio(false);
-  LazyStore store(data_dir);
+  LazyStore store(data_dir, schema);
   McpSession session(kServerVersion, all_tools(store), kServerInstructions);
   return serve_lines(session, std::cin, std::cout);
 }

@@ -179,7 +179,7 @@ std::vector<Tool> all_tools(LazyStore& lazy) {
 
 Result<store::Store*> LazyStore::get() {
   if (!store_) {
-    auto opened = store::Store::open(data_dir_, 1);
+    auto opened = store::Store::open(data_dir_, schema_, 1);
     if (!opened) return fail("The memory store could not be opened: " + opened.error());
     store_ = std::move(*opened);
   }

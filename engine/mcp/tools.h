@@ -11,7 +11,8 @@ namespace vorlo::mcp {
 
 class LazyStore {
  public:
-  explicit LazyStore(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+  LazyStore(std::filesystem::path data_dir, const store::MigrationRegistry& schema)
+      : data_dir_(std::move(data_dir)), schema_(schema) {}
   // Opens the store on first use (a single connection: one MCP server serves one assistant).
   Result<store::Store*> get();
   // The store's connection, opening the store first when needed.
@@ -19,6 +20,7 @@ class LazyStore {
 
  private:
   std::filesystem::path data_dir_;
+  const store::MigrationRegistry& schema_;
   std::shared_ptr<store::Store> store_;
 };
 

@@ -75,7 +75,7 @@ void register_memory_routes(Router& router, store::Store& store) {
   router.del("/memory/{id}", [&store](const Request& req) -> Outcome<> {
     auto db = TRY(connection(store));
     if (!TRY(from_store(memories::remove(*db, req.params.at(0)))))
-      return not_found("Souvenir introuvable : « " + req.params[0] + " ».");
+      return not_found("Souvenir introuvable : «\u00a0" + req.params[0] + "\u00a0».");
     return nlohmann::json{{"deleted", req.params[0]}};
   });
 }

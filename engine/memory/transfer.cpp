@@ -79,9 +79,9 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
   ImportItem out;
   store::Memory& m = out.memory;
   auto content = item.find("content");
-  if (content == item.end() || !content->is_string()) return fail("« content » manquant");
+  if (content == item.end() || !content->is_string()) return fail("«\u00a0content\u00a0» manquant");
   m.content = truncate(trim(content->get<std::string>()), kMaxContentChars);
-  if (m.content.empty()) return fail("« content » vide");
+  if (m.content.empty()) return fail("«\u00a0content\u00a0» vide");
 
   if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
     if (id->is_string())
@@ -91,7 +91,7 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     else if (id->is_number_integer())
       m.id = std::to_string(id->get<int64_t>());
     else
-      return fail("« id » invalide");
+      return fail("«\u00a0id\u00a0» invalide");
   }
   auto text_field = [&](const char* key, std::string& out) -> bool {
     auto it = item.find(key);
@@ -100,9 +100,9 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     out = trim(it->get<std::string>());
     return true;
   };
-  if (!text_field("project", m.project)) return fail("« project » invalide");
+  if (!text_field("project", m.project)) return fail("«\u00a0project\u00a0» invalide");
   m.project = truncate(m.project, kMaxProjectChars);
-  if (!text_field("type", m.type)) return fail("« type » invalide");
+  if (!text_field("type", m.type)) return fail("«\u00a0type\u00a0» invalide");
   if (m.type.empty()) {
     m.type = "note";
   } else {
@@ -115,7 +115,7 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     m.created_at = core::utc_iso_from_epoch(at->get<double>()).value_or(now);
     out.normalized = true;
   } else if (!text_field("created_at", m.created_at)) {
-    return fail("« created_at » invalide");
+    return fail("«\u00a0created_at\u00a0» invalide");
   } else if (m.created_at.empty()) {
     m.created_at = now;
   } else {
@@ -124,16 +124,16 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     out.normalized |= m.created_at != given;
   }
   if (auto imp = item.find("importance"); imp != item.end() && !imp->is_null()) {
-    if (!imp->is_number()) return fail("« importance » invalide");
+    if (!imp->is_number()) return fail("«\u00a0importance\u00a0» invalide");
     const double given = imp->get<double>();
     m.importance = static_cast<int>(std::lround(
         std::clamp(given, double{store::kMinImportance}, double{store::kMaxImportance})));
     out.normalized |= m.importance != given;
   }
   if (auto tags = item.find("tags"); tags != item.end() && !tags->is_null()) {
-    if (!tags->is_array()) return fail("« tags » invalide");
+    if (!tags->is_array()) return fail("«\u00a0tags\u00a0» invalide");
     for (const auto& t : *tags) {
-      if (!t.is_string()) return fail("« tags » invalide");
+      if (!t.is_string()) return fail("«\u00a0tags\u00a0» invalide");
       m.tags.push_back(trim(t.get<std::string>()));
     }
   }

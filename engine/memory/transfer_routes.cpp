@@ -54,7 +54,7 @@ std::string import_refusal(memory::ImportBodyFault fault) {
     case memory::ImportBodyFault::Item:
       break;
   }
-  return "Le champ « data » doit être une liste de souvenirs.";
+  return "Le champ «\u00a0data\u00a0» doit être une liste de souvenirs.";
 }
 
 }  // namespace

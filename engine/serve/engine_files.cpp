@@ -10,7 +10,7 @@ namespace vorlo::serve {
 namespace {
 
 std::string write_error(const base::WriteError& error, const std::filesystem::path& file) {
-  return "écriture de « " + file.string() + " » : " + error.text;
+  return "écriture de «\u00a0" + file.string() + "\u00a0» : " + error.text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "serve/engine_lock.h"
 #include "serve/memory_release.h"
 #include "serve/route_modules.h"
+#include "serve/schema_modules.h"
 #include "serve/stop_watch.h"
 
 namespace vorlo::serve {
@@ -54,7 +55,7 @@ int run_serve(const ServeOptions& options) {
     core::log_line("jeton local non écrit : " + token.error());
     return 1;
   }
-  auto store = store::Store::open(options.data_dir);
+  auto store = store::Store::open(options.data_dir, schema_modules());
   if (!store) {
     core::log_line("base de souvenirs inutilisable : " + store.error());
     return 1;

@@ -56,11 +56,6 @@ Stmt& Stmt::bind(int pos, double value) {
   return *this;
 }
 
-Stmt& Stmt::bind_null(int pos) {
-  sqlite3_bind_null(stmt_.get(), pos);
-  return *this;
-}
-
 Result<bool> Stmt::next() {
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
@@ -112,8 +107,8 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
   db.db_.reset(raw);
   db.file_ = file;
   if (rc != SQLITE_OK) {
-    return fail("base « " + file.string() +
-                " » illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    return fail("base «\u00a0" + file.string() +
+                "\u00a0» illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
@@ -186,10 +181,16 @@ int Db::changes() const { return sqlite3_changes(db_.get()); }
 std::string Db::last_error() const { return sqlite3_errmsg(db_.get()); }
 int Db::last_error_code() const { return sqlite3_extended_errcode(db_.get()); }
 
+namespace {
+constexpr std::string_view kMovedStoreEnd =
+    "\u00a0» n'est plus à sa place (dossier de données supprimé ou déplacé) : écriture refusée";
+}  // namespace
+
 std::string moved_store_text(const std::filesystem::path& file) {
-  return "la base « " + file.string() +
-         " » n'est plus à sa place (dossier de données supprimé ou déplacé) : écriture refusée";
+  return "la base «\u00a0" + file.string() + std::string(kMovedStoreEnd);
 }
+
+bool is_moved_store_text(std::string_view error) { return error.ends_with(kMovedStoreEnd); }
 
 Result<int64_t> query_int(Db& db, std::string_view sql) {
   auto st = TRY(db.prepare(sql));

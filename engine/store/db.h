@@ -29,7 +29,6 @@ class Stmt {
   Stmt& bind(int pos, int64_t value);
   Stmt& bind(int pos, int value) { return bind(pos, static_cast<int64_t>(value)); }
   Stmt& bind(int pos, double value);
-  Stmt& bind_null(int pos);
 
   // Steps to the next row: true on a row, false at the end, or the error.
   Result<bool> next();
@@ -122,6 +121,8 @@ class Db {
 
 // The refusal of a write to a store file that is no longer at its path.
 std::string moved_store_text(const std::filesystem::path& file);
+// Whether an error ends with that refusal (a caller may have put its own words before it).
+bool is_moved_store_text(std::string_view error);
 
 // Runs a query returning one integer (0 when no row).
 Result<int64_t> query_int(Db& db, std::string_view sql);

@@ -8,15 +8,6 @@ void MigrationRegistry::add(std::vector<Migration> steps) {
   for (auto& s : steps) steps_.push_back(std::move(s));
 }
 
-const MigrationRegistry& schema_registry() {
-  static const MigrationRegistry registry = [] {
-    MigrationRegistry r;
-    register_schema_modules(r);
-    return r;
-  }();
-  return registry;
-}
-
 namespace {
 
 constexpr const char* kLedger =

@@ -1,7 +1,8 @@
 #pragma once
 // Schema steps, registered per module and applied once each, in a stable order: the order of
-// the modules in serve/schema_modules.cpp, then each module's own order. A step is known by its
-// name (kept in the `schema_migrations` table), so modules add steps without renumbering others'.
+// the modules in the registry handed to the store (the composition root's list), then each
+// module's own order. A step is known by its name (kept in the `schema_migrations` table), so
+// modules add steps without renumbering others'.
 #include <string>
 #include <vector>
 
@@ -22,10 +23,6 @@ class MigrationRegistry {
  private:
   std::vector<Migration> steps_;
 };
-
-// Every module's steps. The list of modules is the composition root's (serve/schema_modules.cpp).
-const MigrationRegistry& schema_registry();
-void register_schema_modules(MigrationRegistry& registry);
 
 struct SchemaState {
   int applied = 0;                   // steps recorded in the store

@@ -88,12 +88,10 @@ void scored(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* out,
 
 }  // namespace
 
-Result<fts5_api*> fts5_interface(Db& db) { return fts5_api_of(db.handle()); }
-
 ScorePlan& score_plan(Db& db) { return db.kept<ScorePlan>(); }
 
 Result<void> register_search_rank(Db& db) {
-  auto api = fts5_interface(db);
+  auto api = fts5_api_of(db.handle());
   if (!api) return fail(api.error());
   int rc = (*api)->xCreateFunction(*api, kScoreFunction, &score_plan(db), scored, nullptr);
   if (rc != SQLITE_OK) return fail(sqlite3_errstr(rc));

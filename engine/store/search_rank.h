@@ -28,9 +28,6 @@ struct ScorePlan {
 Result<void> register_search_rank(Db& db);
 ScorePlan& score_plan(Db& db);
 
-// The FTS5 interface of the connection.
-Result<fts5_api*> fts5_interface(Db& db);
-
 // The weight of a word found in `matches` of `rows` records: ln(1 + (rows - matches + 0.5) /
 // (matches + 0.5)), always above zero, the rarer the heavier.
 double inverse_document_frequency(int64_t rows, int64_t matches);

@@ -11,7 +11,8 @@ std::filesystem::path store_file(const std::filesystem::path& data_dir) {
   return data_dir / kStoreFileName;
 }
 
-Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir, size_t pool_size,
+Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir,
+                                           const MigrationRegistry& schema, size_t pool_size,
                                            RebuildOptions rebuild) {
   auto store = std::make_shared<Store>();
   store->file_ = store_file(data_dir);
@@ -19,7 +20,7 @@ Result<std::shared_ptr<Store>> Store::open(const std::filesystem::path& data_dir
   for (size_t i = 0; i < store->pool_size_; ++i) {
     auto db = TRY(Db::open(store->file_));
     if (i == 0) {
-      TRY(migrate(db, schema_registry()));
+      TRY(migrate(db, schema));
       TRY(ensure_search_index(db, rebuild.batch));
     }
     store->idle_.push_back({std::make_unique<Db>(std::move(db)), Clock::now(), true});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/db.h"
+#include "store/migrations.h"
 #include "store/search_rebuilder.h"
 
 namespace vorlo::store {
@@ -20,10 +21,12 @@ std::filesystem::path store_file(const std::filesystem::path& data_dir);
 
 class Store {
  public:
-  // Opens the store in data_dir and applies pending schema steps. A rebuild of the full-text
-  // index longer than one batch goes on after open() returns, on the store's rebuilder.
+  // Opens the store in data_dir and applies the pending steps of `schema` (the modules' tables,
+  // listed by the caller). A rebuild of the full-text index longer than one batch goes on after
+  // open() returns, on the store's rebuilder.
   static Result<std::shared_ptr<Store>> open(const std::filesystem::path& data_dir,
-                                             size_t pool_size = 4, RebuildOptions rebuild = {});
+                                             const MigrationRegistry& schema, size_t pool_size = 4,
+                                             RebuildOptions rebuild = {});
 
   // A connection on loan; returned to the pool when the lease ends.
   class Lease {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/os_error.h"
 #include "tls/tls_client.h"
 
 namespace vorlo::http::exchange_parts {
@@ -15,7 +16,7 @@ constexpr const char* kModuleFile = "vorlo-core-tls.so";
 Result<tls::ModuleEntry> load_module() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("TLS : programme introuvable (" + ec.message() + ")");
+  if (ec) return fail("TLS : programme introuvable : " + base::os_error_text(ec));
   const auto module = program.parent_path() / kModuleFile;
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return fail(std::string("TLS : module non chargé : ") + ::dlerror());

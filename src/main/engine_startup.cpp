@@ -11,6 +11,7 @@
 #include "main/engine_state.h"
 #include "main/engine_status.h"
 #include "main/engine_watchdog.h"
+#include "main/instance_lock.h"
 #include "main/page_scripts.h"
 #include "main/windows.h"
 #include "platform/files.h"
@@ -55,6 +56,9 @@ StartupServices real_startup_services() {
     return sidecar::start_engine(exe, dir);
   };
   services.stop = [](sidecar::Engine& engine) { (void)sidecar::stop_engine(engine); };
+  services.hold_lock = [](const fw::AppHandle& app, const std::filesystem::path& dir) {
+    return hold_instance_lock(app.state<InstanceLock>(), dir);
+  };
   services.spawn_watchdog = [](const fw::AppHandle& app, const std::filesystem::path& dir,
                                const std::filesystem::path& exe, std::uint64_t generation) {
     detach_thread(
@@ -82,7 +86,8 @@ void run_engine_startup(const fw::AppHandle& app, const StartupServices& service
                                    folder.string() +
                                    "). Réinstallez Vorlo : l'installation est incomplète.");
 
-  auto engine = services.start(exe, dir);
+  auto held = services.hold_lock(app, dir);
+  auto engine = held ? services.start(exe, dir) : fail(held.error());
   if (!engine) return engine_failed(app, engine.error());
 
   std::string script = init_script(engine->port, engine->token);

@@ -31,6 +31,8 @@ struct StartupServices {
   std::function<void(const fw::AppHandle&, const std::filesystem::path& data_dir,
                      const std::filesystem::path& exe, std::uint64_t generation)>
       spawn_watchdog;
+  // Holds the instance lock on the data folder before an engine starts there.
+  std::function<Result<>(const fw::AppHandle&, const std::filesystem::path& data_dir)> hold_lock;
 };
 StartupServices real_startup_services();
 

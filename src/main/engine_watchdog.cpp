@@ -7,6 +7,7 @@
 
 #include "main/engine_retire.h"
 #include "main/engine_state.h"
+#include "main/instance_lock.h"
 #include "sidecar/engine_launch.h"
 #include "sidecar/health_probe.h"
 
@@ -29,7 +30,8 @@ Restart restart_engine(const fw::AppHandle& app, const std::filesystem::path& da
     if (state.engine) services.stop(*state.engine);  // the stopped record stays in place
   }
 
-  auto started = services.start(exe, data_dir);
+  auto held = services.hold_lock(app, data_dir);
+  auto started = held ? services.start(exe, data_dir) : fail(held.error());
   if (!started) {
     std::fprintf(stderr, "relance du moteur impossible : %s\n", started.error().c_str());
     std::fflush(stderr);
@@ -94,6 +96,9 @@ WatchdogServices real_watchdog_services() {
     return sidecar::start_engine(exe, dir);
   };
   services.stop = [](sidecar::Engine& engine) { (void)sidecar::stop_engine(engine); };
+  services.hold_lock = [](const fw::AppHandle& app, const std::filesystem::path& dir) {
+    return hold_instance_lock(app.state<InstanceLock>(), dir);
+  };
   return services;
 }
 

@@ -63,6 +63,9 @@ struct WatchdogServices {
                                         const std::filesystem::path& data_dir)>
       start;
   std::function<void(sidecar::Engine&)> stop;  // errors dropped
+  // Holds the instance lock on the data folder before an engine starts there; a refusal means
+  // the folder is not this instance's to serve.
+  std::function<Result<>(const fw::AppHandle&, const std::filesystem::path& data_dir)> hold_lock;
 };
 WatchdogServices real_watchdog_services();
 

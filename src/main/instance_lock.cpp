@@ -24,4 +24,13 @@ Result<platform::FileLock> take_instance_lock(const std::filesystem::path& data_
   return std::move(*lock);
 }
 
+Result<> hold_instance_lock(InstanceLock& held, const std::filesystem::path& data_dir) {
+  std::lock_guard guard(held.mutex);
+  if (held.lock && held.lock->is_file_at(data_dir / "app.lock")) return {};
+  auto taken = TRY(take_instance_lock(data_dir));
+  held.lock.reset();
+  held.lock.emplace(std::move(taken));
+  return {};
+}
+
 }  // namespace vorlo::shell

@@ -58,18 +58,20 @@ std::shared_ptr<const ctx::AppContext> context_on_own_thread() {
 }  // namespace
 
 int main() {
-  // Held for the life of the process; the system releases the lock when it
-  // ends.
+  // Held for the life of the process (taken again in a new data folder before an engine starts
+  // there); the system releases the lock when it ends.
   auto lock = shell::take_instance_lock(base::data_dir());
   if (!lock) {
     write_error_line(lock.error());
     return 0;
   }
-  static auto instance_lock = std::move(*lock);
+  auto instance_lock = std::make_shared<shell::InstanceLock>();
+  instance_lock->lock.emplace(std::move(*lock));
 
   const shell::CommandServices services{.start_engine_thread = shell::spawn_engine_startup_thread};
   fw::AppBuilder builder;
-  builder.manage(std::make_shared<shell::EngineState>())
+  builder.manage(std::move(instance_lock))
+      .manage(std::make_shared<shell::EngineState>())
       .manage(std::make_shared<shell::TrayState>())
       .invoke_handler(
           [services](fw::Invoke& call) { return shell::invoke_handler(call, services); })

@@ -2,17 +2,22 @@
 
 #include <gio/gdesktopappinfo.h>
 
-#include "framework/gtk/glib_owners.h"
+#include <memory>
 
 namespace vorlo::platform {
 namespace {
 
 constexpr const char* kGnomeEnabledKey = "X-GNOME-Autostart-enabled";
 
+struct Unref {
+  void operator()(GDesktopAppInfo* info) const { g_object_unref(info); }
+};
+
 }  // namespace
 
 bool autostart_entry_enabled(const std::filesystem::path& entry) {
-  fw::gtk::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.c_str()));
+  const std::unique_ptr<GDesktopAppInfo, Unref> info(
+      g_desktop_app_info_new_from_filename(entry.c_str()));
   if (!info) return false;
   if (g_desktop_app_info_get_is_hidden(info.get())) return false;
   if (!g_desktop_app_info_get_show_in(info.get(), nullptr)) return false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,13 @@ Result<> FileLock::try_lock() {
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return fail(base::os_error_text(errno));
   return {};
+}
+
+bool FileLock::is_file_at(const std::filesystem::path& path) const {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace vorlo::platform

@@ -21,6 +21,10 @@ class FileLock {
   // elsewhere or refused.
   Result<> try_lock();
 
+  // Whether `path` names the file this object holds open (false once it was removed, moved or
+  // replaced).
+  bool is_file_at(const std::filesystem::path& path) const;
+
  private:
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;

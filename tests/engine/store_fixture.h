@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "serve/schema_modules.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +17,7 @@ class StoreTest : public ::testing::Test {
 
   // Opens the store. A deriving SetUp calls it first and stops when store_ is left empty.
   void SetUp() override {
-    auto s = store::Store::open(home_.path(), pool_size_);
+    auto s = store::Store::open(home_.path(), serve::schema_modules(), pool_size_);
     ASSERT_TRUE(s) << s.error();
     store_ = *s;
   }

@@ -60,7 +60,7 @@ TEST_F(BadText, RequestTextEchoedInARefusalIsRepaired) {
   };
   const Case cases[] = {
       {"memory id", "DELETE", "/api/memory/%ff%fe", 404,
-       std::string("Souvenir introuvable : « ") + kReplacement + kReplacement + " »."},
+       std::string("Souvenir introuvable : «\u00a0") + kReplacement + kReplacement + "\u00a0»."},
       {"assistant id", "POST", "/api/clients/%ff/connect", 404,
        std::string("assistant inconnu : ") + kReplacement},
       {"cut sequence", "POST", "/api/clients/%C3/connect", 404,

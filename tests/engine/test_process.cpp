@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "store/activity.h"
 #include "store/memories.h"
 #include "store/search_memories.h"
@@ -155,10 +156,11 @@ TEST(EngineDoctor, ReadOnlyFolderIsSaidReadOnlyNotDamaged) {
     const bool as_nobody = make_read_only(home.path());
     auto [status, out] = run_doctor(home.path(), as_nobody);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("« " + home.path().string() + " » en lecture seule"), std::string::npos)
+    EXPECT_NE(out.find("«\u00a0" + home.path().string() + "\u00a0» en lecture seule"),
+              std::string::npos)
         << out;
-    EXPECT_NE(out.find("vorlo.db » en lecture seule"), std::string::npos) << out;
-    EXPECT_NE(out.find("vorlo.db » intègre"), std::string::npos) << out;
+    EXPECT_NE(out.find("vorlo.db\u00a0» en lecture seule"), std::string::npos) << out;
+    EXPECT_NE(out.find("vorlo.db\u00a0» intègre"), std::string::npos) << out;
     EXPECT_EQ(out.find("abîmée"), std::string::npos) << out;
     std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
   }
@@ -240,7 +242,8 @@ TEST(StoreSharing, FourProcessesWritingAtOnceLoseNothing) {
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      auto s = store::Store::open(home.path(), 1);  // each also races to migrate a new store
+      auto s = store::Store::open(home.path(), serve::schema_modules(),
+                                  1);  // each also races to migrate a new store
       if (!s) ::_exit(2);
       auto db = (*s)->acquire().value();
       for (int i = 0; i < kEach; ++i) {
@@ -260,7 +263,7 @@ TEST(StoreSharing, FourProcessesWritingAtOnceLoseNothing) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  auto s = store::Store::open(home.path(), 1);
+  auto s = store::Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(s) << s.error();
   auto db = (*s)->acquire().value();
   auto all = store::memories::list(*db, {kProcesses * kEach + 10, "", true});

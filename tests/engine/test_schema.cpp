@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "store/migrations.h"
 #include "store/store.h"
 
@@ -38,14 +39,14 @@ TEST(Schema, StepsApplyOnceInOrderAndFailuresRollBack) {
 
 TEST(Schema, EngineStoreHasForeignKeysAndWal) {
   vorlo::testing::TempDir home;
-  auto store = Store::open(home.path());
+  auto store = Store::open(home.path(), serve::schema_modules());
   ASSERT_TRUE(store) << store.error();
   auto db = (*store)->acquire().value();
   EXPECT_EQ(*query_int(*db, "PRAGMA foreign_keys"), 1);
   auto mode = db->prepare("PRAGMA journal_mode");
   ASSERT_TRUE(mode && mode->next().value_or(false));
   EXPECT_EQ(mode->text(0), "wal");
-  EXPECT_TRUE(schema_state(*db, schema_registry())->pending.empty());
+  EXPECT_TRUE(schema_state(*db, serve::schema_modules())->pending.empty());
 }
 
 TEST(Schema, StoreFilesAreOnlyTheOwners) {
@@ -55,7 +56,7 @@ TEST(Schema, StoreFilesAreOnlyTheOwners) {
     std::ofstream(home.path() / "vorlo.db") << "";  // a store left readable by an older version
     std::filesystem::permissions(home.path() / "vorlo.db", std::filesystem::perms(0644));
   }
-  auto store = Store::open(home.path());
+  auto store = Store::open(home.path(), serve::schema_modules());
   ASSERT_TRUE(store) << store.error();
   auto db = (*store)->acquire().value();
   ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS probe(x); INSERT INTO probe VALUES (1)"));

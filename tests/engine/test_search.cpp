@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "store/memories.h"
 #include "store/migrations.h"
 #include "store/search_memories.h"
@@ -308,7 +309,7 @@ TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
 // The totals follow inserts, archiving, project moves and deletions as a scan would count.
 TEST(MemoryTotals, MatchACountOfTheStore) {
   vorlo::testing::TempDir home;
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store);
   auto db = (*store)->acquire().value();
   auto expect_scan = [&](const char* step) {
@@ -360,14 +361,14 @@ TEST(MemoryTotals, StartFromTheRecordsOfAnOlderStore) {
     auto db = Db::open(home.path() / kStoreFileName);
     ASSERT_TRUE(db);
     MigrationRegistry older;
-    for (const auto& step : schema_registry().steps())
+    for (const auto& step : serve::schema_modules().steps())
       if (step.name != "memory_counts.1") older.add({step});
     ASSERT_TRUE(migrate(*db, older));
     ASSERT_TRUE(db->exec(
         "INSERT INTO memories(id, content, project, created_at, archived) VALUES"
         " ('a', 'x', 'P', '2025', 0), ('b', 'y', 'P', '2025', 0), ('c', 'z', 'Q', '2025', 1)"));
   }
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store);
   auto db = (*store)->acquire().value();
   auto c = memories::counts(*db);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "statement_hook.h"
 #include "store/memories.h"
 #include "store/migrations.h"
@@ -32,7 +33,7 @@ TEST(SearchIndex, AnOlderStoreIsReindexedWithTheFormsOfItsWords) {
     auto db = Db::open(home.path() / kStoreFileName);
     ASSERT_TRUE(db);
     MigrationRegistry older;
-    for (const auto& step : schema_registry().steps())
+    for (const auto& step : serve::schema_modules().steps())
       if (step.name.rfind("search.", 0) != 0) older.add({step});
     ASSERT_TRUE(migrate(*db, older));
     // As the older program wrote a record: the row, then its entry in the unicode61 index.
@@ -42,7 +43,7 @@ TEST(SearchIndex, AnOlderStoreIsReindexedWithTheFormsOfItsWords) {
                  "INSERT INTO memories_fts(rowid, content, tags, project)"
                  " SELECT seq, content, tags, project FROM memories"));
   }
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store) << store.error();
   EXPECT_EQ(found(**store, "chevaux"), std::vector<std::string>{"horse"});
   EXPECT_EQ(found(**store, "juile"), std::vector<std::string>{"horse"}) << "the vocabulary too";
@@ -73,14 +74,14 @@ TEST(SearchIndex, AnIndexMissingBehindOrDamagedIsRebuilt) {
     SCOPED_TRACE(c.what);
     vorlo::testing::TempDir home;
     {
-      auto store = Store::open(home.path(), 1);
+      auto store = Store::open(home.path(), serve::schema_modules(), 1);
       ASSERT_TRUE(store);
       auto db = (*store)->acquire().value();
       for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(memories::insert(*db, {.content = "Le cheval numéro " + std::to_string(i)}));
       ASSERT_TRUE(c.harm(*db));
     }
-    auto store = Store::open(home.path(), 1);
+    auto store = Store::open(home.path(), serve::schema_modules(), 1);
     ASSERT_TRUE(store) << store.error();
     EXPECT_EQ(found(**store, "chevaux numero").size(), 8u);
     if (std::string(c.what) == "behind") {
@@ -95,7 +96,7 @@ TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
   for (int records : {0, 1, 200, 16500}) {
     SCOPED_TRACE(records);
     vorlo::testing::TempDir home;
-    auto store = Store::open(home.path(), 1);
+    auto store = Store::open(home.path(), serve::schema_modules(), 1);
     ASSERT_TRUE(store);
     auto db = (*store)->acquire().value();
     ASSERT_TRUE(db->write([&]() -> Result<void> {

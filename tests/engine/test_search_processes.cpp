@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "mcp_process.h"
+#include "serve/schema_modules.h"
 #include "store/memories.h"
 #include "store/store.h"
 
@@ -42,7 +43,7 @@ TEST(SearchAcrossProcesses, WhatOneStoresTheOtherFindsInAnyForm) {
 // changes which word is the rarer, and the engine ranks by the new counts.
 TEST(SearchAcrossProcesses, WeightsFollowAnotherProcessWrites) {
   TempDir home;
-  auto store = store::Store::open(home.path(), 1);
+  auto store = store::Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store) << store.error();
   auto add = [&](const std::string& word, int records) {
     auto db = (*store)->acquire().value();

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "statement_hook.h"
 #include "store/memories.h"
 #include "store/migrations.h"
@@ -61,7 +62,7 @@ Ids make_store(const std::filesystem::path& home, const Harm& harm) {
   auto db = Db::open(home / kStoreFileName);
   EXPECT_TRUE(db);
   MigrationRegistry older;
-  for (const auto& step : schema_registry().steps())
+  for (const auto& step : serve::schema_modules().steps())
     if (!harm.older || step.name.rfind("search.", 0) != 0) older.add({step});
   EXPECT_TRUE(migrate(*db, older));
   for (int i = 0; i < kRecords; ++i) {
@@ -138,7 +139,7 @@ TEST(SearchRebuild, EveryMemoryIsFoundWhileItRunsAndChangesMeanwhileReachTheNewI
     vorlo::testing::TempDir home;
     Ids ids = make_store(home.path(), harm);
     Gate gate;
-    auto store = Store::open(home.path(), 1, gate.options());
+    auto store = Store::open(home.path(), serve::schema_modules(), 1, gate.options());
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE(gate.wait_held()) << "open() returned before the rebuild ended";
     {
@@ -186,7 +187,7 @@ TEST(SearchRebuild, AKillMidWayLeavesARebuildThatTheNextOpeningFinishes) {
                                (void)!::write(ready[1], "k", 1);
                                for (;;) ::pause();
                              }};
-      auto store = Store::open(home.path(), 1, options);
+      auto store = Store::open(home.path(), serve::schema_modules(), 1, options);
       for (;;) ::pause();
     }
     char c = 0;
@@ -196,7 +197,7 @@ TEST(SearchRebuild, AKillMidWayLeavesARebuildThatTheNextOpeningFinishes) {
     ::close(ready[0]);
     ::close(ready[1]);
 
-    auto store = Store::open(home.path(), 1, {.batch = kBatch});
+    auto store = Store::open(home.path(), serve::schema_modules(), 1, {.batch = kBatch});
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE((*store)->wait_for_search_index(kEventBound));
     auto db = (*store)->acquire().value();

@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "mcp_process.h"
+#include "serve/schema_modules.h"
 #include "store/migrations.h"
 #include "store/search_rebuild.h"
 #include "store/store.h"
@@ -17,7 +18,7 @@ using nlohmann::json;
 // rebuild of their index begun.
 void make_older_store_being_rebuilt(store::Db& db) {
   store::MigrationRegistry older;
-  for (const auto& step : store::schema_registry().steps())
+  for (const auto& step : serve::schema_modules().steps())
     if (step.name.rfind("search.", 0) != 0) older.add({step});
   ASSERT_TRUE(migrate(db, older));
   ASSERT_TRUE(
@@ -26,7 +27,7 @@ void make_older_store_being_rebuilt(store::Db& db) {
               " SELECT 'horse-' || i, 'Le cheval numéro ' || i, '2025' FROM n;"
               "INSERT INTO memories_fts(rowid, content, tags, project)"
               " SELECT seq, content, tags, project FROM memories"));
-  ASSERT_TRUE(migrate(db, store::schema_registry()));
+  ASSERT_TRUE(migrate(db, serve::schema_modules()));
   ASSERT_TRUE(store::begin_search_rebuild(db, store::OldIndex::kWhole));
 }
 

@@ -107,13 +107,21 @@ TEST(ServeStoreGone, HealthSaysNotReadyAndWritesAreRefused) {
   fs::remove_all(home.path());
 
   EXPECT_EQ(engine.call("GET", "/health", "", httplib::Headers{}).status, 503);
-  auto write = engine.call("POST", "/api/memory/smart-store", R"({"content":"après"})");
-  EXPECT_NE(write.status, 200);
-  EXPECT_NE(write.body.value("detail", "").find("n'est plus à sa place"), std::string::npos)
-      << write.body.dump();
-  auto import = engine.call("POST", "/api/memory/import", R"({"data":[{"content":"importé"}]})");
-  EXPECT_NE(import.status, 200);
-  EXPECT_NE(engine.call("POST", "/api/settings/ui-lang", R"({"lang":"en"})").status, 200);
+  // Each write is refused with the store's own words, not as a fault of the engine.
+  const std::string refusal = "la base «\u00a0" + (home.path() / "vorlo.db").string() +
+                              "\u00a0» n'est plus à sa place (dossier de données supprimé ou "
+                              "déplacé) : écriture refusée";
+  const struct {
+    const char* path;
+    const char* body;
+  } writes[] = {{"/api/memory/smart-store", R"({"content":"après"})"},
+                {"/api/memory/import", R"({"data":[{"content":"importé"}]})"},
+                {"/api/settings/ui-lang", R"({"lang":"en"})"}};
+  for (const auto& w : writes) {
+    auto write = engine.call("POST", w.path, w.body);
+    EXPECT_EQ(write.status, 503) << w.path << " " << write.body.dump();
+    EXPECT_EQ(write.body.value("detail", ""), refusal) << w.path;
+  }
   fs::create_directories(home.path());  // for the engine's output files, read on failure
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 
 namespace vorlo::store {
@@ -10,7 +11,7 @@ namespace {
 
 TEST(Statements, AFailureWhileSteppingIsAnErrorNotTheEnd) {
   vorlo::testing::TempDir home;
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store) << store.error();
   auto db = (*store)->acquire().value();
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "engine_fixture.h"
 #include "serve/memory_release.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 #include "support/wait_until.h"
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 TEST(StorePool, WaitForAConnectionIsBoundedAndSaysWhy) {
   vorlo::testing::TempDir home;
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store) << store.error();
   {
     auto held = (*store)->acquire();
@@ -45,7 +46,7 @@ int cache_used(Db& db) {
 class WarmCaches : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = Store::open(home.path(), 2);
+    auto opened = Store::open(home.path(), serve::schema_modules(), 2);
     ASSERT_TRUE(opened) << opened.error();
     store = *opened;
     auto db = store->acquire();

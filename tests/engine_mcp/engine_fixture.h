@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include "http/router.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +13,7 @@ using vorlo::testing::TempDir;
 class EngineFixture {
  public:
   EngineFixture() {
-    auto opened = vorlo::store::Store::open(data.path());
+    auto opened = vorlo::store::Store::open(data.path(), vorlo::serve::schema_modules());
     if (!opened) throw std::runtime_error(opened.error());
     store = *opened;
   }

@@ -102,7 +102,7 @@ TEST_F(ClientConfigFile, FilesThatCannotTakeTheEntryStayUntouched) {
       {"cursor", "{\n  /* never closed\n}", "ligne 2"},
       {"vscode", "[\"servers\"]", "le document n'est pas un objet"},
       {"cursor", "{\n\n  \"mcpServers\": \"none\"\n}",
-       "ligne 3 : « mcpServers » n'est pas un objet"},
+       "ligne 3 : «\u00a0mcpServers\u00a0» n'est pas un objet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

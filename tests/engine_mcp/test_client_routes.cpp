@@ -15,7 +15,7 @@ class ClientRoutes : public ::testing::Test, public EngineFixture {
  protected:
   void SetUp() override {
     env.set("HOME", home.path().string()).unset("VORLO_CLOUD_URL").unset("VORLO_CLOUD_MCP_URL");
-    register_client_routes(router, data.path());
+    register_client_routes(router, data.path(), "");
   }
   TempDir home;
   testing::ScopedEnv env;
@@ -52,22 +52,22 @@ TEST_F(ClientRoutes, Refusals) {
 TEST_F(ClientRoutes, ListNamesTheAccountAddressWrittenIntoCloudConfigurations) {
   struct Case {
     const char* name;
-    const char* cloud_url;
-    const char* mcp_url;
+    const char* account_mcp_url;
+    const char* mcp_variable;
     const char* listed;
   };
   for (const Case& c : {
-           Case{"no cloud service", nullptr, nullptr, ""},
-           Case{"the service's own MCP address", "https://cloud.example/", nullptr,
+           Case{"no cloud service", "", nullptr, ""},
+           Case{"the account's MCP address", "https://cloud.example/mcp", nullptr,
                 "https://cloud.example/mcp"},
-           Case{"an MCP address of its own", "https://cloud.example", "https://mcp.example/x",
+           Case{"an MCP address of its own", "https://cloud.example/mcp", "https://mcp.example/x",
                 "https://mcp.example/x"},
        }) {
     SCOPED_TRACE(c.name);
-    const auto text = [](const char* v) {
-      return v ? std::optional<std::string>(v) : std::nullopt;
-    };
-    env.set("VORLO_CLOUD_URL", text(c.cloud_url)).set("VORLO_CLOUD_MCP_URL", text(c.mcp_url));
+    env.set("VORLO_CLOUD_MCP_URL",
+            c.mcp_variable ? std::optional<std::string>(c.mcp_variable) : std::nullopt);
+    router = http::Router{};
+    register_client_routes(router, data.path(), c.account_mcp_url);
     EXPECT_EQ(call("GET", "/clients?target=cloud").body["mcp_url"], c.listed);
   }
 }

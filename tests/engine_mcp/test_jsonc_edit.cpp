@@ -116,7 +116,7 @@ TEST(JsoncEdit, RefusesWhatCannotBeReadAndNamesTheLine) {
       {"trailing comma in plain JSON", Dialect::Json, "{\n  \"a\": 1,\n}", 2, "virgule en trop"},
       {"unclosed comment", Dialect::Jsonc, "{\n  /* open\n}", 2, "jamais fermé"},
       {"unclosed object", Dialect::Jsonc, "{\n  \"a\": 1\n", 3, "fin du fichier"},
-      {"missing colon", Dialect::Json, "{\n\n  \"a\" 1}", 3, "« : »"},
+      {"missing colon", Dialect::Json, "{\n\n  \"a\" 1}", 3, "«\u00a0:\u00a0»"},
       {"leading zero", Dialect::Json, "{\"a\": 01}", 1, "attendu"},
       {"bare word", Dialect::Jsonc, "{\"a\": yes}", 1, "valeur inattendue"},
       {"control character in a string", Dialect::Json, "{\"a\": \"x\n\"}", 1, "contrôle"},

@@ -3,6 +3,7 @@
 
 #include "base/utf8.h"
 #include "mcp/tools.h"
+#include "serve/schema_modules.h"
 #include "store/activity.h"
 #include "store/settings.h"
 #include "support/temp_dir.h"
@@ -38,10 +39,10 @@ class McpTools : public ::testing::Test {
   }
 
   TempDir dir;
-  LazyStore lazy{dir.path()};
+  LazyStore lazy{dir.path(), serve::schema_modules()};
   std::vector<Tool> tools = all_tools(lazy);
   Caller caller{"claude"};
-  std::shared_ptr<store::Store> store = *store::Store::open(dir.path(), 1);
+  std::shared_ptr<store::Store> store = *store::Store::open(dir.path(), serve::schema_modules(), 1);
   store::Store::Lease lease = store->acquire().value();
 };
 

@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "mcp/tools.h"
 #include "memory/memory_routes.h"
+#include "serve/schema_modules.h"
 #include "store/activity.h"
 #include "store/memories.h"
 #include "store/settings.h"
@@ -75,9 +76,10 @@ class NewMemory : public ::testing::Test, public EngineFixture {
   }
 
   TempDir mcp_dir;
-  mcp::LazyStore lazy{mcp_dir.path()};
+  mcp::LazyStore lazy{mcp_dir.path(), serve::schema_modules()};
   mcp::Tool store_tool = mcp::memory_tools(lazy).at(2);
-  std::shared_ptr<store::Store> mcp_store = *store::Store::open(mcp_dir.path(), 1);
+  std::shared_ptr<store::Store> mcp_store =
+      *store::Store::open(mcp_dir.path(), serve::schema_modules(), 1);
 };
 
 struct Refusal {

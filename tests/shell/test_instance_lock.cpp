@@ -63,5 +63,46 @@ TEST(InstanceLock, UnopenableLockFileIsReported) {
                               ") : Is a directory (os error 21)");
 }
 
+// The lock as the entry keeps it.
+void take_first(InstanceLock& held, const std::filesystem::path& dir) {
+  auto lock = take_instance_lock(dir);
+  ASSERT_TRUE(lock) << lock.error();
+  held.lock.emplace(std::move(*lock));
+}
+
+TEST(InstanceLock, HeldAgainInAFolderMadeAfreshAfterItsRemoval) {
+  TempDir tmp;
+  const auto dir = tmp / "data";
+  InstanceLock held;
+  take_first(held, dir);
+  ASSERT_TRUE(hold_instance_lock(held, dir)) << "still in place: nothing to take again";
+  EXPECT_FALSE(take_instance_lock(dir));
+
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(take_instance_lock(dir)) << "a removed folder's lock excludes nobody";
+  std::filesystem::remove_all(dir);
+
+  auto again = hold_instance_lock(held, dir);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "app.lock"));
+  auto second = take_instance_lock(dir);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "Vorlo est déjà ouvert.");
+}
+
+TEST(InstanceLock, NewFolderTakenByAnotherInstanceFirstIsRefused) {
+  TempDir tmp;
+  const auto dir = tmp / "data";
+  InstanceLock held;
+  take_first(held, dir);
+  std::filesystem::remove_all(dir);
+  auto other = take_instance_lock(dir);
+  ASSERT_TRUE(other) << other.error();
+
+  auto again = hold_instance_lock(held, dir);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "Vorlo est déjà ouvert.");
+}
+
 }  // namespace
 }  // namespace vorlo::shell

@@ -190,7 +190,7 @@ TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
     }
     EXPECT_EQ(m["logo"]["height"], 36);
     EXPECT_EQ(m["leadLines"], 2);
-    // "« vorlo-core doctor »" is never split at its quotes.
+    // The French quotes around "vorlo-core doctor" never break from the command.
     ASSERT_EQ(m["quoteLines"].size(), 2u);
     EXPECT_EQ(m["quoteLines"][0], m["quoteLines"][1]);
     // Wrapped, never wider than its block.

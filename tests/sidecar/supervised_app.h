@@ -1,5 +1,5 @@
 #pragma once
-// A fake application with both managed states, a recording tray status item and an ordered log
+// A fake application with the managed states, a recording tray status item and an ordered log
 // of what the supervisor did: its own steps, the tray texts and the page scripts it evaluated.
 #include <memory>
 #include <mutex>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main/engine_state.h"
+#include "main/instance_lock.h"
 #include "main/tray_menu.h"
 #include "main/tray_state.h"
 #include "support/fake_backend.h"
@@ -36,8 +37,10 @@ class SupervisedApp {
   std::shared_ptr<shell::EngineState> engine_state = std::make_shared<shell::EngineState>();
   std::shared_ptr<shell::TrayState> tray_state = std::make_shared<shell::TrayState>();
   std::shared_ptr<RecordingItem> item = std::make_shared<RecordingItem>(*this);
+  std::shared_ptr<shell::InstanceLock> instance_lock = std::make_shared<shell::InstanceLock>();
 
   SupervisedApp() {
+    fake.shared->states.manage(instance_lock);
     fake.shared->states.manage(engine_state);
     fake.shared->states.manage(tray_state);
     tray_state->status_item = item;

@@ -102,11 +102,33 @@ def main(build):
         wait_for("the tray announcing the engine down", lambda: status() == DOWN)
         wait_for("a second engine", lambda: len(starts()) == 2)
         wait_for("the tray announcing the new engine up", lambda: status() == UP)
+        engines = starts()
+
+        # The data folder removed and made again empty: the next restart serves the new folder,
+        # and a second vorlo started there finds it held.
+        shutil.rmtree(data)
+        os.makedirs(data)
+        os.kill(engines[-1], signal.SIGKILL)
+        wait_for("an engine in the new folder", lambda: len(starts()) == 1)
+        wait_for("the tray announcing the engine up again", lambda: status() == UP)
+        engines += starts()
+        port = read(os.path.join(data, "port"))
+        second = subprocess.Popen([os.path.join(program, "vorlo")], env=env,
+                                  stderr=subprocess.PIPE, text=True)
+        wait_for("the second vorlo to end, or to start an engine",
+                 lambda: second.poll() is not None or len(starts()) > 1)
+        if second.poll() is None:
+            second.kill()
+        _, errors = second.communicate()
+        assert second.returncode == 0, f"the second vorlo ran on: {errors}"
+        assert errors == "Vorlo est déjà ouvert.\n", errors
+        assert read(os.path.join(data, "port")) == port, "the running engine's port was touched"
+        assert len(starts()) == 1
 
         tray_host.click_label("Quitter", item)
         code = shell_proc.wait(timeout=BUDGET_SECONDS)
         assert code == 0, f"vorlo exited with {code}"
-        for pid in starts():
+        for pid in engines:
             assert wait_for(f"engine {pid} to end", lambda: ended(pid))
         print("ok")
         return 0

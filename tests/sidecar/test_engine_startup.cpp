@@ -5,6 +5,7 @@
 
 #include "main/engine_startup.h"
 #include "main/engine_status.h"
+#include "main/instance_lock.h"
 #include "main/page_scripts.h"
 #include "main/windows.h"
 #include "supervised_app.h"
@@ -32,6 +33,7 @@ struct StartupRun {
   Result<std::filesystem::path> exe_path = program;
   std::optional<std::string> start_error;
   std::string token = "to\"k\\en";
+  std::optional<Result<platform::FileLock>> other_instance;
 
   StartupRun() {
     std::filesystem::create_directories(tmp / "bin");
@@ -50,6 +52,7 @@ struct StartupRun {
       return sidecar::Engine{{}, token, 4001};
     };
     s.stop = [this](sidecar::Engine& engine) { world.note("stop " + std::to_string(engine.port)); };
+    s.hold_lock = real_startup_services().hold_lock;
     s.spawn_watchdog = [this](const fw::AppHandle&, const std::filesystem::path& dir,
                               const std::filesystem::path& exe, std::uint64_t generation) {
       world.note("watchdog " + exe.string() + " in " + dir.string() + " for start " +
@@ -135,6 +138,11 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
                  (r.tmp / "bin").string() +
                  "). Réinstallez Vorlo : l'installation est incomplète.");
        }},
+      {"data folder held by another instance",
+       [](StartupRun& r) { r.other_instance.emplace(take_instance_lock(r.data)); },
+       [](StartupRun& r) {
+         return r.failure("Le moteur n'a pas démarré", kS3Lead, "Vorlo est déjà ouvert.");
+       }},
       {"engine did not start",
        [](StartupRun& r) { r.start_error = "le moteur s'est arrêté au démarrage : d / c / b"; },
        [](StartupRun& r) {
@@ -147,6 +155,9 @@ TEST(EngineStartup, FailuresShowOnTheSplashAndChangeNothingElse) {
     c.arrange(r);
     const Log log = r.run();
     ASSERT_FALSE(log.empty()) << c.name;
+    if (!r.start_error) {
+      for (const auto& entry : log) EXPECT_FALSE(entry.starts_with("start ")) << c.name;
+    }
     EXPECT_EQ(log.back(), c.expected(r)) << c.name;
     for (const auto& entry : log) EXPECT_FALSE(entry.starts_with("watchdog")) << c.name;
     EXPECT_FALSE(r.world.stored_port()) << c.name;

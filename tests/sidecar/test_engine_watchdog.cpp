@@ -30,6 +30,8 @@ struct WatchdogRun {
   std::deque<bool> probes;                                      // healthy or not, one per cycle
   std::deque<std::variant<std::uint16_t, std::string>> starts;  // new port or error text
   std::function<void()> during_start;                           // runs inside a start
+  std::optional<std::string> lock_refusal;                      // the instance lock's, if refused
+  bool lock_held = false;                                       // since the last start
   std::chrono::steady_clock::time_point clock{};
   bool last_probe_done = false;
 
@@ -62,6 +64,8 @@ struct WatchdogRun {
                      const std::filesystem::path& dir) -> Result<sidecar::Engine> {
       EXPECT_EQ(exe, "/opt/vorlo/vorlo-core");
       EXPECT_EQ(dir, "/data");
+      EXPECT_TRUE(lock_held) << "an engine started before the instance lock was held";
+      lock_held = false;
       if (during_start) during_start();
       auto next = starts.front();
       starts.pop_front();
@@ -74,6 +78,12 @@ struct WatchdogRun {
       return sidecar::Engine{{}, "new-token", port};
     };
     s.stop = [this](sidecar::Engine& engine) { world.note("stop " + std::to_string(engine.port)); };
+    s.hold_lock = [this](const fw::AppHandle&, const std::filesystem::path& dir) -> Result<> {
+      EXPECT_EQ(dir, "/data");
+      if (lock_refusal) return fail(*lock_refusal);
+      lock_held = true;
+      return {};
+    };
     return s;
   }
 
@@ -222,6 +232,20 @@ TEST_F(Watchdog, FailedRestartKeepsTheStoppedRecordAndAnnouncesDownWithoutAddres
                       kUp,
                       "eval main: up 4002",
                       "sleep 5s"}));
+}
+
+// Another instance took the data folder (made again after its removal): no engine is started
+// there, so nothing touches the other instance's engine or its port file.
+TEST_F(Watchdog, RestartRefusedByTheInstanceLockStartsNothing) {
+  probes = {false, false};
+  lock_refusal = "Vorlo est déjà ouvert.";
+  ::testing::internal::CaptureStderr();
+  const Log log = run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "relance du moteur impossible : Vorlo est déjà ouvert.\n");
+  EXPECT_EQ(
+      log, (Log{"sleep 5s", "probe 4000 fail", "sleep 5s", "probe 4000 fail", kDown,
+                "eval main: down", "sleep 1s", "stop 4000", kDown, "eval main: down", "sleep 5s"}));
 }
 
 TEST_F(Watchdog, EmptyStateEndsTheThreadWithoutPublishing) {

@@ -41,7 +41,7 @@ describe("memories view", { skip: dashboard.skip ?? false }, () => {
     assert.equal((await searched).status(), 200);
     await page.locator(".mem-card").filter({ hasText: CONTENT }).waitFor();
     await search.fill("xylophone");
-    await page.getByText("Rien ne correspond à « xylophone ».").waitFor();
+    await page.getByText("Rien ne correspond à «\u00a0xylophone\u00a0».").waitFor();
     await search.fill("rooibos");
     await page.locator(".mem-card").filter({ hasText: CONTENT }).waitFor();
   });
@@ -56,7 +56,7 @@ describe("memories view", { skip: dashboard.skip ?? false }, () => {
     await confirm.getByRole("button", { name: "Supprimer" }).click();
     assert.equal((await deleted).status(), 200);
     await drawer.waitFor({ state: "detached" });
-    await page.getByText("Rien ne correspond à « rooibos ».").waitFor();
+    await page.getByText("Rien ne correspond à «\u00a0rooibos\u00a0».").waitFor();
     const listed = await dashboard.request("GET", "/api/memory/list?limit=100&sort_by=date");
     assert.deepEqual(listed.value.memories, []);
   });

@@ -114,7 +114,7 @@ describe("plans review", { skip }, () => {
     await reopen("1 avenant en attente");
     const amendment = page.locator(".pl-amendment");
     await amendment.getByText("Proposé par IA · claude", { exact: false }).waitFor();
-    await amendment.getByText("Ajouter « Ajouter une FAQ » en phase 2").waitFor();
+    await amendment.getByText("Ajouter «\u00a0Ajouter une FAQ\u00a0» en phase 2").waitFor();
     await amendment.getByRole("button", { name: "Refuser" }).click();
     await history().getByText(`Avenant refusé · ${FROM_DASHBOARD}`).waitFor();
     await amendment.waitFor({ state: "detached" });

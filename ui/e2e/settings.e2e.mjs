@@ -59,7 +59,7 @@ describe("settings data card", { skip }, () => {
     assert.equal(download.suggestedFilename(), name);
     file = join(folder, name);
     await download.saveAs(file);
-    await view.getByText(`3 souvenir(s) exporté(s) dans « ${name} ».`).waitFor();
+    await view.getByText(`3 souvenir(s) exporté(s) dans «\u00a0${name}\u00a0».`).waitFor();
 
     const text = readFileSync(file, "utf8");
     const document = JSON.parse(text);

@@ -54,7 +54,7 @@ export function DataCard({ setToast, now }: { setToast: (text: string) => void; 
       setResult(
         path
           ? t(`${count} souvenir(s) exporté(s) : ${path}`, `${count} memory/memories exported: ${path}`)
-          : t(`${count} souvenir(s) exporté(s) dans « ${name} ».`, `${count} memory/memories exported to “${name}”.`),
+          : t(`${count} souvenir(s) exporté(s) dans «\u00a0${name}\u00a0».`, `${count} memory/memories exported to “${name}”.`),
       );
     } catch (failure) {
       setToast(failure instanceof ApiError ? failure.message : t("Échec de l'export.", "Export failed."));

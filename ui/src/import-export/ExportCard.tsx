@@ -23,7 +23,7 @@ export function ExportCard({ cloud }: { cloud?: boolean }) {
       setResult(
         path
           ? t(`${count} souvenir(s) enregistré(s) : ${path}`, `${count} memory(ies) saved: ${path}`)
-          : t(`${count} souvenir(s) exporté(s) dans « ${name} ».`, `${count} memory(ies) exported to “${name}”.`),
+          : t(`${count} souvenir(s) exporté(s) dans «\u00a0${name}\u00a0».`, `${count} memory(ies) exported to “${name}”.`),
       );
     } catch (failure) {
       const reason = failure instanceof Error ? failure.message : t("raison inconnue", "unknown reason");

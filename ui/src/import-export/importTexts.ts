@@ -45,7 +45,7 @@ export const IMPORT_NOTES: ImportNote[] = [
   },
   {
     name: { fr: "Le Chat (Mistral)", en: "Le Chat (Mistral)" },
-    note: { fr: "Utilise ses « Mémoires » si elles sont activées.", en: "Uses its “Memories” if they're turned on." },
+    note: { fr: "Utilise ses «\u00a0Mémoires\u00a0» si elles sont activées.", en: "Uses its “Memories” if they're turned on." },
   },
   {
     name: { fr: "Gemini, Perplexity, autres", en: "Gemini, Perplexity, others" },

@@ -25,7 +25,7 @@ export const SETUP_GUIDE: Record<Lang, SetupGuide> = {
       "5. Si mon message commence par ##, il est privé : n'en enregistre rien.",
     ].join("\n"),
     guides: [
-      { id: "claude", name: "Claude", promptTitle: "Paramètres → Général → « Quelles préférences personnelles Claude doit-il prendre en compte ? »" },
+      { id: "claude", name: "Claude", promptTitle: "Paramètres → Général → «\u00a0Quelles préférences personnelles Claude doit-il prendre en compte ?\u00a0»" },
       { id: "claude-code", name: "Claude Code", promptTitle: "Ajoutez-les dans ~/.claude/CLAUDE.md" },
       { id: "chatgpt", name: "ChatGPT", promptTitle: "Paramètres → Personnalisation → Instructions personnalisées" },
       { id: "perplexity", name: "Perplexity", promptTitle: "Paramètres → Personnalisation → instructions personnalisées" },

@@ -80,13 +80,13 @@ export function SetupCloud() {
           <ol className="cl-list cl-steps">
             <li>
               {t(
-                "Dans Claude, ouvrez Réglages → Connecteurs, puis « Ajouter un connecteur personnalisé ».",
+                "Dans Claude, ouvrez Réglages → Connecteurs, puis «\u00a0Ajouter un connecteur personnalisé\u00a0».",
                 "In Claude, open Settings → Connectors, then “Add custom connector”.",
               )}
             </li>
             <li>
               {t(
-                `Nom : Vorlo. URL : ${mcpUrl || "…"} (bouton « Copier l'adresse »).`,
+                `Nom : Vorlo. URL : ${mcpUrl || "…"} (bouton «\u00a0Copier l'adresse\u00a0»).`,
                 `Name: Vorlo. URL: ${mcpUrl || "…"} (“Copy the address” button).`,
               )}
             </li>
@@ -102,7 +102,7 @@ export function SetupCloud() {
           )}
           <p className="cn-note">
             {t(
-              "Vous ne trouvez pas « Connecteurs » ? Ouvrez « Personnaliser » ou tapez « connecteurs » dans la recherche de Claude. L'offre gratuite de Claude accepte un connecteur personnalisé.",
+              "Vous ne trouvez pas «\u00a0Connecteurs\u00a0» ? Ouvrez «\u00a0Personnaliser\u00a0» ou tapez «\u00a0connecteurs\u00a0» dans la recherche de Claude. L'offre gratuite de Claude accepte un connecteur personnalisé.",
               "Can't find “Connectors”? Open “Customize” or type “connectors” in Claude's search. Claude's free plan allows one custom connector.",
             )}
           </p>
@@ -127,7 +127,7 @@ export function SetupCloud() {
               {t("Une page Vorlo s'ouvre dans le navigateur : ", "A Vorlo page opens in your browser: ")}
               {signin}
             </li>
-            <li>{t("Vérifiez : /mcp affiche « vorlo ✔ connected ».", "Check: /mcp shows “vorlo ✔ connected”.")}</li>
+            <li>{t("Vérifiez : /mcp affiche «\u00a0vorlo ✔ connected\u00a0».", "Check: /mcp shows “vorlo ✔ connected”.")}</li>
           </ol>
         </Card>
 

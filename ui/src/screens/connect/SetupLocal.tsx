@@ -61,7 +61,7 @@ export function SetupLocal() {
       <Section
         title={t("Après la connexion", "After connecting")}
         lead={t(
-          "Redémarrez l'assistant. Il verra une mémoire nommée « vorlo » et ses outils : il peut écrire ce qu'il apprend, retrouver ce que vous lui avez déjà dit, le corriger ou l'oublier.",
+          "Redémarrez l'assistant. Il verra une mémoire nommée «\u00a0vorlo\u00a0» et ses outils : il peut écrire ce qu'il apprend, retrouver ce que vous lui avez déjà dit, le corriger ou l'oublier.",
           "Restart the assistant. It will see a memory called “vorlo” and its tools: it can save what it learns, find what you already told it, correct it or forget it.",
         )}
       />

@@ -56,7 +56,7 @@ export function InstructionsCard({ onDone }: { onDone?: () => void }) {
               "asks you before saving, as you chose in Settings.",
             )
           : t(
-              "enregistre ce que vous lui racontez sans vous demander « voulez-vous que je l'enregistre ? » (réglage par défaut, modifiable dans les Réglages).",
+              "enregistre ce que vous lui racontez sans vous demander «\u00a0voulez-vous que je l'enregistre ?\u00a0» (réglage par défaut, modifiable dans les Réglages).",
               "saves what you tell it without asking “do you want me to save this?” (default setting, changeable in Settings).",
             )}
       </p>
@@ -90,7 +90,7 @@ export function InstructionsCard({ onDone }: { onDone?: () => void }) {
       </p>
       <p className="hm-instr-note">
         {t(
-          "Coupez aussi la mémoire propre de votre IA : elle se périme et fait concurrence à Vorlo. Claude : dans ses paramètres, tapez « mémoire » dans la recherche. ChatGPT : Paramètres → Personnalisation → Mémoire.",
+          "Coupez aussi la mémoire propre de votre IA : elle se périme et fait concurrence à Vorlo. Claude : dans ses paramètres, tapez «\u00a0mémoire\u00a0» dans la recherche. ChatGPT : Paramètres → Personnalisation → Mémoire.",
           "Also turn off your AI’s own memory: it goes out of date and competes with Vorlo. Claude: in its settings, search for “memory”. ChatGPT: Settings → Personalization → Memory.",
         )}{" "}
         <a className="hm-instr-why" href={whyUrl} target="_blank" rel="noopener noreferrer" onClick={openWhy}>

@@ -84,7 +84,7 @@ export function MemoriesView({ activeProject, onChanged }: MemoriesViewProps) {
     cards = (
       <EmptyState
         title={t("Aucun résultat", "No results")}
-        lead={t(`Rien ne correspond à « ${search} ».`, `Nothing matches "${search}".`)}
+        lead={t(`Rien ne correspond à «\u00a0${search}\u00a0».`, `Nothing matches "${search}".`)}
         action={<Button onClick={() => setSearch("")}>{t("Effacer la recherche", "Clear search")}</Button>}
       />
     );

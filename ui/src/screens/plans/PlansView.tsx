@@ -70,7 +70,7 @@ export function PlansView({ activeProject }: PlansViewProps) {
                   : t("Aucun plan pour l'instant", "No plan yet")
               }
               lead={t(
-                "Demandez à votre IA : « Crée un plan Vorlo pour … ». Le plan apparaîtra ici en brouillon, et votre IA ne commencera qu'après votre validation.",
+                "Demandez à votre IA : «\u00a0Crée un plan Vorlo pour …\u00a0». Le plan apparaîtra ici en brouillon, et votre IA ne commencera qu'après votre validation.",
                 "Ask your AI: “Create a Vorlo plan for …”. The plan will appear here as a draft, and your AI won't start until you approve it.",
               )}
             />

@@ -56,18 +56,18 @@ describe("eventLine", () => {
     [
       "a closed step with its title",
       { kind: "step_closed", actor: "ai:claude", via: "ai:claude", step_id: "s1" },
-      "Étape close : « Write tests » · IA · claude, depuis l'IA · claude",
+      "Étape close : «\u00a0Write tests\u00a0» · IA · claude, depuis l'IA · claude",
       'Step closed: "Write tests" · AI · claude, from the AI · claude',
     ],
     ["a closed step no longer in the plan", { kind: "step_closed", step_id: "gone" }, "Étape close", "Step closed"],
     [
       "a phase refusal with its comment",
       { kind: "phase_rejected", phase: 2, actor: "user", via: "dashboard", comment: "Redo it" },
-      "Phase 2 refusée · Vous, depuis le tableau de bord · « Redo it »",
+      "Phase 2 refusée · Vous, depuis le tableau de bord · «\u00a0Redo it\u00a0»",
       'Phase 2 rejected · You, from the dashboard · "Redo it"',
     ],
     ["a stopped run hides its comment", { kind: "run_stopped", actor: "runner:ci", comment: "x" }, "Exécution automatique arrêtée · Exécutant · ci", "Automatic run stopped · Executor · ci"],
-    ["a paused step hides its comment", { kind: "step_paused", step_id: "s1", comment: "x" }, "Étape mise en pause : « Write tests »", 'Step paused: "Write tests"'],
+    ["a paused step hides its comment", { kind: "step_paused", step_id: "s1", comment: "x" }, "Étape mise en pause : «\u00a0Write tests\u00a0»", 'Step paused: "Write tests"'],
     ["an unknown origin adds nothing", { kind: "amendment_accepted", version: 3, actor: "cron", via: "cli" }, "Avenant accepté, version 3 · cron", "Amendment approved, version 3 · cron"],
   ])("%s", (_, event, french, english) => {
     expect(eventLine(event, phases, "fr")).toBe(french);
@@ -80,11 +80,11 @@ describe("operationText", () => {
   it.each<[Operation, string, string]>([
     [{ op: "remove", step_id: "s9" }, "Retirer une étape qui n'est plus dans le plan", "Remove a step no longer in the plan"],
     [{ op: "add", step_id: "s9", step, phase: 1 }, "Changer une étape qui n'est plus dans le plan", "Change a step no longer in the plan"],
-    [{ op: "add", step, phase: 2 }, "Ajouter « New » en phase 2", 'Add "New" to phase 2'],
-    [{ op: "remove", step_id: "s1", target_title: "Old" }, "Retirer « Old »", 'Remove "Old"'],
-    [{ op: "modify", step_id: "s1", target_title: "Old", step }, "Remplacer « Old » par « New »", 'Replace "Old" with "New"'],
-    [{ op: "move", step_id: "s1", target_title: "Old", phase: 3 }, "Déplacer « Old » en phase 3", 'Move "Old" to phase 3'],
-    [{ op: "reorder", step_id: "s1", target_title: "Old", phase: 3, position: 0 }, "Déplacer « Old » en phase 3, position 0", 'Move "Old" to phase 3, position 0'],
+    [{ op: "add", step, phase: 2 }, "Ajouter «\u00a0New\u00a0» en phase 2", 'Add "New" to phase 2'],
+    [{ op: "remove", step_id: "s1", target_title: "Old" }, "Retirer «\u00a0Old\u00a0»", 'Remove "Old"'],
+    [{ op: "modify", step_id: "s1", target_title: "Old", step }, "Remplacer «\u00a0Old\u00a0» par «\u00a0New\u00a0»", 'Replace "Old" with "New"'],
+    [{ op: "move", step_id: "s1", target_title: "Old", phase: 3 }, "Déplacer «\u00a0Old\u00a0» en phase 3", 'Move "Old" to phase 3'],
+    [{ op: "reorder", step_id: "s1", target_title: "Old", phase: 3, position: 0 }, "Déplacer «\u00a0Old\u00a0» en phase 3, position 0", 'Move "Old" to phase 3, position 0'],
   ])("%j", (operation, french, english) => {
     expect(operationText(operation, "fr")).toBe(french);
     expect(operationText(operation, "en")).toBe(english);

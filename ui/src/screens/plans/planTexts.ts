@@ -30,9 +30,9 @@ export function statusLabel(table: Record<string, Label>, status: string, lang: 
 
 const fr = (lang: string) => lang === "fr";
 
-/** A quoted value: « value » in French, "value" in English. */
+/** A quoted value: «\u00a0value\u00a0» in French, "value" in English. */
 export function quoted(value: string, lang: string): string {
-  return fr(lang) ? `« ${value} »` : `"${value}"`;
+  return fr(lang) ? `«\u00a0${value}\u00a0»` : `"${value}"`;
 }
 
 export function actorLabel(actor: string, lang: string): string {
