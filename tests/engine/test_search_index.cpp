@@ -115,7 +115,7 @@ TEST(SearchIndex, AWholeIndexIsLeftAsItIsWhateverItsNumberOfRecords) {
 
 TEST(SearchIndex, AHealthyIndexIsKeptWhileAnotherConnectionWrites) {
   vorlo::testing::TempDir home;
-  auto store = Store::open(home.path(), 1);
+  auto store = Store::open(home.path(), serve::schema_modules(), 1);
   ASSERT_TRUE(store);
   {
     auto db = (*store)->acquire().value();

@@ -12,6 +12,7 @@
 
 #include "engine_fixture.h"
 #include "mcp_process.h"
+#include "serve/schema_modules.h"
 #include "store/memories.h"
 #include "store/search_rebuild.h"
 #include "store/store.h"
@@ -23,7 +24,7 @@ using nlohmann::json;
 
 // `records` memories ("Le cheval numéro i") and a whole index; past one batch of a rebuild.
 void seed(const std::filesystem::path& home, int records) {
-  auto store = store::Store::open(home, 1);
+  auto store = store::Store::open(home, serve::schema_modules(), 1);
   ASSERT_TRUE(store) << store.error();
   auto db = (*store)->acquire().value();
   ASSERT_TRUE(db->write([&]() -> Result<void> {

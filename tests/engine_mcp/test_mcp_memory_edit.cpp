@@ -4,6 +4,7 @@
 
 #include "engine/mcp_process.h"
 #include "memory/graph.h"
+#include "serve/schema_modules.h"
 #include "store/activity.h"
 #include "store/memories.h"
 #include "store/store.h"
@@ -18,7 +19,7 @@ class McpMemoryTools : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(mcp.initialize().is_null());
-    auto opened = store::Store::open(home.path(), 1);
+    auto opened = store::Store::open(home.path(), serve::schema_modules(), 1);
     ASSERT_TRUE(opened) << opened.error();
     store = *opened;
   }
