@@ -103,7 +103,9 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     return true;
   };
   if (!text_field("project", m.project)) return fail("« project » invalide");
+  const size_t project_size = m.project.size();
   m.project = truncate(m.project, kMaxProjectChars);
+  out.normalized |= m.project.size() != project_size;  // cut
   if (!text_field("type", m.type)) return fail("« type » invalide");
   if (m.type.empty()) {
     m.type = "note";

@@ -49,12 +49,12 @@ struct ImportCounts {
   int imported = 0;
   int skipped = 0;     // already present: same id (without overwrite), or same text and project
   int errors = 0;      // not a memory object, or a field of the wrong kind
-  int normalized = 0;  // imported with a value made readable (a date, a type, an importance)
+  int normalized = 0;  // imported with a value made readable (a date, a type…) or cut
 };
 
 struct ImportItem {
   store::Memory memory;
-  bool normalized = false;  // a value was changed to be read (not merely filled in)
+  bool normalized = false;  // a value was changed to be read or cut (not merely filled in)
 };
 
 // One item as a record: content cut to 10,000 characters, project to 80, id as text; the date
