@@ -67,7 +67,7 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
 // of the process take turns, and none begins a batch until `pause` after the last one ended, so
 // that a writer waiting meanwhile (of this process or another) goes first.
 struct ImportPacing {
-  std::chrono::milliseconds batch{40};
+  std::chrono::milliseconds batch{25};
   std::chrono::milliseconds pause{5};
 };
 
