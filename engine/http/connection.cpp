@@ -2,8 +2,10 @@
 
 #include <array>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -25,6 +27,7 @@ using beast::error_code;
 
 constexpr size_t kHeaderLimit = 64 * 1024;
 constexpr size_t kFirstRead = 512;
+constexpr size_t kBodyRead = 256 * 1024;
 constexpr size_t kIdleBufferKeep = 4096;  // larger read buffers are given back between requests
 constexpr size_t kLingerRead = 16 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -97,6 +100,19 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                             });
   }
 
+  // Every line of a field joined by commas, as one list; none when it is absent.
+  static std::optional<std::string> joined_field(const bhttp::request<bhttp::string_body>& req,
+                                                 bhttp::field name) {
+    auto [line, end] = req.equal_range(name);
+    if (line == end) return std::nullopt;
+    std::string joined;
+    for (; line != end; ++line) {
+      if (!joined.empty()) joined += ',';
+      joined += line->value();
+    }
+    return joined;
+  }
+
   std::string_view buffered() const {
     auto bytes = buffer_.data();
     return {static_cast<const char*>(bytes.data()), bytes.size()};
@@ -112,6 +128,14 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       return refuse_request(400, "Requête invalide : plusieurs en-têtes Host.");
     if (req.version() < 11 && parser_->chunked())
       return refuse_request(400, "Requête invalide : envoi par morceaux en HTTP/1.0.");
+    if (auto coding = joined_field(req, bhttp::field::transfer_encoding)) {
+      if (!is_chunked_only(*coding))
+        return refuse_request(
+            400, "Requête invalide : seul l'envoi par morceaux (« chunked ») est accepté.");
+      if (req.count(bhttp::field::content_length) > 0)
+        return refuse_request(400,
+                              "Requête invalide : Transfer-Encoding et Content-Length à la fois.");
+    }
     version_ = req.version();
     keep_alive_ = req.keep_alive();
     head_only_ = req.method() == bhttp::verb::head;
@@ -134,7 +158,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
       req.body().reserve(context_.max_body_bytes);
     }
     parser_->body_limit(context_.max_body_bytes);
-    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.parser_); });
+    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.parser_, false); });
   }
 
   // Says "100 Continue" first when the client waits for it, then reads the body.
@@ -148,28 +172,101 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                      });
   }
 
+  // The body is read in large pieces and given to the parser as they come. Its deadline is a
+  // timer of its own rather than the stream's, which would close the socket: a body that takes
+  // too long is answered 408.
   template <class BodyParser>
-  void read_body(BodyParser& parser) {
-    stream_.expires_after(context_.timeouts.body);
-    // What waits unparsed in the buffer while the body comes (a chunk's size line, the trailer
-    // fields) counts toward the header limit.
-    buffer_.max_size(std::max(kHeaderLimit - std::min(header_bytes_, kHeaderLimit), kFirstRead));
-    bhttp::async_read(stream_, buffer_, parser,
-                      [self = shared_from_this(), &parser](error_code ec, size_t) {
-                        self->buffer_.max_size(std::numeric_limits<size_t>::max());
-                        if (ec == bhttp::error::body_limit)
-                          return self->send(status_response(413), false);
-                        if (ec == bhttp::error::buffer_overflow)
-                          return self->send(status_response(431), false);
-                        if (is_parse_error(ec)) return self->send(status_response(400), false);
-                        if (ec) return;
-                        self->run_route(parser.release());
-                      });
+  void read_body(BodyParser& parser, bool follow_progress) {
+    stream_.expires_never();
+    reading_body_ = true;
+    body_timed_out_ = false;
+    follow_progress_ = follow_progress;
+    since_progress_ = 0;
+    arm_body_deadline();
+    take_body_bytes(parser);
   }
 
-  // The body goes to an unnamed file as it comes, whatever its size, within the body time.
+  void arm_body_deadline() {
+    body_deadline_.expires_after(context_.timeouts.body);
+    body_deadline_.async_wait([self = shared_from_this()](error_code ec) {
+      if (ec || !self->reading_body_) return;
+      self->body_timed_out_ = true;
+      error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+  }
+
+  template <class BodyParser>
+  void take_body_bytes(BodyParser& parser) {
+    error_code ec;
+    while (buffer_.size() > 0 && !parser.is_done()) {
+      const size_t used = parser.put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == bhttp::error::need_more) ec = {};
+      if (ec || used == 0) break;
+    }
+    if (ec) return body_failed(ec);
+    if (parser.is_done()) {
+      end_body_read();
+      return run_route(parser.release());
+    }
+    // What waits unparsed (a chunk's size line, the trailer fields) counts toward the header
+    // limit, and must end its lines as lines end.
+    if (buffer_.size() > kHeaderLimit - std::min(header_bytes_, kHeaderLimit))
+      return body_refused(431);
+    if (parser.chunked() && has_bare_line_feed(buffered()))
+      return body_refused(400, "Requête invalide : une ligne de morceau sans retour chariot.");
+    stream_.async_read_some(
+        buffer_.prepare(kBodyRead), [self = shared_from_this(), &parser](error_code e, size_t n) {
+          if (self->body_timed_out_)
+            return self->body_refused(408, "Le corps de la requête n'est pas arrivé à temps.");
+          if (e == net::error::eof) {
+            return self->body_refused(400, "Requête invalide : le corps s'arrête avant sa fin.");
+          }
+          if (e) return self->end_body_read();  // gone or evicted
+          self->buffer_.commit(n);
+          self->since_progress_ += n;
+          if (self->follow_progress_ && self->since_progress_ >= kBodyProgress) {
+            self->since_progress_ = 0;
+            self->arm_body_deadline();
+          }
+          self->take_body_bytes(parser);
+        });
+  }
+
+  void end_body_read() {
+    reading_body_ = false;
+    body_deadline_.cancel();
+  }
+
+  void body_failed(error_code ec) {
+    if (ec == bhttp::error::body_limit) return body_refused(413);
+    const bool system = ec.category() == boost::system::system_category();
+    if (system && ec.value() == EFBIG) return body_refused(413);
+    if (system && (ec.value() == ENOSPC || ec.value() == EDQUOT)) {
+      core::log_line("corps de requête non écrit : " + ec.message());
+      return body_refused(507,
+                          "Espace disque insuffisant pour recevoir cette requête : libérez de la "
+                          "place sur le disque du dossier de données, puis réessayez.");
+    }
+    if (is_parse_error(ec)) return body_refused(400);
+    core::log_line("corps de requête non écrit : " + ec.message());
+    body_refused(500);
+  }
+
+  // The body is not read to its end: answered, then the connection ends (the file of a body
+  // taken as one goes with its parser).
+  void body_refused(int status, std::string detail = {}) {
+    end_body_read();
+    file_parser_.reset();
+    keep_alive_ = false;
+    send(detail.empty() ? status_response(status) : failure_response({status, std::move(detail)}),
+         false);
+  }
+
+  // The body goes to an unnamed file as it comes, whatever its size.
   void read_body_to_file(bool expects_continue) {
-    auto fd = open_body_file();
+    auto fd = open_body_file(context_.spool_dir);
     if (!fd) {
       core::log_line(fd.error());
       return send(status_response(500), false);
@@ -177,7 +274,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     file_parser_.emplace(std::move(*parser_));
     file_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     file_parser_->get().body().file().native_handle(*fd);
-    continue_then(expects_continue, [](Connection& self) { self.read_body(*self.file_parser_); });
+    continue_then(expects_continue,
+                  [](Connection& self) { self.read_body(*self.file_parser_, true); });
   }
 
   // A request refused before its body is read (or one the client's bytes don't describe):
@@ -277,6 +375,11 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
   bool keep_alive_ = false;
   bool head_only_ = false;
   size_t header_bytes_ = 0;
+  net::steady_timer body_deadline_{stream_.get_executor()};
+  bool reading_body_ = false;
+  bool body_timed_out_ = false;
+  bool follow_progress_ = false;
+  size_t since_progress_ = 0;  // bytes of the body since its deadline was last set
   std::string origin_;
   std::unique_ptr<std::array<char, kLingerRead>> linger_buffer_;
 };

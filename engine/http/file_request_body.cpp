@@ -11,10 +11,11 @@
 
 namespace vorlo::http {
 
-Result<int> open_body_file() {
+Result<int> open_body_file(const std::filesystem::path& dir) {
+  if (!dir.empty()) return base::create_unnamed_file(dir, "fichier de requête");
   std::error_code ec;
-  const auto dir = std::filesystem::temp_directory_path(ec);
-  return base::create_unnamed_file(ec ? std::filesystem::path("/tmp") : dir, "fichier de requête");
+  const auto temp = std::filesystem::temp_directory_path(ec);
+  return base::create_unnamed_file(ec ? std::filesystem::path("/tmp") : temp, "fichier de requête");
 }
 
 std::shared_ptr<std::FILE> share_body_file(int fd) {

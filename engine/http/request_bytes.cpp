@@ -17,6 +17,28 @@ bool has_folded_line(std::string_view header) {
          header.find("\r\n\t") != std::string_view::npos;
 }
 
+bool is_chunked_only(std::string_view transfer_encoding) {
+  bool chunked = false;
+  while (!transfer_encoding.empty()) {
+    const size_t comma = transfer_encoding.find(',');
+    auto coding = transfer_encoding.substr(0, comma);
+    transfer_encoding.remove_prefix(comma == std::string_view::npos ? transfer_encoding.size()
+                                                                    : comma + 1);
+    const auto b = coding.find_first_not_of(" \t");
+    if (b == std::string_view::npos) continue;  // an empty element of the list
+    coding = coding.substr(b, coding.find_last_not_of(" \t") - b + 1);
+    if (chunked || !boost::beast::iequals(coding, "chunked")) return false;
+    chunked = true;
+  }
+  return chunked;
+}
+
+bool has_bare_line_feed(std::string_view bytes) {
+  for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+    if (at == 0 || bytes[at - 1] != '\r') return true;
+  return false;
+}
+
 std::string origin_in_raw_header(std::string_view bytes) {
   constexpr std::string_view kName = "origin:";
   size_t line = 0;

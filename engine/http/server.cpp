@@ -40,7 +40,13 @@ struct ApiServer::Impl {
         gate(config.token, config.allowed_origins),
         limit(config.max_connections),
         workers(config.threads),
-        context{gate, router, workers, limit, config.max_body_bytes, {}} {}
+        context{gate,
+                router,
+                workers,
+                limit,
+                config.max_body_bytes,
+                {.body = config.body_timeout},
+                config.spool_dir} {}
 
   void accept() {
     acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {

@@ -29,6 +29,8 @@ Result<std::unique_ptr<ExportSpool>> ExportSpool::start(const std::filesystem::p
                                                         const ExportQuery& q) {
   auto db =
       std::make_unique<store::Db>(TRY(store::Db::open(store_file, store::Db::Access::ReadOnly)));
+  // A sort the query still needs goes to a file rather than to memory.
+  TRY(db->exec("PRAGMA temp_store=FILE"));
   auto cursor = TRY(ExportCursor::open(*db, q));
   const int fd = TRY(base::create_unnamed_file(spool_dir, "fichier d'export"));
   std::unique_ptr<ExportSpool> spool(new ExportSpool(fd, std::move(db), std::move(cursor)));
@@ -52,13 +54,18 @@ void ExportSpool::write_all() {
     part.clear();
     auto r = cursor_->next(part);
     std::string error;
-    if (!r)
+    bool full = false;
+    if (!r) {
       error = r.error();
-    else if (!write_at(fd_, part, offset))
-      error = "fichier d'export non écrit : " + base::os_error_text(errno);
+    } else if (!write_at(fd_, part, offset)) {
+      const int err = errno;
+      error = "fichier d'export non écrit : " + base::os_error_text(err);
+      full = err == ENOSPC || err == EDQUOT;
+    }
     more = r && *r && error.empty();
     offset += part.size();
     std::lock_guard lock(mu_);
+    disk_full_ = full;
     if (error.empty()) written_ = offset;
     error_ = error;
     finished_ = !more;
@@ -67,6 +74,13 @@ void ExportSpool::write_all() {
   }
   cursor_.reset();  // the snapshot ends, then the connection closes
   db_.reset();
+}
+
+Result<void> ExportSpool::wait_written() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return finished_; });
+  if (!error_.empty()) return fail(error_);
+  return {};
 }
 
 Result<bool> ExportSpool::next(std::string& out) {

@@ -24,6 +24,12 @@ class ExportSpool {
   ExportSpool(const ExportSpool&) = delete;
   ExportSpool& operator=(const ExportSpool&) = delete;
 
+  // Waits until the whole document is in the file: its error (a full disk…) then comes while a
+  // status can still be sent.
+  Result<void> wait_written();
+  // The write failed for want of space.
+  bool disk_full() const { return disk_full_; }
+
   // Appends the next part written (up to kPart bytes, waiting for the writer when it is behind)
   // to out: true while more follows.
   Result<bool> next(std::string& out);
@@ -45,6 +51,7 @@ class ExportSpool {
   bool finished_ = false;
   bool stop_ = false;
   std::string error_;
+  bool disk_full_ = false;
   std::thread writer_;
 };
 

@@ -1,9 +1,14 @@
 #include "memory/import_reader.h"
 
+#include <cctype>
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/json_read.h"
+#include "memory/text.h"
 
 namespace vorlo::memory {
 namespace {
@@ -122,14 +127,150 @@ class ImportSax {
   std::vector<json*> stack_;
 };
 
-void parse(const ImportSource& body, ImportSax& sax) {
-  if (const auto* text = std::get_if<std::string_view>(&body)) {
-    json::sax_parse(*text, &sax);
-  } else {
-    std::FILE* file = std::get<std::FILE*>(body);
-    std::rewind(file);
-    json::sax_parse(file, &sax);
+// The body's bytes as the parser reads them, each string cut past kKeptStringChars characters
+// (an escape counting as one): no value kept is longer, so memory holds that much of a string
+// whatever its length. What is dropped is still checked, and a fault in it is handed on as a
+// control character, which the parser refuses as it would have refused the fault.
+class StringCut {
+ public:
+  static constexpr size_t kKeptStringChars = kMaxContentChars + 1024;  // room for white space
+
+  explicit StringCut(const ImportSource& body) : body_(body) {
+    if (auto* file = std::get_if<std::FILE*>(&body_)) std::rewind(*file);
   }
+
+  // The next byte for the parser; EOF at the end.
+  int next() {
+    for (;;) {
+      const int c = raw();
+      if (c == EOF) return EOF;
+      const auto b = static_cast<unsigned char>(c);
+      if (!in_string_) {
+        in_string_ = b == '"';
+        kept_ = 0;
+        dropping_ = false;
+        return c;
+      }
+      if (!dropping_) {
+        const bool starts_char = escape_ == 0 && (b & 0xC0) != 0x80;
+        if (starts_char && kept_ >= kKeptStringChars && b != '"') dropping_ = true;
+        if (!dropping_) {
+          if (starts_char) ++kept_;
+          follow(b);
+          return c;
+        }
+      }
+      if (!follow(b)) return 0x01;
+      if (!in_string_) return c;  // the closing quote
+    }
+  }
+
+ private:
+  // Follows escapes, UTF-8 sequences and the string's end; false on a byte no string may hold
+  // there (a fault the parser finds itself in what it reads).
+  bool follow(unsigned char b) {
+    if (escape_ == 1) {
+      escape_ = b == 'u' ? 5 : 0;
+      return b == 'u' ||
+             std::string_view("\"\\/bfnrt").find(static_cast<char>(b)) != std::string_view::npos;
+    }
+    if (escape_ > 1) {
+      --escape_;
+      if (escape_ == 1) escape_ = 0;
+      return std::isxdigit(b) != 0;
+    }
+    if (follow_ > 0) {
+      --follow_;
+      const bool ok = b >= low_ && b <= high_;
+      low_ = 0x80;
+      high_ = 0xBF;
+      return ok;
+    }
+    if (b == '\\') {
+      escape_ = 1;
+      return true;
+    }
+    if (b == '"') {
+      in_string_ = false;
+      return true;
+    }
+    if (b < 0x20) return false;
+    if (b < 0x80) return true;
+    // The first byte of a UTF-8 sequence: how many follow, and the range of the next one.
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      follow_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      follow_ = 2;
+      if (b == 0xE0) low_ = 0xA0;
+      if (b == 0xED) high_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      follow_ = 3;
+      if (b == 0xF0) low_ = 0x90;
+      if (b == 0xF4) high_ = 0x8F;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  int raw() {
+    if (auto* text = std::get_if<std::string_view>(&body_)) {
+      if (at_ == text->size()) return EOF;
+      return static_cast<unsigned char>((*text)[at_++]);
+    }
+    return getc_unlocked(std::get<std::FILE*>(body_));  // the reader is its only user
+  }
+
+  ImportSource body_;
+  size_t at_ = 0;
+  bool in_string_ = false;
+  bool dropping_ = false;
+  size_t kept_ = 0;  // characters of the string handed on
+  int escape_ = 0;   // 1: after a backslash; 5..2: hex digits of a \u escape still to come
+  int follow_ = 0;   // continuation bytes of a UTF-8 sequence still to come
+  unsigned char low_ = 0x80, high_ = 0xBF;
+};
+
+// StringCut as the parser's input: an input iterator, equal to the default one at the end.
+class CutIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CutIterator() = default;
+  explicit CutIterator(StringCut* cut) : cut_(cut) { step(); }
+  reference operator*() const { return current_; }
+  CutIterator& operator++() {
+    step();
+    return *this;
+  }
+  CutIterator operator++(int) {
+    CutIterator before = *this;
+    step();
+    return before;
+  }
+  bool operator==(const CutIterator& other) const { return cut_ == other.cut_; }
+
+ private:
+  void step() {
+    const int c = cut_->next();
+    if (c == EOF)
+      cut_ = nullptr;
+    else
+      current_ = static_cast<char>(c);
+  }
+  StringCut* cut_ = nullptr;
+  char current_ = 0;
+};
+
+void parse(const ImportSource& body, ImportSax& sax) {
+  StringCut cut(body);
+  json::sax_parse(CutIterator(&cut), CutIterator(), &sax);
 }
 
 bool blank(const ImportSource& body) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/ids.h"
 #include "memory/classify.h"
@@ -33,8 +34,7 @@ Result<std::unique_ptr<ExportCursor>> ExportCursor::open(store::Db& db, const Ex
     (void)db.exec("ROLLBACK");
     return fail(count.error());
   }
-  store::memories::ListQuery lq{std::numeric_limits<int>::max(), q.project, q.include_archived};
-  auto rows = store::memories::list_rows(db, lq);
+  auto rows = store::memories::export_rows(db, q.project, q.include_archived);
   if (!rows) {
     (void)db.exec("ROLLBACK");
     return fail(rows.error());
@@ -80,8 +80,10 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
   store::Memory& m = out.memory;
   auto content = item.find("content");
   if (content == item.end() || !content->is_string()) return fail("«\u00a0content\u00a0» manquant");
-  m.content = truncate(trim(content->get<std::string>()), kMaxContentChars);
+  const std::string whole = trim(content->get<std::string>());
+  m.content = truncate(whole, kMaxContentChars);
   if (m.content.empty()) return fail("«\u00a0content\u00a0» vide");
+  out.normalized = m.content.size() != whole.size();  // cut
 
   if (auto id = item.find("id"); id != item.end() && !id->is_null()) {
     if (id->is_string())
@@ -101,7 +103,9 @@ Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::strin
     return true;
   };
   if (!text_field("project", m.project)) return fail("«\u00a0project\u00a0» invalide");
+  const size_t project_size = m.project.size();
   m.project = truncate(m.project, kMaxProjectChars);
+  out.normalized |= m.project.size() != project_size;  // cut
   if (!text_field("type", m.type)) return fail("«\u00a0type\u00a0» invalide");
   if (m.type.empty()) {
     m.type = "note";
@@ -148,8 +152,39 @@ Result<void> Importer::add(const nlohmann::json& item) {
     ++counts_.errors;
     return {};
   }
-  store::Memory& m = read->memory;
-  // Earlier items are in the store already (same transaction): the store finds their texts.
+  waiting_.push_back(std::move(*read));
+  if (waiting_.size() >= kWaitingItems) return write_waiting();
+  return {};
+}
+
+Result<void> Importer::finish() { return write_waiting(); }
+
+Result<void> Importer::write_waiting() {
+  using Clock = std::chrono::steady_clock;
+  // The imports of the process take turns, with a pause after each batch.
+  static std::mutex turn;
+  static Clock::time_point last_batch_end;
+  size_t done = 0;
+  while (done < waiting_.size()) {
+    std::lock_guard hold(turn);
+    std::this_thread::sleep_until(last_batch_end + pacing_.pause);
+    auto batch = db_.write([&]() -> Result<void> {
+      const auto end = Clock::now() + pacing_.batch;
+      do {
+        TRY(write_item(waiting_[done++]));
+      } while (done < waiting_.size() && Clock::now() < end);
+      return {};
+    });
+    last_batch_end = Clock::now();
+    TRY(batch);
+  }
+  waiting_.clear();
+  return {};
+}
+
+Result<void> Importer::write_item(ImportItem& item) {
+  store::Memory& m = item.memory;
+  // Earlier items are in the store already: the store finds their texts.
   if (!m.id.empty()) {
     const bool exists = TRY(store::memories::exists(db_, m.id));
     if (!ids_.insert(m.id).second || (exists && !overwrite_)) {
@@ -165,16 +200,14 @@ Result<void> Importer::add(const nlohmann::json& item) {
     TRY(store::memories::insert(db_, std::move(m)));
   }
   ++counts_.imported;
-  counts_.normalized += read->normalized;
+  counts_.normalized += item.normalized;
   return {};
 }
 
 Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite) {
   Importer importer(db, overwrite);
-  TRY(db.write([&]() -> Result<void> {
-    for (const auto& item : items) TRY(importer.add(item));
-    return {};
-  }));
+  for (const auto& item : items) TRY(importer.add(item));
+  TRY(importer.finish());
   return importer.counts();
 }
 

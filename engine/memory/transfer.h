@@ -1,10 +1,12 @@
 #pragma once
 // Export and import of memories: the export document {format, version, exported_at, count,
 // memories}, and an import of a list of memory objects (a file's list or pasted items).
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ids.h"
 #include "store/db.h"
@@ -47,12 +49,12 @@ struct ImportCounts {
   int imported = 0;
   int skipped = 0;     // already present: same id (without overwrite), or same text and project
   int errors = 0;      // not a memory object, or a field of the wrong kind
-  int normalized = 0;  // imported with a value made readable (a date, a type, an importance)
+  int normalized = 0;  // imported with a value made readable (a date, a type…) or cut
 };
 
 struct ImportItem {
   store::Memory memory;
-  bool normalized = false;  // a value was changed to be read (not merely filled in)
+  bool normalized = false;  // a value was changed to be read or cut (not merely filled in)
 };
 
 // One item as a record: content cut to 10,000 characters, project to 80, id as text; the date
@@ -61,27 +63,46 @@ struct ImportItem {
 // 1..10. An error text when the item is not a usable memory.
 Result<ImportItem> memory_from_item(const nlohmann::json& item, const std::string& now);
 
-// Imports items one at a time, inside a write transaction the caller holds. Items with an id
-// keep it; overwrite replaces the record holding that id (an id given twice is taken once).
-// Items without an id are skipped when a record (or an earlier item) holds the same text in
-// the same project.
+// How imports share the store: each batch is a write transaction of about `batch`; the imports
+// of the process take turns, and none begins a batch until `pause` after the last one ended, so
+// that a writer waiting meanwhile (of this process or another) goes first.
+struct ImportPacing {
+  std::chrono::milliseconds batch{25};
+  std::chrono::milliseconds pause{5};
+};
+
+// Imports items in batches, each its own write transaction (see ImportPacing): a save by
+// another connection or process waits one batch at most. What a batch wrote stays when a later
+// one fails or the engine stops; importing the same items again skips those already there.
+// Items with an id keep it; overwrite replaces the record holding that id (an id given twice is
+// taken once). Items without an id are skipped when a record (or an earlier item) holds the
+// same text in the same project.
 class Importer {
  public:
-  Importer(store::Db& db, bool overwrite) : db_(db), overwrite_(overwrite) {}
+  Importer(store::Db& db, bool overwrite, ImportPacing pacing = {})
+      : db_(db), overwrite_(overwrite), pacing_(pacing) {}
+  // Reads the item; writes a batch once enough are waiting.
   Result<void> add(const nlohmann::json& item);
+  // Writes what is still waiting.
+  Result<void> finish();
   const ImportCounts& counts() const { return counts_; }
 
+  static constexpr size_t kWaitingItems = 256;
+
  private:
+  Result<void> write_waiting();
+  Result<void> write_item(ImportItem& item);
+
   store::Db& db_;
   bool overwrite_;
+  ImportPacing pacing_;
   const std::string now_ = core::now_iso();
   std::set<std::string> ids_;
+  std::vector<ImportItem> waiting_;
   ImportCounts counts_;
 };
 
-// Imports every item in one transaction. Items with an id keep it; overwrite replaces the
-// record holding that id. Items without an id are skipped when a record (or an earlier item)
-// holds the same text in the same project.
+// Imports every item (see Importer).
 Result<ImportCounts> import_memories(store::Db& db, const nlohmann::json& items, bool overwrite);
 
 }  // namespace vorlo::memory

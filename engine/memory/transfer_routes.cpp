@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/json_read.h"
+#include "core/log.h"
 #include "http/handler_util.h"
 #include "memory/export_spool.h"
 #include "memory/import_reader.h"
@@ -19,12 +20,16 @@ namespace {
 // Each export under way holds a thread, a connection while it reads and a file of its size
 // until its client has it all: past this many, the next is refused at once.
 constexpr int kExportsAtOnce = 4;
+// An export being written holds a route worker until its file is whole: past this many, the
+// next is refused at once, so that workers stay for the other requests.
+constexpr int kExportsBeingWritten = 2;
 
 // A place among the exports under way, given back when the reply ends or its client leaves.
 class ExportSlot {
  public:
-  static std::optional<ExportSlot> take(const std::shared_ptr<std::atomic<int>>& taken) {
-    if (taken->fetch_add(1) >= kExportsAtOnce) {
+  static std::optional<ExportSlot> take(const std::shared_ptr<std::atomic<int>>& taken,
+                                        int at_most) {
+    if (taken->fetch_add(1) >= at_most) {
       taken->fetch_sub(1);
       return std::nullopt;
     }
@@ -41,6 +46,10 @@ class ExportSlot {
   explicit ExportSlot(std::shared_ptr<std::atomic<int>> taken) : taken_(std::move(taken)) {}
   std::shared_ptr<std::atomic<int>> taken_;
 };
+
+constexpr const char* kExportDiskFull =
+    "Espace disque insuffisant : l'export n'a pas pu être préparé. Libérez de la place sur le "
+    "disque du dossier de données, puis réessayez.";
 
 std::string import_refusal(memory::ImportBodyFault fault) {
   switch (fault) {
@@ -61,11 +70,13 @@ std::string import_refusal(memory::ImportBodyFault fault) {
 
 void register_transfer_routes(Router& router, store::Store& store) {
   auto exports = std::make_shared<std::atomic<int>>(0);
-  router.get("/memory/export", [&store, exports](const Request& req) -> Outcome<> {
+  auto being_written = std::make_shared<std::atomic<int>>(0);
+  router.get("/memory/export", [&store, exports, being_written](const Request& req) -> Outcome<> {
     memory::ExportQuery q{TRY(fields::query_bool(req, "include_archived", false)),
                           req.query("project").value_or("")};
-    auto slot = ExportSlot::take(exports);
-    if (!slot) {
+    auto slot = ExportSlot::take(exports, kExportsAtOnce);
+    auto writing = ExportSlot::take(being_written, kExportsBeingWritten);
+    if (!slot || !writing) {
       return failure(503, "Trop d'exports en cours : réessayez quand l'un d'eux sera terminé.");
     }
     // Destroyed last, once the spool has freed what it held.
@@ -88,6 +99,15 @@ void register_transfer_routes(Router& router, store::Store& store) {
     auto stream = std::make_shared<Stream>(Stream{
         EndNotice{&store}, std::move(*slot),
         TRY(from_store(memory::ExportSpool::start(store.file(), store.file().parent_path(), q)))});
+    // The whole document is written before the status goes out, so that a failed write is
+    // answered as one rather than as a body cut short.
+    auto written = stream->spool->wait_written();
+    writing.reset();
+    if (!written) {
+      core::log_line(written.error());
+      if (stream->spool->disk_full()) return failure(507, kExportDiskFull);
+      return internal(written.error());
+    }
     Reply reply;
     reply.stream = [stream](std::string& out) -> Result<bool> {
       return TRY(stream->spool->next(out));
@@ -108,13 +128,10 @@ void register_transfer_routes(Router& router, store::Store& store) {
       overwrite = TRY(fields::boolean(nlohmann::json{{"overwrite", head->overwrite}}, "overwrite"));
     auto db = TRY(connection(store));
     memory::Importer importer(*db, overwrite);
-    auto written = db->write([&]() -> Result<void> {
-      auto each = memory::for_each_import_item(
-          source, *head, [&](const nlohmann::json& item) { return importer.add(item); });
-      if (!each) return fail(each.error().text);
-      return {};
-    });
-    if (!written) return internal(written.error());
+    auto each = memory::for_each_import_item(
+        source, *head, [&](const nlohmann::json& item) { return importer.add(item); });
+    if (!each) return internal(each.error().text);
+    if (auto rest = importer.finish(); !rest) return internal(rest.error());
     const auto& counts = importer.counts();
     return nlohmann::json{{"imported", counts.imported},
                           {"skipped", counts.skipped},

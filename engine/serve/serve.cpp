@@ -66,6 +66,7 @@ int run_serve(const ServeOptions& options) {
   http::ServerConfig config;
   config.token = *token;
   config.allowed_origins = http::allowed_origins_from_env();
+  config.spool_dir = options.data_dir;
   // Not ready once the store file is gone from its path (its folder removed, say).
   config.ready = [opened = *store] { return opened->in_place(); };
   http::ApiServer server(std::move(router), config);

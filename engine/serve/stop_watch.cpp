@@ -20,11 +20,15 @@ namespace {
 
 constexpr int kParentPollMs = 500;  // without a pidfd
 
+// The signals whose default is to end the process, but for the faults a thread raises on itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) and SIGPIPE, which the engine
+// ignores. SIGHUP is what closing a terminal sends.
 sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT})
+    sigaddset(&set, sig);
   return set;
 }
 

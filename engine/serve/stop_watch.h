@@ -1,5 +1,6 @@
 #pragma once
-// Waits for what ends `serve`: SIGTERM or SIGINT, or the parent process gone. The signals are
+// Waits for what ends `serve`: a signal that ends a process (SIGTERM, SIGINT, SIGHUP…), or the
+// parent process gone. The signals are
 // read from a signalfd and the parent is watched through a pidfd, so either wakes the watch at
 // once; where the kernel has no pidfd the parent is looked at every half second.
 #include <sys/types.h>
@@ -12,7 +13,7 @@ namespace vorlo::serve {
 
 class StopWatch {
  public:
-  // Blocks SIGTERM and SIGINT for the calling thread and the threads it starts afterwards:
+  // Blocks those signals for the calling thread and the threads it starts afterwards:
   // construct it before any other thread.
   explicit StopWatch(std::optional<pid_t> parent);
   ~StopWatch();

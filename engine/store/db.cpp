@@ -39,6 +39,17 @@ Result<void> enter_wal(Db& db) {
   }
 }
 
+// A writer kept waiting by another tries again every millisecond or two, rather than at
+// SQLite's growing pauses (up to 100 ms): the lock a batched writer lets go for a moment is
+// then taken while it is free. Gives up once the pauses add up to the busy time-out.
+int retry_soon(void*, int tries) {
+  constexpr int kQuickTries = 10;
+  const int waited_ms = tries < kQuickTries ? tries : kQuickTries + 2 * (tries - kQuickTries);
+  if (waited_ms >= Db::kBusyTimeoutMs) return 0;
+  sqlite3_sleep(tries < kQuickTries ? 1 : 2);
+  return 1;
+}
+
 }  // namespace
 
 Stmt& Stmt::bind(int pos, std::string_view text) {
@@ -110,7 +121,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
     return fail("base «\u00a0" + file.string() +
                 "\u00a0» illisible : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_handler(raw, retry_soon, nullptr);
   sqlite3_extended_result_codes(raw, 1);
   // The full-text index reads and writes through it: before any statement.
   TRY(register_search_tokenizer(raw));

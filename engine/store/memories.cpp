@@ -176,6 +176,24 @@ Result<Stmt> list_rows(Db& db, const ListQuery& q) {
   return st;
 }
 
+std::string export_sql(bool one_project, bool include_archived) {
+  auto part = [&](int archived) {
+    std::string sql = std::string("SELECT ") + kRecordColumns +
+                      " FROM memories m WHERE m.archived = " + std::to_string(archived);
+    if (one_project) sql += " AND m.project = ?1";
+    return sql;
+  };
+  std::string rows = part(0);
+  if (include_archived) rows += " UNION ALL " + part(1);
+  return "SELECT * FROM (" + rows + ") ORDER BY created_at DESC, seq DESC";
+}
+
+Result<Stmt> export_rows(Db& db, const std::string& project, bool include_archived) {
+  auto st = TRY(db.prepare(export_sql(!project.empty(), include_archived)));
+  if (!project.empty()) st.bind(1, project);
+  return st;
+}
+
 Memory row_memory(const Stmt& row) { return read_row(row); }
 
 Result<std::vector<Memory>> list(Db& db, const ListQuery& q) {

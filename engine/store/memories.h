@@ -52,6 +52,11 @@ Result<std::vector<Memory>> list(Db& db, const ListQuery& q);
 // The same records as a statement to step through, so they are never held all at once; each
 // row reads with row_memory().
 Result<Stmt> list_rows(Db& db, const ListQuery& q);
+// Every record of an export, newest first, as a statement to step through. The archived and the
+// other records are each read in the order of an index and merged, so no sort is held.
+Result<Stmt> export_rows(Db& db, const std::string& project, bool include_archived);
+// Its text (a project, when one is given, bound at ?1).
+std::string export_sql(bool one_project, bool include_archived);
 // The columns row_memory() reads, in its order, from `memories` named m.
 inline constexpr const char* kRecordColumns =
     "m.seq, m.id, m.content, m.project, m.type, m.importance, m.tags, m.created_at, m.archived";

@@ -77,6 +77,24 @@ TEST_F(Export, PiecesMakeTheWholeDocument) {
   EXPECT_GT(pieces({true, ""}).size(), 2u) << "a large document comes in several pieces";
 }
 
+// A sort would hold every record of the store (in memory or in a file): each variant reads
+// its records in the order of an index.
+TEST_F(Export, RecordsComeInTheOrderOfAnIndexWithoutASort) {
+  auto db = store_->acquire().value();
+  for (bool archived : {false, true}) {
+    for (bool one_project : {false, true}) {
+      SCOPED_TRACE(std::string(archived ? "with the archived" : "") +
+                   (one_project ? ", one project" : ""));
+      auto plan =
+          db->prepare("EXPLAIN QUERY PLAN " + store::memories::export_sql(one_project, archived));
+      ASSERT_TRUE(plan) << plan.error();
+      std::string steps;
+      while (plan->next().value_or(false)) steps += plan->text(3) + "\n";
+      EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+    }
+  }
+}
+
 TEST_F(Export, AReaderThatGoesAwayEndsTheSnapshot) {
   auto db = store_->acquire().value();
   {

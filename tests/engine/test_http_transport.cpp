@@ -173,6 +173,23 @@ TEST_F(EngineTransport, AmbiguousRequestsAreRefused) {
        post("1.1", "Transfer-Encoding: chunked\r\n", chunked_body + many_trailers + "\r\n"), 431},
       {"the same, well formed",
        post("1.1", "Transfer-Encoding: chunked\r\n", chunked_body + "X-Trailer: a\r\n\r\n"), 200},
+      {"a coding before chunked",
+       post("1.1", "Transfer-Encoding: gzip, chunked\r\n", chunked_body + "\r\n"), 400},
+      {"chunked twice",
+       post("1.1", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+            chunked_body + "\r\n"),
+       400},
+      {"an unknown coding beside a length",
+       post("1.1", "Transfer-Encoding: xchunked\r\nContent-Length: 13\r\n", body), 400},
+      {"chunked not last, beside a length",
+       post("1.1", "Transfer-Encoding: chunked, identity\r\nContent-Length: 13\r\n", body), 400},
+      {"chunked beside a length",
+       post("1.1", "Transfer-Encoding: chunked\r\nContent-Length: 13\r\n", chunked_body + "\r\n"),
+       400},
+      {"a chunk line ending in a bare line feed",
+       post("1.1", "Transfer-Encoding: chunked\r\n", "d\n" + body + "\r\n0\r\n\r\n"), 400},
+      {"a chunk line of letters",
+       post("1.1", "Transfer-Encoding: chunked\r\n", "zz\r\n" + body + "\r\n0\r\n\r\n"), 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -237,7 +237,8 @@ TEST_F(MemoryApi, PastedImportCountsDuplicatesAndErrors) {
                  {{"content", longer}, {"project", std::string(100, 'p')}},
              }),
              false);
-  EXPECT_EQ(counts, (json{{"imported", 2}, {"skipped", 1}, {"errors", 3}, {"normalized", 0}}));
+  EXPECT_EQ(counts, (json{{"imported", 2}, {"skipped", 1}, {"errors", 3}, {"normalized", 1}}))
+      << "the cut text is normalised";
   EXPECT_EQ(import(json::array({{{"content", "Préférence : café"}, {"project", "Moi"}}}), false),
             (json{{"imported", 0}, {"skipped", 1}, {"errors", 0}, {"normalized", 0}}));
   auto list = engine_->call("GET", "/api/memory/list?limit=10&sort_by=date").body["memories"];

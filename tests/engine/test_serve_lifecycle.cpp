@@ -68,6 +68,10 @@ TEST(ServeEnd, RemovesItsPortFileAndEmptiesTheLogOnEveryWayOfEnding) {
   } cases[] = {
       {"SIGTERM", [](EngineProcess& e, StandInParent&) { e.signal(SIGTERM); }},
       {"SIGINT", [](EngineProcess& e, StandInParent&) { e.signal(SIGINT); }},
+      {"SIGHUP", [](EngineProcess& e, StandInParent&) { e.signal(SIGHUP); }},
+      {"SIGQUIT", [](EngineProcess& e, StandInParent&) { e.signal(SIGQUIT); }},
+      {"SIGUSR1", [](EngineProcess& e, StandInParent&) { e.signal(SIGUSR1); }},
+      {"SIGALRM", [](EngineProcess& e, StandInParent&) { e.signal(SIGALRM); }},
       {"parent gone", [](EngineProcess&, StandInParent& p) { p.end(); }},
       {"SIGTERM, port of another engine",
        [](EngineProcess& e, StandInParent&) { e.signal(SIGTERM); }, true},
