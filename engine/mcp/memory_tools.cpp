@@ -1,12 +1,14 @@
 // memory_whats_up, memory_search, memory_store.
 #include <algorithm>
 
+#include "mcp/duplicate_lines.h"
 #include "mcp/tool_args.h"
 #include "mcp/tools.h"
 #include "memory/new_memory.h"
 #include "plans/plan_store.h"
 #include "store/activity.h"
 #include "store/memories.h"
+#include "store/memory_duplicates.h"
 #include "store/search_memories.h"
 #include "store/settings.h"
 
@@ -20,6 +22,7 @@ constexpr int kImportantPool = 200;
 constexpr int kImportantCount = 5;
 constexpr int kImportantFrom = 8;
 constexpr int kMaxSearchLimit = 50;
+constexpr int kDuplicateGroups = 5;
 
 std::string memory_line(const Memory& m) {
   std::string line = "- [" + m.id + "] (" + m.type;
@@ -104,6 +107,10 @@ Result<std::string> whats_up(LazyStore& lazy, const json& a) {
         open += plan_line(plan);
     if (!open.empty()) out += "\nOpen plans:\n" + open;
   }
+  auto duplicates = store::duplicates::summary(*db, project);
+  if (duplicates && duplicates->groups > 0)
+    if (auto groups = store::duplicates::groups(*db, project, kDuplicateGroups))
+      out += "\nDuplicates: " + duplicate_lines(*duplicates, *groups);
   std::vector<std::string> ids = ids_of(*recent);
   for (const auto& m : important) ids.push_back(m.id);
   if (!ids.empty()) (void)store::activity::record(*db, store::activity::kRecall, ids);
@@ -144,7 +151,8 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
   return {
       {"memory_whats_up",
        "Call at the start of every conversation about the user: what matters now. Returns the "
-       "save mode, the most recent and the most important memories, and the open plans.",
+       "save mode, the most recent and the most important memories, the open plans and the "
+       "duplicates the upkeep spotted.",
        {{"type", "object"},
         {"properties",
          {{"project", {{"type", "string"}, {"description", "Only this project (optional)."}}}}}},
@@ -192,6 +200,7 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
 std::vector<Tool> all_tools(LazyStore& lazy) {
   auto tools = memory_tools(lazy);
   for (auto& t : plan_tools(lazy)) tools.push_back(std::move(t));
+  for (auto& t : duplicate_tools(lazy)) tools.push_back(std::move(t));
   return tools;
 }
 

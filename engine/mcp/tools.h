@@ -30,6 +30,7 @@ inline constexpr std::size_t kMaxProjectChars = 80;
 
 std::vector<Tool> memory_tools(LazyStore& store);
 std::vector<Tool> plan_tools(LazyStore& store);
+std::vector<Tool> duplicate_tools(LazyStore& store);
 
 // Every tool, memory first.
 std::vector<Tool> all_tools(LazyStore& store);

@@ -6,6 +6,7 @@
 #include "store/memory_counts.h"
 #include "store/migrations.h"
 #include "store/search_index.h"
+#include "upkeep/upkeep_schema.h"
 
 namespace vorlo::store {
 
@@ -15,6 +16,7 @@ void register_schema_modules(MigrationRegistry& registry) {
   register_search_schema(registry);
   plans::register_plans_schema(registry);
   account::register_account_schema(registry);
+  upkeep::register_upkeep_schema(registry);
 }
 
 }  // namespace vorlo::store
