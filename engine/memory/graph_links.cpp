@@ -55,7 +55,9 @@ struct Weighed {
 
 // The memory's heaviest words that another record holds, heaviest first.
 Result<std::vector<Weighed>> distinctive_words(store::Db& db, const std::set<std::string>& words) {
-  auto counts = TRY(store::MatchCounts::of(db, false));
+  // Outside a transaction the counts are kept with the connection (and shared with its searches)
+  // while the store stays as it is: a batch of memories counts each word once.
+  auto counts = TRY(store::MatchCounts::of(db, sqlite3_get_autocommit(db.handle()) != 0));
   const int64_t rows = TRY(counts.records());
   std::vector<Weighed> out;
   for (const auto& w : words) {
@@ -162,15 +164,27 @@ Result<std::vector<Link>> links_for(store::Db& db, int64_t seq) {
   return out;
 }
 
-Result<bool> weave(store::Db& db, int64_t seq) {
+Result<bool> keep_links(store::Db& db, int64_t seq, const std::vector<Link>& links) {
   bool changed = false;
   TRY(db.write([&]() -> Result<void> {
-    auto links = TRY(links_for(db, seq));
     auto kept = TRY(store::links::chosen_by(db, seq));
     auto woven = TRY(db.cached("SELECT 1 FROM memory_woven WHERE seq = ?1"));
     const bool was_woven = TRY(woven->bind(1, seq).next());
     changed = !same_targets(links, kept);
     if (changed || !was_woven) TRY(store::links::replace(db, seq, links));
+    return {};
+  }));
+  return changed;
+}
+
+Result<bool> links_differ(store::Db& db, int64_t seq, const std::vector<Link>& links) {
+  return !same_targets(links, TRY(store::links::chosen_by(db, seq)));
+}
+
+Result<bool> weave(store::Db& db, int64_t seq) {
+  bool changed = false;
+  TRY(db.write([&]() -> Result<void> {
+    changed = TRY(keep_links(db, seq, TRY(links_for(db, seq))));
     return {};
   }));
   return changed;

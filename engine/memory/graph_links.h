@@ -31,8 +31,12 @@ inline constexpr int kLinksPerTag = 2;
 // The links the memory `seq` should have now (none for an archived or missing one).
 Result<std::vector<store::links::Link>> links_for(store::Db& db, int64_t seq);
 
-// Computes the memory's links and stores them when their targets differ from those kept (or it
-// was never woven); true when they changed.
+// Stores links computed for the memory when their targets differ from those kept (or it was never
+// woven), and marks it woven; true when they changed.
+Result<bool> keep_links(store::Db& db, int64_t seq, const std::vector<store::links::Link>& links);
+// Whether links computed for the memory go to other memories than those kept.
+Result<bool> links_differ(store::Db& db, int64_t seq, const std::vector<store::links::Link>& links);
+// links_for() and keep_links() in one transaction.
 Result<bool> weave(store::Db& db, int64_t seq);
 // The same for a memory known by its id (a new memory, as it is stored).
 Result<bool> weave_id(store::Db& db, const std::string& id);

@@ -5,7 +5,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "memory/graph_links.h"
 #include "upkeep/text_forms.h"
 
 namespace vorlo::upkeep {
@@ -154,7 +153,6 @@ Result<std::optional<Consolidated>> consolidate(store::Db& db, const Consolidati
       replaced->reset();
       TRY(replaced->bind(1, done->originals[i]).bind(2, done->merged.id).run());
     }
-    TRY(memory::weave_id(db, done->merged.id));
     return {};
   }));
   return done;

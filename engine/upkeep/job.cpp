@@ -58,19 +58,31 @@ class Run {
     return st->text(0);
   }
 
+  // The key of the memory's text (store::text_key), 0 when it is gone.
+  Result<int64_t> text_of(int64_t seq) {
+    auto st = TRY(db_.cached("SELECT text_key FROM memories WHERE seq = ?1"));
+    if (!TRY(st->bind(1, seq).next())) return 0;
+    return st->integer(0);
+  }
+
   Result<void> consolidation() {
     const auto before = iso_utc(o_.as_of - kConsolidateAfter);
-    for (const auto& group : TRY(plan_consolidations(db_, before))) {
+    const auto groups = TRY(plan_consolidations(db_, before));
+    const auto per_batch = static_cast<size_t>(o_.batch);
+    for (size_t at = 0; at < groups.size(); at += per_batch) {
       TRY(batch([&](std::vector<Change>& out) -> Result<void> {
-        auto done = o_.dry_run ? TRY(merge_group(db_, group)) : TRY(consolidate(db_, group));
-        if (!done) return {};
-        std::vector<std::string> ids{done->merged.id};
-        ids.insert(ids.end(), done->originals.begin(), done->originals.end());
-        out.push_back(
-            {kConsolidateEvent, ids,
-             "consolidation : " + count_text(done->originals.size(), "souvenir", "souvenirs") +
-                 " du projet « " + group.project + " » réunis" +
-                 (o_.dry_run ? "" : " en " + done->merged.id) + " (originaux archivés)"});
+        for (size_t i = at; i < groups.size() && i < at + per_batch; ++i) {
+          const auto& group = groups[i];
+          auto done = o_.dry_run ? TRY(merge_group(db_, group)) : TRY(consolidate(db_, group));
+          if (!done) continue;
+          std::vector<std::string> ids{done->merged.id};
+          ids.insert(ids.end(), done->originals.begin(), done->originals.end());
+          out.push_back(
+              {kConsolidateEvent, ids,
+               "consolidation : " + count_text(done->originals.size(), "souvenir", "souvenirs") +
+                   " du projet « " + group.project + " » réunis" +
+                   (o_.dry_run ? "" : " en " + done->merged.id) + " (originaux archivés)"});
+        }
         return {};
       }));
     }
@@ -176,25 +188,27 @@ class Run {
     }
   }
 
-  // Weaves `seqs`; true when the batch changed a memory's links.
+  // Weaves `seqs`. The links are computed first, outside any transaction (the word counts kept
+  // for the whole batch), then written in the batch's transaction for the memories whose text
+  // is still the one they were computed from (another changed meanwhile is woven next time).
   Result<void> weave_batch(const std::vector<int64_t>& seqs, int64_t refresh_cursor) {
+    struct Computed {
+      int64_t seq, text;
+      std::vector<store::links::Link> links;
+    };
+    std::vector<Computed> computed;
+    computed.reserve(seqs.size());
+    for (int64_t seq : seqs)
+      computed.push_back({seq, TRY(text_of(seq)), TRY(memory::links_for(db_, seq))});
     return batch([&](std::vector<Change>& out) -> Result<void> {
       Change c{kLinkEvent, {}, ""};
-      for (int64_t seq : seqs) {
+      for (const auto& w : computed) {
         bool changed = false;
-        if (o_.dry_run) {
-          auto now = TRY(memory::links_for(db_, seq));
-          auto kept = TRY(store::links::chosen_by(db_, seq));
-          std::vector<int64_t> a, b;
-          for (const auto& l : now) a.push_back(l.target);
-          for (const auto& l : kept) b.push_back(l.target);
-          std::sort(a.begin(), a.end());
-          std::sort(b.begin(), b.end());
-          changed = a != b;
-        } else {
-          changed = TRY(memory::weave(db_, seq));
-        }
-        if (changed) c.ids.push_back(TRY(id_of(seq)));
+        if (o_.dry_run)
+          changed = TRY(memory::links_differ(db_, w.seq, w.links));
+        else if (TRY(text_of(w.seq)) == w.text)
+          changed = TRY(memory::keep_links(db_, w.seq, w.links));
+        if (changed) c.ids.push_back(TRY(id_of(w.seq)));
       }
       if (refresh_cursor >= 0 && !o_.dry_run)
         TRY(store::use::set_cursor(db_, kRefreshCursor, refresh_cursor));

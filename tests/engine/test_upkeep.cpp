@@ -407,5 +407,36 @@ TEST_F(UpkeepTest, TheRunnerRunsTheNightlyJobAtThreeAndTheUpkeepOnceADay) {
   EXPECT_EQ(d->groups, 2) << "the consolidated memory's archived original is no live copy";
 }
 
+// `vorlo-core upkeep` on the folder: a dry run prints and changes nothing, --now changes what it
+// printed, and bad arguments change nothing either.
+TEST_F(UpkeepTest, TheCommandRunsTheNightlyJobOnTheFolder) {
+  auto command = [&](const std::string& args) {
+    const std::string line = "VORLO_HOME='" + home_.path().string() +
+                             "' " VORLO_BUILD_DIR "/vorlo-core upkeep " + args + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(line.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  };
+  const auto before = dump();
+  for (const char* bad : {"", "--now --dry-run", "--now --as-of 2026-02-30", "--later"})
+    EXPECT_EQ(command(bad).first, 2) << bad;
+  auto [dry_status, dry] = command("--dry-run --as-of 2030-01-01");
+  EXPECT_EQ(dry_status, 0);
+  EXPECT_NE(dry.find("[prévu] consolidation : 2 souvenirs du projet « maison » réunis"),
+            std::string::npos)
+      << dry;
+  EXPECT_EQ(dump(), before);
+  auto [status, done] = command("--now");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(done.find("consolidation : 2 souvenirs du projet « maison » réunis en "),
+            std::string::npos)
+      << done;
+  EXPECT_TRUE(all()[planted_.part].archived);
+}
+
 }  // namespace
 }  // namespace vorlo::upkeep
