@@ -1,8 +1,9 @@
-// vorlo-core: the local engine. Subcommands: serve, mcp, doctor.
+// vorlo-core: the local engine. Subcommands: serve, mcp, doctor, upkeep.
 #include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/data_dir.h"
 #include "core/log.h"
@@ -10,11 +11,13 @@
 #include "mcp/mcp_server.h"
 #include "serve/schema_modules.h"
 #include "serve/serve.h"
+#include "upkeep/upkeep_command.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage : vorlo-core serve [--port P] [--parent-pid PID] | vorlo-core mcp | vorlo-core doctor";
+    "usage : vorlo-core serve [--port P] [--parent-pid PID] | vorlo-core mcp | vorlo-core doctor"
+    " | vorlo-core upkeep --dry-run | --now [--as-of AAAA-MM-JJ]";
 
 bool parse_number(const char* text, long long min, long long max, long long& out) {
   auto end = text + std::strlen(text);
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
   const auto& schema = vorlo::serve::schema_modules();
   if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::base::data_dir(), schema);
   if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::base::data_dir(), schema, std::cout);
+  if (cmd == "upkeep")
+    return vorlo::upkeep::run_upkeep_command(
+        vorlo::base::data_dir(), schema, std::vector<std::string>(argv + 2, argv + argc), std::cout);
   vorlo::core::log_line(kUsage);
   return 2;
 }

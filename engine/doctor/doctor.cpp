@@ -10,6 +10,7 @@
 #include "http/client.h"
 #include "store/db.h"
 #include "store/memories.h"
+#include "store/memory_duplicates.h"
 #include "store/migrations.h"
 #include "store/store.h"
 
@@ -66,6 +67,16 @@ bool stopped_by_read_only(int code) {
   return (code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_CANTOPEN;
 }
 
+// What the daily upkeep recorded: it merges nothing, the destructive mode would.
+void check_duplicates(store::Db& db, Report& r) {
+  auto d = store::duplicates::summary(db);
+  if (!d) return r.fail("doublons illisibles : " + d.error());
+  if (d->groups == 0) return r.ok("aucun doublon repéré");
+  r.info(std::to_string(d->groups) + " groupe(s) de doublons repérés (" +
+         std::to_string(d->copies) +
+         " copie(s)) : rien n'est fusionné sans le mode destructif du job nocturne");
+}
+
 void check_store(const std::filesystem::path& dir, const store::MigrationRegistry& modules,
                  Report& r) {
   auto file = store::store_file(dir);
@@ -115,6 +126,7 @@ void check_store(const std::filesystem::path& dir, const store::MigrationRegistr
     } else {
       r.fail("comptage impossible : " + (c ? events.error() : c.error()));
     }
+    check_duplicates(*db, r);
   }
 }
 

@@ -1,6 +1,7 @@
 // memory_whats_up, memory_search, memory_store.
 #include <algorithm>
 
+#include "mcp/duplicate_lines.h"
 #include "mcp/memory_replies.h"
 #include "mcp/tool_args.h"
 #include "mcp/tools.h"
@@ -8,6 +9,7 @@
 #include "plans/plan_store.h"
 #include "store/activity.h"
 #include "store/memories.h"
+#include "store/memory_duplicates.h"
 #include "store/search_memories.h"
 #include "store/settings.h"
 
@@ -21,6 +23,7 @@ constexpr int kImportantPool = 200;
 constexpr int kImportantCount = 5;
 constexpr int kImportantFrom = 8;
 constexpr int kMaxSearchLimit = 50;
+constexpr int kDuplicateGroups = 5;
 
 json type_schema() {
   return {{"type", "string"},
@@ -85,6 +88,10 @@ Result<std::string> whats_up(LazyStore& lazy, const json& a) {
         open += plan_line(plan);
     if (!open.empty()) out += "\nOpen plans:\n" + open;
   }
+  auto duplicates = store::duplicates::summary(*db, project);
+  if (duplicates && duplicates->groups > 0)
+    if (auto groups = store::duplicates::groups(*db, project, kDuplicateGroups))
+      out += "\nDuplicates: " + duplicate_lines(*duplicates, *groups);
   std::vector<std::string> ids = ids_of(*recent);
   for (const auto& m : important) ids.push_back(m.id);
   if (!ids.empty()) (void)store::activity::record(*db, store::activity::kRecall, ids);
@@ -125,7 +132,8 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
   return {
       {"memory_whats_up",
        "Call at the start of every conversation about the user: what matters now. Returns the "
-       "save mode, the most recent and the most important memories, and the open plans.",
+       "save mode, the most recent and the most important memories, the open plans and the "
+       "duplicates the upkeep spotted.",
        {{"type", "object"},
         {"properties",
          {{"project", {{"type", "string"}, {"description", "Only this project (optional)."}}}}}},
@@ -172,7 +180,7 @@ std::vector<Tool> memory_tools(LazyStore& lazy) {
 
 std::vector<Tool> all_tools(LazyStore& lazy) {
   auto tools = memory_tools(lazy);
-  for (auto* more : {memory_edit_tools, memory_browse_tools, plan_tools})
+  for (auto* more : {memory_edit_tools, memory_browse_tools, plan_tools, duplicate_tools})
     for (auto& t : more(lazy)) tools.push_back(std::move(t));
   return tools;
 }

@@ -36,6 +36,7 @@ std::vector<Tool> memory_edit_tools(LazyStore& store);
 // memory_list, memory_projects, memory_related.
 std::vector<Tool> memory_browse_tools(LazyStore& store);
 std::vector<Tool> plan_tools(LazyStore& store);
+std::vector<Tool> duplicate_tools(LazyStore& store);
 
 // Every tool, memory first.
 std::vector<Tool> all_tools(LazyStore& store);

@@ -6,17 +6,17 @@
 #include "base/utf8.h"
 #include "core/json_read.h"
 #include "core/json_text.h"
-#include "memory/graph_links.h"
+#include "store/memory_links.h"
 
 namespace vorlo::memory {
 namespace {
 
 // The newest live records, read straight from their columns.
 constexpr const char* kNewest =
-    "SELECT id, content, project, type, importance, tags, created_at FROM memories"
+    "SELECT id, content, project, type, importance, tags, created_at, seq FROM memories"
     " WHERE archived = 0 ORDER BY created_at DESC, seq DESC LIMIT ?1";
 constexpr const char* kNewestOfProject =
-    "SELECT id, content, project, type, importance, tags, created_at FROM memories"
+    "SELECT id, content, project, type, importance, tags, created_at, seq FROM memories"
     " WHERE archived = 0 AND project = ?2 ORDER BY created_at DESC, seq DESC LIMIT ?1";
 constexpr size_t kNodeBytes = 512;  // room kept per node at first
 
@@ -95,15 +95,16 @@ Result<std::string> graph_reply(store::Db& db, const GraphQuery& q) {
   std::string nodes;
   nodes.reserve(static_cast<size_t>(limit) * kNodeBytes);
   std::vector<Span> ids;
-  GraphLinks links(static_cast<size_t>(limit));
+  std::vector<int64_t> seqs;
   std::vector<std::string> tags;
   while (TRY(rows->next())) {
     read_tags(rows->text_view(5), tags);
     if (!ids.empty()) nodes += ',';
     ids.push_back(write_node(nodes, *rows, tags));
-    links.add(rows->text_view(2), tags, rows->text_view(1));
+    seqs.push_back(rows->integer(7));
   }
-  const auto edges = links.edges();
+  rows->reset();
+  const auto edges = TRY(store::links::among(db, seqs));
 
   auto id = [&](size_t node) {
     return std::string_view(nodes).substr(ids[node].at, ids[node].size);
@@ -113,9 +114,9 @@ Result<std::string> graph_reply(store::Db& db, const GraphQuery& q) {
   out += "{\"edges\":[";
   for (size_t i = 0; i < edges.size(); ++i) {
     out += i ? ",{\"source\":" : "{\"source\":";
-    out += id(edges[i].source);
+    out += id(edges[i].first);
     out += ",\"target\":";
-    out += id(edges[i].target);
+    out += id(edges[i].second);
     out += '}';
   }
   out += "],\"nodes\":[";

@@ -1,6 +1,6 @@
 #pragma once
-// The memory graph: the newest memories as nodes, linked when they share a tag or when their
-// words are close within one project.
+// The memory graph: the newest memories as nodes, and the woven links among them
+// (memory/graph_links.h).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +17,6 @@ struct GraphQuery {
   int limit = 500;      // at most kMaxGraphNodes
   std::string project;  // empty: every project
 };
-
-struct Edge {
-  size_t source, target;  // indexes into the node list
-};
-
-// Links among nodes: per shared tag, each node to its nearest few holders of that tag; per
-// project, each node to the few nodes sharing the most distinctive words with it.
-std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes);
 
 // The node's label: the first line of its content, shortened.
 std::string label_of(std::string_view content);

@@ -1,155 +1,213 @@
 #include "memory/graph_links.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <unordered_set>
 
+#include "core/json_read.h"
 #include "memory/text.h"
+#include "store/search_counts.h"
+#include "store/search_memories.h"
+#include "store/search_plan.h"
+#include "store/search_rank.h"
+#include "store/search_terms.h"
 
 namespace vorlo::memory {
 namespace {
 
-constexpr size_t kLinksPerTag = 2;      // earlier holders of a tag each node links to
-constexpr size_t kLinksPerNode = 3;     // closest neighbours by words
-constexpr size_t kMaxWordHolders = 60;  // words shared by more nodes say nothing
+using store::links::Link;
+
 constexpr size_t kMinWordLength = 4;
-constexpr double kMinCloseness = 0.2;  // Jaccard index of the distinctive words
-constexpr uint32_t kMinSharedWords = 2;
+constexpr int kCandidates = 12;  // found memories weighed per memory
+constexpr double kTagLinkWeight = 0.5;
 
-// Adds each pair once, in the order first asked, with the ends as first given.
-class EdgeList {
- public:
-  explicit EdgeList(size_t nodes) : nodes_(nodes), seen_(nodes * nodes) {}
-  void link(size_t a, size_t b) {
-    if (a == b) return;
-    size_t key = std::min(a, b) * nodes_ + std::max(a, b);
-    if (seen_[key]) return;
-    seen_[key] = true;
-    edges.push_back({a, b});
-  }
-  std::vector<Edge> edges;
-
- private:
-  size_t nodes_;
-  std::vector<bool> seen_;
+struct Subject {
+  std::string content, project;
+  std::vector<std::string> tags;
+  bool archived = false;
 };
+
+Result<std::optional<Subject>> subject(store::Db& db, int64_t seq) {
+  auto st = TRY(db.cached("SELECT content, project, tags, archived FROM memories WHERE seq = ?1"));
+  if (!TRY(st->bind(1, seq).next())) return std::nullopt;
+  Subject s{st->text(0), st->text(1), {}, st->integer(3) != 0};
+  auto tags = core::read_json_or_discarded(st->text(2));
+  if (tags.is_array())
+    for (const auto& t : tags)
+      if (t.is_string()) s.tags.push_back(t.get<std::string>());
+  return s;
+}
+
+// The distinct folded words of a text worth weighing.
+std::set<std::string> distinct_words(std::string_view text) {
+  std::set<std::string> out;
+  for (auto& w : words(text))
+    if (w.size() >= kMinWordLength && !store::is_function_word(w)) out.insert(std::move(w));
+  return out;
+}
+
+struct Weighed {
+  std::string word;
+  double weight;
+};
+
+// The memory's heaviest words that another record holds, heaviest first.
+Result<std::vector<Weighed>> distinctive_words(store::Db& db, const std::set<std::string>& words) {
+  // Outside a transaction the counts are kept with the connection (and shared with its searches)
+  // while the store stays as it is: a batch of memories counts each word once.
+  auto counts = TRY(store::MatchCounts::of(db, sqlite3_get_autocommit(db.handle()) != 0));
+  const int64_t rows = TRY(counts.records());
+  std::vector<Weighed> out;
+  for (const auto& w : words) {
+    const int64_t n = TRY(counts.matches(store::fts_phrase(w)));
+    if (n < 2) continue;
+    out.push_back({w, store::inverse_document_frequency(rows, n)});
+  }
+  std::sort(out.begin(), out.end(), [](const Weighed& a, const Weighed& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.word < b.word;
+  });
+  if (out.size() > kQueryWords) out.resize(kQueryWords);
+  return out;
+}
+
+Result<std::optional<int64_t>> seq_of(store::Db& db, const std::string& id) {
+  auto st = TRY(db.cached("SELECT seq FROM memories WHERE id = ?1"));
+  if (!TRY(st->bind(1, id).next())) return std::nullopt;
+  return st->integer(0);
+}
+
+Result<void> word_links(store::Db& db, int64_t seq, const Subject& s, std::vector<Link>& out) {
+  const auto weighed = TRY(distinctive_words(db, distinct_words(s.content)));
+  if (weighed.size() < kMinSharedWords) return {};
+  std::string query;
+  double total = 0;
+  for (const auto& w : weighed) {
+    query += (query.empty() ? "" : " ") + w.word;
+    total += w.weight;
+  }
+  auto found =
+      TRY(store::memories::search(db, {.text = query, .project = s.project, .limit = kCandidates}));
+  std::vector<Link> close;
+  for (const auto& m : found) {
+    if (m.project != s.project) continue;
+    auto other = TRY(seq_of(db, m.id));
+    if (!other || *other == seq) continue;
+    const auto held = distinct_words(m.content);
+    size_t shared = 0;
+    double weight = 0;
+    for (const auto& w : weighed)
+      if (held.contains(w.word)) {
+        ++shared;
+        weight += w.weight;
+      }
+    if (shared >= kMinSharedWords && weight >= kMinCloseness * total)
+      close.push_back({*other, weight / total});
+  }
+  std::sort(close.begin(), close.end(), [](const Link& a, const Link& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.target > b.target;
+  });
+  if (close.size() > kLinksPerNode) close.resize(kLinksPerNode);
+  out.insert(out.end(), close.begin(), close.end());
+  return {};
+}
+
+// A tag as written, in lower case, in capitals and capitalised (ASCII letters): the spellings
+// that stand for one tag.
+std::vector<std::string> spellings(const std::string& tag) {
+  std::string lower = tag, upper = tag;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string capital = lower;
+  if (!capital.empty()) capital[0] = upper[0];
+  std::vector<std::string> out{tag};
+  for (auto& v : {lower, upper, capital})
+    if (std::ranges::find(out, v) == out.end()) out.push_back(v);
+  return out;
+}
+
+Result<void> tag_links(store::Db& db, int64_t seq, const Subject& s, std::vector<Link>& out) {
+  auto st =
+      TRY(db.cached("SELECT t.seq FROM memory_tags t JOIN memories m ON m.seq = t.seq"
+                    " WHERE t.tag IN (?1, ?2, ?3, ?4) AND t.seq <> ?5 AND m.archived = 0"
+                    " ORDER BY t.seq DESC LIMIT ?6"));
+  for (size_t i = 0; i < s.tags.size() && i < kLinkedTags; ++i) {
+    st->reset();
+    const auto forms = spellings(s.tags[i]);
+    for (int k = 0; k < 4; ++k) st->bind(k + 1, forms[std::min<size_t>(k, forms.size() - 1)]);
+    st->bind(5, seq).bind(6, kLinksPerTag);
+    while (TRY(st->next())) {
+      const int64_t other = st->integer(0);
+      if (std::ranges::find(out, other, &Link::target) == out.end())
+        out.push_back({other, kTagLinkWeight});
+    }
+  }
+  return {};
+}
+
+bool same_targets(std::vector<Link> a, std::vector<Link> b) {
+  auto by_target = [](const Link& x, const Link& y) { return x.target < y.target; };
+  std::sort(a.begin(), a.end(), by_target);
+  std::sort(b.begin(), b.end(), by_target);
+  return std::ranges::equal(a, b, {}, &Link::target, &Link::target);
+}
 
 }  // namespace
 
-GraphLinks::GraphLinks(size_t expected_nodes) {
-  constexpr size_t kWordsPerNode = 8;  // distinct new words a node brings, about
-  dictionary_.reserve(expected_nodes * kWordsPerNode);
-  terms_.reserve(expected_nodes * kWordsPerNode * 2);
-  node_project_.reserve(expected_nodes);
-  term_ends_.reserve(expected_nodes);
+Result<std::vector<Link>> links_for(store::Db& db, int64_t seq) {
+  std::vector<Link> out;
+  auto s = TRY(subject(db, seq));
+  if (!s || s->archived) return out;
+  TRY(word_links(db, seq, *s, out));
+  TRY(tag_links(db, seq, *s, out));
+  return out;
 }
 
-void GraphLinks::add(std::string_view project, std::span<const std::string> tags,
-                     std::string_view content) {
-  const auto node = static_cast<uint32_t>(node_project_.size());
-  auto p = projects_.try_emplace(std::string(project), static_cast<uint32_t>(projects_.size()));
-  if (p.second) project_names_.push_back(p.first->first);
-  node_project_.push_back(p.first->second);
+Result<bool> keep_links(store::Db& db, int64_t seq, const std::vector<Link>& links) {
+  bool changed = false;
+  TRY(db.write([&]() -> Result<void> {
+    auto kept = TRY(store::links::chosen_by(db, seq));
+    auto woven = TRY(db.cached("SELECT 1 FROM memory_woven WHERE seq = ?1"));
+    const bool was_woven = TRY(woven->bind(1, seq).next());
+    changed = !same_targets(links, kept);
+    if (changed || !was_woven) TRY(store::links::replace(db, seq, links));
+    return {};
+  }));
+  return changed;
+}
 
-  for (const auto& t : tags) {
-    auto it = tags_.try_emplace(fold(t), static_cast<uint32_t>(tags_.size())).first;
-    if (it->second == tag_holders_.size()) tag_holders_.emplace_back();
-    tag_holders_[it->second].push_back(node);
+Result<bool> links_differ(store::Db& db, int64_t seq, const std::vector<Link>& links) {
+  return !same_targets(links, TRY(store::links::chosen_by(db, seq)));
+}
+
+Result<bool> weave(store::Db& db, int64_t seq) {
+  bool changed = false;
+  TRY(db.write([&]() -> Result<void> {
+    changed = TRY(keep_links(db, seq, TRY(links_for(db, seq))));
+    return {};
+  }));
+  return changed;
+}
+
+Result<bool> weave_id(store::Db& db, const std::string& id) {
+  auto seq = TRY(seq_of(db, id));
+  if (!seq) return false;
+  return weave(db, *seq);
+}
+
+Result<std::vector<store::Memory>> related_memories(store::Db& db, const std::string& id,
+                                                    int limit) {
+  std::vector<store::Memory> out;
+  auto seq = TRY(seq_of(db, id));
+  if (!seq) return out;
+  auto st = TRY(db.cached(std::string("SELECT ") + store::memories::kRecordColumns +
+                          " FROM memories m WHERE m.seq = ?1"));
+  for (int64_t other : TRY(store::links::linked(db, *seq, limit))) {
+    st->reset();
+    if (TRY(st->bind(1, other).next())) out.push_back(store::memories::row_memory(*st));
   }
-
-  const std::string& folded = folded_.emplace_back(fold(content));
-  words_.clear();
-  split_words(folded, words_);
-  size_t begin = terms_.size();
-  for (auto w : words_) {
-    if (w.size() < kMinWordLength) continue;
-    terms_.push_back(
-        dictionary_.try_emplace(w, static_cast<uint32_t>(dictionary_.size())).first->second);
-  }
-  std::sort(terms_.begin() + static_cast<ptrdiff_t>(begin), terms_.end());
-  terms_.erase(std::unique(terms_.begin() + static_cast<ptrdiff_t>(begin), terms_.end()),
-               terms_.end());
-  term_ends_.push_back(terms_.size());
-}
-
-std::span<const uint32_t> GraphLinks::terms(size_t node) const {
-  size_t begin = node == 0 ? 0 : term_ends_[node - 1];
-  return {terms_.data() + begin, term_ends_[node] - begin};
-}
-
-std::vector<Edge> GraphLinks::edges() const {
-  EdgeList list(node_project_.size());
-  // Shared tags: nodes come newest first, so each links to the next few older holders.
-  for (const auto& [tag, index] : tags_) {
-    const auto& holders = tag_holders_[index];
-    for (size_t k = 0; k < holders.size(); ++k)
-      for (size_t j = k + 1; j < holders.size() && j <= k + kLinksPerTag; ++j)
-        list.link(holders[k], holders[j]);
-  }
-  link_words([&](size_t a, size_t b) { list.link(a, b); });
-  return std::move(list.edges);
-}
-
-// Close words within a project, projects in the order of their names. For each node, a count of
-// the words it shares with every other node of its project gives the closest ones.
-void GraphLinks::link_words(const std::function<void(size_t, size_t)>& link) const {
-  std::vector<uint32_t> by_name(project_names_.size());
-  std::iota(by_name.begin(), by_name.end(), 0);
-  std::sort(by_name.begin(), by_name.end(),
-            [&](uint32_t a, uint32_t b) { return project_names_[a] < project_names_[b]; });
-  std::vector<std::vector<uint32_t>> groups(project_names_.size());
-  for (uint32_t i = 0; i < node_project_.size(); ++i) groups[node_project_[i]].push_back(i);
-
-  // The holders of each word in a group (positions in the group, rising), one list for all.
-  std::vector<uint32_t> count(dictionary_.size()), start(dictionary_.size()), holders, words;
-  std::vector<uint32_t> shared, touched;
-  std::vector<std::pair<double, uint32_t>> close;
-  for (uint32_t project : by_name) {
-    const auto& group = groups[project];
-    words.clear();
-    for (uint32_t node : group)
-      for (uint32_t w : terms(node))
-        if (count[w]++ == 0) words.push_back(w);
-    uint32_t at = 0;
-    for (uint32_t w : words) start[w] = std::exchange(at, at + count[w]);
-    holders.resize(at);
-    for (uint32_t pos = 0; pos < group.size(); ++pos)
-      for (uint32_t w : terms(group[pos])) holders[start[w]++] = pos;
-    for (uint32_t w : words) start[w] -= count[w];
-
-    shared.assign(group.size(), 0);
-    for (uint32_t pos = 0; pos < group.size(); ++pos) {
-      touched.clear();
-      const auto own = terms(group[pos]);
-      for (uint32_t w : own) {
-        if (count[w] < 2 || count[w] > kMaxWordHolders) continue;
-        for (uint32_t k = start[w]; k < start[w] + count[w]; ++k) {
-          uint32_t other = holders[k];
-          if (other == pos) continue;
-          if (shared[other]++ == 0) touched.push_back(other);
-        }
-      }
-      close.clear();
-      for (uint32_t other : touched) {
-        uint32_t n = std::exchange(shared[other], 0);
-        if (n < kMinSharedWords) continue;
-        double closeness = static_cast<double>(n) /
-                           static_cast<double>(own.size() + terms(group[other]).size() - n);
-        if (closeness >= kMinCloseness) close.push_back({closeness, other});
-      }
-      std::sort(close.begin(), close.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first > y.first : x.second < y.second;
-      });
-      for (size_t k = 0; k < close.size() && k < kLinksPerNode; ++k)
-        link(group[pos], group[close[k].second]);
-    }
-    for (uint32_t w : words) count[w] = 0;
-  }
-}
-
-std::vector<Edge> link_memories(const std::vector<store::Memory>& nodes) {
-  GraphLinks links;
-  for (const auto& m : nodes) links.add(m.project, m.tags, m.content);
-  return links.edges();
+  return out;
 }
 
 }  // namespace vorlo::memory

@@ -1,42 +1,49 @@
 #pragma once
-// The links of the memory graph, gathered node by node as the rows are read: each node's
-// project, folded tags and distinctive words become numbers, so that no text is kept.
+// Weaving: the links of a memory to the memories about the same topic, computed from its
+// distinctive words with the search's own weights and kept in the store (store/memory_links.h),
+// so that the graph reads them instead of comparing texts.
+//
+// A memory's distinctive words are its words of four letters or more that are no function word
+// and that at least one other record holds; each weighs what it weighs in a search
+// (store/search_rank.h). Its kQueryWords heaviest are searched for within its project; a found
+// memory is close when it holds at least kMinSharedWords of them, weighing together at least
+// kMinCloseness of their total weight, and the kLinksPerNode closest are linked. Besides, for each
+// of its first kLinkedTags tags, the memory links to the kLinksPerTag newest others holding it,
+// whatever their project.
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <span>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "memory/graph.h"
+#include "store/db.h"
+#include "store/memories.h"
+#include "store/memory_links.h"
 
 namespace vorlo::memory {
 
-class GraphLinks {
- public:
-  explicit GraphLinks(size_t expected_nodes = 0);
-  // Nodes come newest first.
-  void add(std::string_view project, std::span<const std::string> tags, std::string_view content);
-  std::vector<Edge> edges() const;
+inline constexpr size_t kQueryWords = 8;
+inline constexpr size_t kMinSharedWords = 2;
+inline constexpr double kMinCloseness = 0.3;
+inline constexpr size_t kLinksPerNode = 3;
+inline constexpr size_t kLinkedTags = 5;
+inline constexpr int kLinksPerTag = 2;
 
- private:
-  void link_words(const std::function<void(size_t, size_t)>& link) const;
-  std::span<const uint32_t> terms(size_t node) const;
+// The links the memory `seq` should have now (none for an archived or missing one).
+Result<std::vector<store::links::Link>> links_for(store::Db& db, int64_t seq);
 
-  std::unordered_map<std::string, uint32_t> projects_;  // name to index
-  std::vector<std::string_view> project_names_;         // keys of projects_
-  std::vector<uint32_t> node_project_;
-  // Folded tag to its holders; the map's own order is the order of the tag links.
-  std::unordered_map<std::string, uint32_t> tags_;
-  std::vector<std::vector<uint32_t>> tag_holders_;
-  // Words of four letters or more, numbered; each node's, sorted, in one list.
-  std::deque<std::string> folded_;  // the texts the dictionary's keys point into
-  std::unordered_map<std::string_view, uint32_t> dictionary_;
-  std::vector<uint32_t> terms_;
-  std::vector<size_t> term_ends_;
-  std::vector<std::string_view> words_;  // scratch
-};
+// Stores links computed for the memory when their targets differ from those kept (or it was never
+// woven), and marks it woven; true when they changed.
+Result<bool> keep_links(store::Db& db, int64_t seq, const std::vector<store::links::Link>& links);
+// Whether links computed for the memory go to other memories than those kept.
+Result<bool> links_differ(store::Db& db, int64_t seq, const std::vector<store::links::Link>& links);
+// links_for() and keep_links() in one transaction.
+Result<bool> weave(store::Db& db, int64_t seq);
+// The same for a memory known by its id (a new memory, as it is stored).
+Result<bool> weave_id(store::Db& db, const std::string& id);
+
+// The live memories linked to the memory `id`, closest first, at most `limit`; none when it is
+// not there.
+Result<std::vector<store::Memory>> related_memories(store::Db& db, const std::string& id,
+                                                    int limit);
 
 }  // namespace vorlo::memory

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "memory/classify.h"
+#include "memory/graph_links.h"
 #include "memory/text.h"
 #include "store/activity.h"
 #include "store/settings.h"
@@ -89,7 +90,7 @@ Result<Request, Text> read_request(const json& o, const NewMemoryFields& names) 
   return r;
 }
 
-// The record sorted among the store's projects, written with its activity event.
+// The record sorted among the store's projects, written with its links and its activity event.
 Result<store::Memory> write_memory(store::Db& db, const Request& r) {
   store::Memory saved;
   TRY(db.write([&]() -> Result<void> {
@@ -102,6 +103,7 @@ Result<store::Memory> write_memory(store::Db& db, const Request& r) {
                     .importance = r.importance.value_or(sorted.importance),
                     .tags = sorted.tags};
     saved = TRY(store::memories::insert(db, std::move(m)));
+    TRY(weave_id(db, saved.id));
     return store::activity::record(db, store::activity::kStore, {saved.id});
   }));
   return saved;

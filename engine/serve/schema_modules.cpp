@@ -8,6 +8,7 @@
 #include "store/memory_pages.h"
 #include "store/search_counts.h"
 #include "store/search_index.h"
+#include "upkeep/upkeep_schema.h"
 
 namespace vorlo::serve {
 
@@ -21,6 +22,7 @@ const store::MigrationRegistry& schema_modules() {
     store::register_search_counts_schema(r);
     plans::register_plans_schema(r);
     account::register_account_schema(r);
+    upkeep::register_upkeep_schema(r);
     return r;
   }();
   return registry;

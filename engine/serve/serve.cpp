@@ -14,6 +14,7 @@
 #include "serve/route_modules.h"
 #include "serve/schema_modules.h"
 #include "serve/stop_watch.h"
+#include "upkeep/runner.h"
 
 namespace vorlo::serve {
 
@@ -85,6 +86,7 @@ int run_serve(const ServeOptions& options) {
   stop_watch.start([&server] { server.stop(); });
   {
     MemoryRelease release(store->get());
+    upkeep::UpkeepRunner jobs(options.data_dir, {});
     server.listen();
   }
   leave_folder_tidy(options.data_dir, *port, **store);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "memory/graph.h"
+#include "memory/graph_links.h"
 #include "store/store.h"
 #include "store_fixture.h"
 #include "support/temp_dir.h"
@@ -36,7 +37,14 @@ class GraphReply : public vorlo::testing::StoreTest {
     auto db = store_->acquire().value();
     auto r = store::memories::insert(*db, m);
     ASSERT_TRUE(r) << r.error();
+    added_.push_back(m.id);
   }
+  // Weaves every memory added, as a nightly run would.
+  void weave() {
+    auto db = store_->acquire().value();
+    for (const auto& id : added_) ASSERT_TRUE(weave_id(*db, id));
+  }
+  std::vector<std::string> added_;
   std::string reply(const GraphQuery& q) {
     auto db = store_->acquire().value();
     auto r = graph_reply(*db, q);
@@ -67,9 +75,11 @@ TEST_F(GraphReply, SmallStoreGivesTheSameTextAsAlways) {
   archived.archived = true;
   add(archived);
   add(mem("f", "2025-01-15T12:00:00.000Z", "Maison", "Courses du samedi", {"courses", "BASE"}));
+  weave();
 
   // Keys in alphabetical order; the newest first (the later of two at the same time first);
-  // a tag link (a, f: "Base" and "BASE") before the word links (b, a); archived left out.
+  // the links read node by node in that order: b's word link to a, then a's tag link to f
+  // ("Base" and "BASE"); archived left out.
   const std::string c =
       R"json({"content":"Contrôle \u0001 et \\ barre / oblique, émoji 😀 et un très long titre qui dépasse largement les quatre-vingts caractères du libellé","created_at":"2025-03-02T10:00:00.000Z","id":"c","importance":1,"label":"Contrôle \u0001 et \\ barre / oblique, émoji 😀 et un très long titre qui dépasse larg…","project":"","tags":["Évènement"],"type":"note"})json";
   const std::string b =
@@ -81,7 +91,7 @@ TEST_F(GraphReply, SmallStoreGivesTheSameTextAsAlways) {
   const std::string f =
       R"json({"content":"Courses du samedi","created_at":"2025-01-15T12:00:00.000Z","id":"f","importance":5,"label":"Courses du samedi","project":"Maison","tags":["courses","BASE"],"type":"note"})json";
   const std::string edges =
-      R"json({"edges":[{"source":"a","target":"f"},{"source":"b","target":"a"}])json";
+      R"json({"edges":[{"source":"b","target":"a"},{"source":"a","target":"f"}])json";
   EXPECT_EQ(reply({1000, ""}),
             edges + ",\"nodes\":[" + c + "," + b + "," + a + "," + d + "," + f + "]}");
   EXPECT_EQ(reply({2, ""}), R"({"edges":[],"nodes":[)" + c + "," + b + "]}");
@@ -136,18 +146,20 @@ TEST_F(GraphReply, ThousandNodesGiveTheSameTextAsAlways) {
         auto m = mem("n" + std::to_string(i), date, "P" + std::to_string(next(4)), content, t,
                      static_cast<int>(1 + next(10)));
         TRY(store::memories::insert(*db, m));
+        added_.push_back(m.id);
       }
       return {};
     }));
   }
+  weave();
   struct Case {
     GraphQuery query;
     size_t size;
     uint64_t digest;
   };
-  const Case cases[] = {{{1000, ""}, 329249, 3047944511880981633ull},
-                        {{500, ""}, 158720, 3089624760265426501ull},
-                        {{1000, "P2"}, 96419, 7354837155177350926ull}};
+  const Case cases[] = {{{1000, ""}, 355653, 1190192595294296938ull},
+                        {{500, ""}, 158260, 1310873772699656477ull},
+                        {{1000, "P2"}, 90607, 11297958620711253047ull}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query.limit);
     SCOPED_TRACE(c.query.project);
