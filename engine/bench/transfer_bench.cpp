@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/serve_process.h"
+#include "serve/schema_modules.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;
@@ -116,7 +117,7 @@ std::string import_body(int first, int count) {
 // The part of the store written beforehand at the larger sizes.
 bool seed(const fs::path& home, int count) {
   if (count <= 0) return true;
-  auto store = vorlo::store::Store::open(home);
+  auto store = vorlo::store::Store::open(home, vorlo::serve::schema_modules());
   if (!store) return false;
   auto lease = (*store)->acquire();
   if (!lease) return false;

@@ -18,6 +18,7 @@
 
 #include "bench/bench_corpus.h"
 #include "bench/bench_engine.h"
+#include "serve/schema_modules.h"
 #include "store/memories.h"
 #include "store/store.h"
 
@@ -44,18 +45,17 @@ std::vector<int> sizes_from(int argc, char** argv) {
 }
 
 bool seed(const fs::path& home, int size) {
-  auto store = store::Store::open(home, 1);
+  auto store = store::Store::open(home, serve::schema_modules(), 1);
   if (!store) return std::fprintf(stderr, "store: %s\n", store.error().c_str()), false;
   auto db = (*store)->acquire();
   if (!db) return false;
-  bench::Corpus corpus;
   for (int at = 0; at < size; at += kSeedBatch) {
     auto r = (*db)->write([&]() -> Result<void> {
       for (int n = at; n < std::min(size, at + kSeedBatch); ++n) {
-        store::Memory m = corpus.memory(n);
+        store::Memory m = bench::Corpus::memory(n);
         m.created_at = "2024-06-01T08:00:00Z";
         if (n % kCopyEvery == kCopyEvery - 1) {
-          store::Memory copy = corpus.memory(n - 7);
+          store::Memory copy = bench::Corpus::memory(n - 7);
           m.content = n % 2 ? copy.content : "Le " + copy.content + ".";
           m.project = copy.project;
         }
@@ -77,8 +77,8 @@ struct Load {
   std::vector<double> writes, searches;
 };
 
-void one_round(bench::EngineProcess& engine, bench::Corpus& corpus, int n, Load& load) {
-  const std::string word = corpus.rare_word() + " " + bench::Corpus::everyday_words()[n % 40];
+void one_round(bench::EngineProcess& engine, int n, Load& load) {
+  const std::string word = bench::Corpus::rare_word(n) + " " + bench::Corpus::common_word(n);
   load.writes.push_back(engine.post(
       "/api/memory/smart-store",
       nlohmann::json{{"content", "Note de charge " + std::to_string(n) + " : " + word}}.dump()));
@@ -105,9 +105,8 @@ int main(int argc, char** argv) try {
     bench::EngineProcess engine(exe, home);
     if (!engine.ready()) return std::fprintf(stderr, "the engine did not start\n"), 1;
     engine.post("/api/settings/night-shift", R"({"apply_destructive": true})");
-    bench::Corpus corpus(7);
     Load quiet, busy;
-    for (int n = 0; n < 200; ++n) one_round(engine, corpus, n, quiet);
+    for (int n = 0; n < 200; ++n) one_round(engine, n, quiet);
 
     const auto start = Clock::now();
     const pid_t job = fork();
@@ -124,7 +123,7 @@ int main(int argc, char** argv) try {
     for (int n = 200;; ++n) {
       const pid_t done = wait4(job, &status, WNOHANG, &usage);
       if (done == job) break;
-      one_round(engine, corpus, n, busy);
+      one_round(engine, n, busy);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -12,8 +12,11 @@
 namespace vorlo::http {
 
 Result<int> open_body_file(const std::filesystem::path& dir) {
-  if (!dir.empty()) return base::create_unnamed_file(dir, "fichier de requête");
   std::error_code ec;
+  // A folder removed under the engine: the body still reaches its route, which says why it
+  // cannot be served.
+  if (!dir.empty() && std::filesystem::is_directory(dir, ec))
+    return base::create_unnamed_file(dir, "fichier de requête");
   const auto temp = std::filesystem::temp_directory_path(ec);
   return base::create_unnamed_file(ec ? std::filesystem::path("/tmp") : temp, "fichier de requête");
 }

@@ -9,7 +9,7 @@
 
 namespace vorlo::http {
 
-// A new unnamed file open for reading and writing in dir (empty: the temporary folder).
+// A new unnamed file open for reading and writing in dir (empty or gone: the temporary folder).
 Result<int> open_body_file(const std::filesystem::path& dir);
 // A second descriptor on the same file as a stream for the route (closed with its last owner).
 std::shared_ptr<std::FILE> share_body_file(int fd);

@@ -105,7 +105,7 @@ Result<std::string> related(LazyStore& lazy, const json& a) {
   if (linked->empty()) return "No memory" + scope + " is linked to memory " + id + ".";
   (void)store::activity::record(*db, store::activity::kRecall, ids_of(*linked));
   std::string out =
-      memory_count(linked->size()) + scope + " linked to memory " + id + ", newest first:\n";
+      memory_count(linked->size()) + scope + " linked to memory " + id + ", closest first:\n";
   for (const auto& m : *linked) out += memory_line(m);
   return out;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The memories linked to one: for now the links the memory graph draws (shared tags, close
-// words within a project), found among the newest memories the graph holds and the memory
-// itself.
+// The memories linked to one: the links weaving keeps for the graph (memory/graph_links.h),
+// filtered by project and type.
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@ struct RelatedQuery {
   std::string type;     // empty: every type
 };
 
-// The live memories linked to `memory` (a live one), newest first.
+// The live memories linked to `memory` (a live one), closest first.
 Result<std::vector<store::Memory>> related_memories(store::Db& db, const store::Memory& memory,
                                                     const RelatedQuery& q);
 

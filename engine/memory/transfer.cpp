@@ -176,7 +176,7 @@ Result<void> Importer::write_waiting() {
       return {};
     });
     last_batch_end = Clock::now();
-    TRY(batch);
+    TRY(std::move(batch));
   }
   waiting_.clear();
   return {};

@@ -80,7 +80,7 @@ class Run {
           out.push_back(
               {kConsolidateEvent, ids,
                "consolidation : " + count_text(done->originals.size(), "souvenir", "souvenirs") +
-                   " du projet « " + group.project + " » réunis" +
+                   " du projet «\u00a0" + group.project + "\u00a0» réunis" +
                    (o_.dry_run ? "" : " en " + done->merged.id) + " (originaux archivés)"});
         }
         return {};

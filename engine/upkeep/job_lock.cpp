@@ -15,8 +15,8 @@ Result<std::optional<JobLock>> JobLock::try_take(const std::filesystem::path& da
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2)
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
-    return fail("verrou de l'entretien « " + file.string() +
-                " » : " + std::generic_category().message(errno));
+    return fail("verrou de l'entretien «\u00a0" + file.string() +
+                "\u00a0» : " + std::generic_category().message(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return std::optional<JobLock>();

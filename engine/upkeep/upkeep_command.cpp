@@ -54,7 +54,7 @@ int run_upkeep_command(const std::filesystem::path& data_dir, const store::Migra
   }
   std::error_code ec;
   if (!std::filesystem::exists(store::store_file(data_dir), ec)) {
-    out << "aucune base dans « " << data_dir.string() << " » : rien à entretenir\n";
+    out << "aucune base dans «\u00a0" << data_dir.string() << "\u00a0» : rien à entretenir\n";
     return 0;
   }
   auto lock = JobLock::try_take(data_dir);

@@ -283,7 +283,7 @@ TEST_F(UpkeepTest, TheDailyUpkeepRecordsDuplicatesAndMergesNothing) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->changes.empty());
 
-  mcp::LazyStore lazy(home_.path());
+  mcp::LazyStore lazy(home_.path(), serve::schema_modules());
   auto tools = mcp::all_tools(lazy);
   auto call = [&](const std::string& name, const nlohmann::json& args) -> Result<std::string> {
     auto t = std::ranges::find(tools, name, &mcp::Tool::name);
@@ -427,13 +427,13 @@ TEST_F(UpkeepTest, TheCommandRunsTheNightlyJobOnTheFolder) {
     EXPECT_EQ(command(bad).first, 2) << bad;
   auto [dry_status, dry] = command("--dry-run --as-of 2030-01-01");
   EXPECT_EQ(dry_status, 0);
-  EXPECT_NE(dry.find("[prévu] consolidation : 2 souvenirs du projet « maison » réunis"),
+  EXPECT_NE(dry.find("[prévu] consolidation : 2 souvenirs du projet «\u00a0maison\u00a0» réunis"),
             std::string::npos)
       << dry;
   EXPECT_EQ(dump(), before);
   auto [status, done] = command("--now");
   EXPECT_EQ(status, 0);
-  EXPECT_NE(done.find("consolidation : 2 souvenirs du projet « maison » réunis en "),
+  EXPECT_NE(done.find("consolidation : 2 souvenirs du projet «\u00a0maison\u00a0» réunis en "),
             std::string::npos)
       << done;
   EXPECT_TRUE(all()[planted_.part].archived);
