@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
   if (cmd == "mcp") return vorlo::mcp::run_mcp_server(vorlo::base::data_dir(), schema);
   if (cmd == "doctor") return vorlo::doctor::run_doctor(vorlo::base::data_dir(), schema, std::cout);
   if (cmd == "upkeep")
-    return vorlo::upkeep::run_upkeep_command(
-        vorlo::base::data_dir(), schema, std::vector<std::string>(argv + 2, argv + argc), std::cout);
+    return vorlo::upkeep::run_upkeep_command(vorlo::base::data_dir(), schema,
+                                             std::vector<std::string>(argv + 2, argv + argc),
+                                             std::cout);
   vorlo::core::log_line(kUsage);
   return 2;
 }

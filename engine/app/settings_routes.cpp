@@ -88,7 +88,8 @@ Outcome<bool> english_levels(const Request& req, store::Db& db) {
   auto lang = req.query("lang");
   if (!lang) return english_ui(db);
   if (*lang != "fr" && *lang != "en") {
-    return bad_request("Le paramètre «\u00a0lang\u00a0» doit valoir «\u00a0fr\u00a0» ou «\u00a0en\u00a0».");
+    return bad_request(
+        "Le paramètre «\u00a0lang\u00a0» doit valoir «\u00a0fr\u00a0» ou «\u00a0en\u00a0».");
   }
   return *lang == "en";
 }

@@ -131,7 +131,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     if (auto coding = joined_field(req, bhttp::field::transfer_encoding)) {
       if (!is_chunked_only(*coding))
         return refuse_request(
-            400, "Requête invalide : seul l'envoi par morceaux («\u00a0chunked\u00a0») est accepté.");
+            400,
+            "Requête invalide : seul l'envoi par morceaux («\u00a0chunked\u00a0») est accepté.");
       if (req.count(bhttp::field::content_length) > 0)
         return refuse_request(400,
                               "Requête invalide : Transfer-Encoding et Content-Length à la fois.");

@@ -221,15 +221,19 @@ class Run {
     });
   }
 
-  Result<void> weaving() {
-    // Never woven, or changed since: every one, in seq order. In a dry run nothing is marked, so
-    // the walk goes on from the last one seen.
+  // Never woven, or changed since: every one, in seq order. In a dry run nothing is marked, so
+  // the walk goes on from the last one seen.
+  Result<void> unwoven_weaving() {
     for (int64_t after = 0;;) {
       auto seqs = TRY(store::links::unwoven(db_, o_.dry_run ? after : 0, o_.batch));
-      if (seqs.empty()) break;
+      if (seqs.empty()) return {};
       after = seqs.back();
       TRY(weave_batch(seqs, -1));
     }
+  }
+
+  Result<void> weaving() {
+    TRY(unwoven_weaving());
     // Then a slice of the others, on from where the last run stopped, wrapping once.
     int64_t cursor = TRY(store::use::cursor(db_, kRefreshCursor));
     bool wrapped = false;
@@ -304,6 +308,13 @@ Result<JobReport> run_job(store::Db& db, const JobOptions& o,
                       " WHERE job = ?1 AND ended_at IS NULL AND seq < ?2"));
     TRY(older->bind(1, job_name(o.job)).bind(2, record).run());
   }
+  return std::move(run.report);
+}
+
+Result<JobReport> weave_unwoven(store::Db& db, const JobOptions& o,
+                                const std::function<void(const Change&)>& on_change) {
+  Run run(db, o, on_change);
+  TRY(run.unwoven_weaving());
   return std::move(run.report);
 }
 

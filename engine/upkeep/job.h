@@ -63,6 +63,12 @@ struct JobReport {
 Result<JobReport> run_job(store::Db& db, const JobOptions& options,
                           const std::function<void(const Change&)>& on_change = {});
 
+// Only the weaving of the memories never woven or changed since (an upgraded store, an import, a
+// correction), recorded as no run: the runner does it between the jobs, so the graph's links
+// need not wait for the night.
+Result<JobReport> weave_unwoven(store::Db& db, const JobOptions& options,
+                                const std::function<void(const Change&)>& on_change = {});
+
 // The runs the store remembers.
 struct LastRun {
   TimePoint started;

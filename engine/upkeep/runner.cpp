@@ -69,19 +69,11 @@ void UpkeepRunner::run_due(store::Db& db) {
   const bool destructive = settings::get_or(db, settings::kNightShiftDestructive, false) == true;
   if (nightly_due(now, *nightly)) run_one(db, Job::nightly, *nightly, destructive);
   if (daily_due(options_.now(), enabled, *daily)) run_one(db, Job::daily, *daily, false);
+  weave_new(db);
 }
 
-void UpkeepRunner::run_one(store::Db& db, Job job, const std::optional<LastRun>& last,
-                           bool destructive) {
-  auto lock = JobLock::try_take(data_dir_);
-  if (!lock || !*lock) return;  // another run holds the folder: looked at again next tick
+JobOptions UpkeepRunner::batch_options() {
   JobOptions o;
-  o.job = job;
-  o.started = options_.now();
-  // A run that was killed is run again as it began.
-  const bool resumed = last && !last->finished;
-  o.as_of = resumed ? last->as_of : o.started;
-  o.destructive = resumed ? last->destructive : destructive;
   o.batch = options_.batch;
   if (options_.yield)
     o.after_batch = [this](std::chrono::steady_clock::duration held) {
@@ -91,6 +83,30 @@ void UpkeepRunner::run_one(store::Db& db, Job job, const std::optional<LastRun>&
     std::lock_guard lock(mu_);
     return stop_;
   };
+  return o;
+}
+
+void UpkeepRunner::weave_new(store::Db& db) {
+  auto lock = JobLock::try_take(data_dir_);
+  if (!lock || !*lock) return;
+  JobOptions o = batch_options();
+  o.started = o.as_of = options_.now();
+  auto report = weave_unwoven(db, o, [](const Change& c) { core::log_line(c.text); });
+  if (!report) core::log_line("tissage : arrêté : " + report.error());
+  if (options_.after_weave) options_.after_weave(report);
+}
+
+void UpkeepRunner::run_one(store::Db& db, Job job, const std::optional<LastRun>& last,
+                           bool destructive) {
+  auto lock = JobLock::try_take(data_dir_);
+  if (!lock || !*lock) return;  // another run holds the folder: looked at again next tick
+  JobOptions o = batch_options();
+  o.job = job;
+  o.started = options_.now();
+  // A run that was killed is run again as it began.
+  const bool resumed = last && !last->finished;
+  o.as_of = resumed ? last->as_of : o.started;
+  o.destructive = resumed ? last->destructive : destructive;
   const std::string name = job == Job::nightly ? "job nocturne" : "entretien quotidien";
   core::log_line(name + " : début" + (o.destructive ? " (mode destructif)" : ""));
   auto report = run_job(db, o, [&](const Change& c) { core::log_line(name + " : " + c.text); });

@@ -5,7 +5,8 @@
 // The nightly job is due at kNightlyHour local time, or, when the engine was not running then,
 // once soon after the next start when its last run is more than a day old; the daily upkeep, while
 // it is enabled, when its last run is a day old. A run the engine did not end (killed) is run
-// again. The consulted times of memories are gathered at every tick.
+// again. The consulted times of memories are gathered at every tick, and the memories never woven
+// or changed since are woven then.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -32,6 +33,7 @@ struct RunnerOptions {
   int batch = 200;
   bool yield = true;  // after each batch, wait as long as it held the store
   std::function<void(Job, const Result<JobReport>&)> after_run;
+  std::function<void(const Result<JobReport>&)> after_weave;  // after each tick's weaving
 };
 
 class UpkeepRunner {
@@ -46,6 +48,8 @@ class UpkeepRunner {
   bool wait(std::chrono::milliseconds d);  // false once stopping
   void run_due(store::Db& db);
   void run_one(store::Db& db, Job job, const std::optional<LastRun>& last, bool destructive);
+  void weave_new(store::Db& db);
+  JobOptions batch_options();  // batch size, yield and stop as the runner's options say
 
   std::filesystem::path data_dir_;
   RunnerOptions options_;

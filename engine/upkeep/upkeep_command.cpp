@@ -44,8 +44,8 @@ std::optional<Command> parse(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run_upkeep_command(const std::filesystem::path& data_dir, const store::MigrationRegistry& schema,
-                       const std::vector<std::string>& args,
+int run_upkeep_command(const std::filesystem::path& data_dir,
+                       const store::MigrationRegistry& schema, const std::vector<std::string>& args,
                        std::ostream& out) {
   auto command = parse(args);
   if (!command) {

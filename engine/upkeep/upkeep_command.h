@@ -14,7 +14,7 @@ namespace vorlo::upkeep {
 
 // Returns the exit status: 0 done, 1 failed, 2 bad arguments.
 int run_upkeep_command(const std::filesystem::path& data_dir,
-                       const store::MigrationRegistry& schema,
-                       const std::vector<std::string>& args, std::ostream& out);
+                       const store::MigrationRegistry& schema, const std::vector<std::string>& args,
+                       std::ostream& out);
 
 }  // namespace vorlo::upkeep

@@ -408,6 +408,45 @@ TEST_F(UpkeepTest, TheRunnerRunsTheNightlyJobAtThreeAndTheUpkeepOnceADay) {
   EXPECT_EQ(d->groups, 2) << "the consolidated memory's archived original is no live copy";
 }
 
+// Memories that came without links (an upgraded store, an import) are woven between the jobs,
+// while neither job is due.
+TEST_F(UpkeepTest, TheRunnerWeavesMemoriesThatHaveNoLinksWithoutWaitingForTheNight) {
+  {
+    auto db = store_->acquire();
+    auto unwoven = store::links::unwoven(**db, 0, 10);
+    ASSERT_TRUE(unwoven);
+    ASSERT_FALSE(unwoven->empty()) << "the planted memories were stored without their links";
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  int weaves = 0;
+  RunnerOptions o;
+  o.tick = std::chrono::milliseconds(5);
+  o.start_delay = std::chrono::milliseconds(0);
+  o.yield = false;
+  o.after_run = [](Job job, const Result<JobReport>&) {
+    ADD_FAILURE() << job_name(job) << " ran though it was not due";
+  };
+  o.after_weave = [&](const Result<JobReport>& r) {
+    EXPECT_TRUE(r) << r.error();
+    std::lock_guard lock(mu);
+    ++weaves;
+    cv.notify_all();
+  };
+  {
+    UpkeepRunner runner(home_.path(), o);
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return weaves >= 1; });
+  }
+  auto db = store_->acquire();
+  auto unwoven = store::links::unwoven(**db, 0, 10);
+  ASSERT_TRUE(unwoven);
+  EXPECT_TRUE(unwoven->empty());
+  auto links = store::query_int(**db, "SELECT count(*) FROM memory_links");
+  ASSERT_TRUE(links);
+  EXPECT_GT(*links, 0) << "the graph has its links";
+}
+
 // `vorlo-core upkeep` on the folder: a dry run prints and changes nothing, --now changes what it
 // printed, and bad arguments change nothing either.
 TEST_F(UpkeepTest, TheCommandRunsTheNightlyJobOnTheFolder) {
