@@ -17,7 +17,7 @@ using namespace vorlo;
 
 struct Server {
   fuzz::FuzzHome home;
-  mcp::LazyStore store{home.data_dir()};
+  mcp::LazyStore store{home.data_dir(), serve::schema_modules()};
 };
 
 }  // namespace
