@@ -58,6 +58,18 @@ std::string lower(std::string word) {
   return word;
 }
 
+// Only combining marks (U+0300 to U+036F) standing alone: the index reads no word there.
+bool only_combining_marks(std::string_view word) {
+  for (size_t i = 0; i + 1 < word.size(); i += 2) {
+    auto lead = static_cast<unsigned char>(word[i]);
+    auto next = static_cast<unsigned char>(word[i + 1]);
+    if (!(lead == 0xCC && next >= 0x80 && next <= 0xBF) &&
+        !(lead == 0xCD && next >= 0x80 && next <= 0xAF))
+      return false;
+  }
+  return word.size() % 2 == 0;
+}
+
 // The text cut to at most max bytes, at the start of a character.
 std::string_view bounded(std::string_view text, size_t max) {
   if (text.size() <= max) return text;
@@ -75,7 +87,7 @@ SearchTerms search_terms(std::string_view text) {
   std::vector<std::string> all;
   std::string cur;
   auto flush = [&] {
-    if (!cur.empty()) {
+    if (!cur.empty() && !only_combining_marks(cur)) {
       auto w = lower(std::move(cur));
       if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(std::move(w));
     }

@@ -297,6 +297,7 @@ TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
       {"de la", {"de", "la"}, true},
       {"sqlite SQLite sqlite", {"sqlite"}, false},
       {"  ,;  ", {}, false},
+      {"a—́", {"a"}, true},  // a lone combining mark is no word, as in the index
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
