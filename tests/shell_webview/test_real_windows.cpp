@@ -34,7 +34,9 @@ class RealWindow : public ::testing::Test {
   fs::path config() const { return root_ / "config"; }
 
   // Runs the probe in a mode and returns its report (null when it gave none).
-  json probe(const std::string& mode) {
+  // own_display: in a virtual display of its own, for a probe that reads the screen's pixels,
+  // which another test's window shown at the same place would cover.
+  json probe(const std::string& mode, bool own_display = false) {
     auto env = testing::environment_with({
         {"VORLO_HOME", (root_ / "data").string()},
         {"HOME", (root_ / "home").string()},
@@ -44,7 +46,9 @@ class RealWindow : public ::testing::Test {
         {"XDG_DOWNLOAD_DIR", downloads().string()},
     });
     std::erase_if(env, [](const std::string& kv) { return kv.starts_with("APPIMAGE="); });
-    auto run = testing::run_probe(testing::on_private_session_bus({kProbe, mode}), std::move(env));
+    auto command = own_display ? testing::in_virtual_display({kProbe, mode})
+                               : testing::on_private_session_bus({kProbe, mode});
+    auto run = testing::run_probe(std::move(command), std::move(env));
     EXPECT_EQ(run.status, 0) << run.output;
     return testing::probe_report(run.output);
   }
@@ -203,7 +207,7 @@ TEST_F(RealWindow, StartupPageFailureFitsItsWindow) {
 
 // Where the page has painted nothing yet, both windows show its background, never a light one.
 TEST_F(RealWindow, WindowsShowThePageBackgroundBeforeThePagePaints) {
-  const json report = probe("backgrounds");
+  const json report = probe("backgrounds", true);
   ASSERT_TRUE(report.is_object() && report.contains("windows")) << report;
   const struct {
     const char* size;
