@@ -19,6 +19,7 @@
 
 #include "bench/bench_corpus.h"
 #include "bench/bench_engine.h"
+#include "bench/serve_process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -142,14 +143,8 @@ void measure(const fs::path& exe, int size, int chunk) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  fs::path exe = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "vorlo-core";
-  if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) exe = other;
-  std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (const char* env = std::getenv("VORLO_BENCH_SIZES"); sizes.empty() && env && *env)
-    for (const auto& part : std::views::split(std::string_view(env), ' '))
-      sizes.push_back(std::atoi(std::string(part.begin(), part.end()).c_str()));
-  if (sizes.empty()) sizes = {100000, 1000000};
+  const fs::path exe = vorlo::bench::engine_under_test(argv[0]);
+  const std::vector<int> sizes = vorlo::bench::bench_sizes(argc, argv);
   int chunk = 10000;
   if (const char* env = std::getenv("VORLO_BENCH_IMPORT_CHUNK"); env && std::atoi(env) > 0)
     chunk = std::atoi(env);

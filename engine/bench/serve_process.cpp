@@ -4,9 +4,12 @@
 #include <spawn.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <ranges>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,22 @@ int wait_for_port(const fs::path& home, int tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return 0;
+}
+
+std::filesystem::path engine_under_test(const char* argv0) {
+  if (const char* other = std::getenv("VORLO_BENCH_ENGINE"); other && *other) return other;
+  return std::filesystem::canonical(std::filesystem::path(argv0)).parent_path().parent_path() /
+         "vorlo-core";
+}
+
+std::vector<int> bench_sizes(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (const char* env = std::getenv("VORLO_BENCH_SIZES"); sizes.empty() && env && *env)
+    for (const auto& part : std::views::split(std::string_view(env), ' '))
+      sizes.push_back(std::atoi(std::string(part.begin(), part.end()).c_str()));
+  if (sizes.empty()) sizes = {100000, 1000000};
+  return sizes;
 }
 
 }  // namespace vorlo::bench

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace vorlo::bench {
 
@@ -11,5 +12,13 @@ pid_t spawn_serve(const std::filesystem::path& exe, const std::filesystem::path&
 
 // Waits (up to `tries` × 10 ms) for the engine's port file; 0 when none came.
 int wait_for_port(const std::filesystem::path& home, int tries);
+
+// The engine a benchmark measures: `vorlo-core` beside the benchmark's folder, or the one
+// VORLO_BENCH_ENGINE names.
+std::filesystem::path engine_under_test(const char* argv0);
+
+// The store sizes a benchmark measures: its arguments, else VORLO_BENCH_SIZES (blank-separated),
+// else 100k and 1M.
+std::vector<int> bench_sizes(int argc, char** argv);
 
 }  // namespace vorlo::bench
