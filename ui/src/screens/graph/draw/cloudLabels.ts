@@ -16,7 +16,8 @@ import {
   type LabelRequest,
   type LabelState,
 } from "./labels";
-import { ellipsize, spacedText, type Ctx } from "./primitives";
+import { ellipsize, type Ctx } from "./primitives";
+import { drawSpacedImage } from "./spacedTextImages";
 
 const MAX_LABELLED = 1500;
 const MAX_CANDIDATES = 160;
@@ -298,7 +299,8 @@ export class CloudLabels {
       ctx.fillStyle = colour;
       ctx.globalAlpha = a * m.opacity;
       ctx.textBaseline = "alphabetic";
-      spacedText(ctx, m.text, option.ax, option.ay, THEME_SPACING, "center", m.font);
+      const w = this.spacedWidth(ctx, m.font, m.text, THEME_SPACING);
+      drawSpacedImage(ctx, m.text, option.ax - w / 2, option.ay, THEME_SPACING, m.font, w);
       ctx.textBaseline = "middle";
       return;
     }

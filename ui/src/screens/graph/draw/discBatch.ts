@@ -7,7 +7,7 @@
 // copied, without scaling, from the image of that radius whose disc lies that far within its
 // first pixel, so that it lands within an eighth of a pixel of where a circle would be filled,
 // with the same anti-aliased edge.
-import { hiddenCanvas, type Ctx } from "./primitives";
+import { hiddenCanvas, PIXEL_STEPS, quarters, type Ctx } from "./primitives";
 
 /** Past this radius in device pixels, a disc is filled as a circle. */
 const MAX_RADIUS = 24;
@@ -15,7 +15,7 @@ const MAX_RADIUS = 24;
 const NEW_PER_FRAME = 48;
 /** Radii kept per colour before they are made anew. */
 const MAX_PER_COLOUR = 64;
-const STEPS = 4;
+const STEPS = PIXEL_STEPS;
 
 /** One colour's disc of one radius at the 16 positions within a pixel, made as they are needed. */
 interface Sized {
@@ -99,12 +99,10 @@ export class DiscBatch {
       sized = { margin: Math.ceil(R) + 1, images: new Array<HTMLCanvasElement | null>(STEPS * STEPS).fill(null) };
       byRadius.set(key, sized);
     }
-    const qx = Math.round(X * STEPS);
-    const qy = Math.round(Y * STEPS);
-    const ix = Math.floor(qx / STEPS);
-    const iy = Math.floor(qy / STEPS);
-    const i = qx - ix * STEPS;
-    const j = qy - iy * STEPS;
+    const qx = quarters(X);
+    const qy = quarters(Y);
+    const i = qx & 3;
+    const j = qy & 3;
     const cell = j * STEPS + i;
     let image = sized.images[cell];
     if (!image) {
@@ -113,8 +111,8 @@ export class DiscBatch {
       image = sized.images[cell] = makeImage(colour, R, sized.margin, i, j);
       if (!image) return null;
     }
-    this.x = ix - sized.margin;
-    this.y = iy - sized.margin;
+    this.x = (qx >> 2) - sized.margin;
+    this.y = (qy >> 2) - sized.margin;
     return image;
   }
 }

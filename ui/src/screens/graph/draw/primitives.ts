@@ -26,6 +26,14 @@ export function hiddenCanvas(width: number, height: number): HTMLCanvasElement {
   return c;
 }
 
+/** Positions within a device pixel that images drawn ahead keep, per axis. */
+export const PIXEL_STEPS = 4;
+
+/** A device coordinate in quarters of a pixel: its pixel is q >> 2 and its quarter q & 3. */
+export function quarters(v: number): number {
+  return Math.round(v * PIXEL_STEPS);
+}
+
 /** A radial glow image of one colour, made once per colour text and kept. */
 export function glowSprite(colour: string): CanvasImageSource {
   let sprite = sprites.get(colour);
