@@ -16,7 +16,7 @@ const settings = {
   memories: 1000,
   projects: ["vorlo-app", "Budget Maison", "marathon", "japan trip", "seo client", "linux config", "crypto", "famille", "gym", "misc"],
   windowMs: 4000,
-  // From full heat the layout rests after 528 frames.
+  // From full heat the layout rests after 528 pictures.
   restFrames: 560,
 };
 const VIEWPORT = { width: 1280, height: 800 };

@@ -149,9 +149,11 @@
       const shown = document.querySelector(".gr-density-count");
       return shown && shown.textContent.trim().startsWith(String(cfg.memories));
     });
-    const loaded = frames.length;
+    // The layout cools by one step a picture drawn, which may be fewer than the refreshes.
+    const drawn = () => (bridge() ? presents.length : frames.length);
+    const loaded = drawn();
     const moving = await measure();
-    await until(() => frames.length > loaded + cfg.restFrames);
+    await until(() => drawn() > loaded + cfg.restFrames);
     const rest = await measure();
     const canvas = document.querySelector("canvas");
     const box = canvas?.getBoundingClientRect();

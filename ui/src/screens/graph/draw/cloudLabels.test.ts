@@ -107,3 +107,40 @@ describe("the cloud's texts", () => {
     expect(boxes.filter((b) => overlap(b, legend)).map((b) => b.text)).toEqual([]);
   });
 });
+
+describe("the cloud's labels from one frame to the next", () => {
+  it("draws a label whose memory moved and whose text changed at its new place, with its new text", async () => {
+    const nodes = [memory("a", "p", 5), memory("b", "p", 5), memory("c", "q", 5)];
+    const model = await loadedModel(reply(nodes), 4);
+    model.reducedMotion = true;
+    const hovered = model.graph.byId.get("a")!;
+    const focus = { hovered, selectedProject: null, matches: new Set<string>(), dragged: null };
+    const scene = new CloudSceneBuilder().build(model, focus, 5000, 800, 600);
+    const painter = new CloudPainter();
+    const drawn = () => {
+      const texts: (Box & { text: string })[] = [];
+      painter.draw(textRecorder(texts), scene, style, []);
+      return texts.filter((t) => t.text.startsWith("memory a") || t.text.startsWith("moved"));
+    };
+    const at = (i: number) => ({ x: scene.px[i] * scene.view.scale + scene.view.tx, y: scene.py[i] * scene.view.scale + scene.view.ty });
+    const i = hovered.idx;
+    // Away from its hub, whose square no label covers.
+    scene.px[i] = scene.centres.get("p")!.x - 150;
+    scene.py[i] = scene.centres.get("p")!.y - 120;
+    const near = (box: Box, p: { x: number; y: number }) =>
+      Math.abs(box.y + box.h / 2 - p.y) < 40 && box.x < p.x + 40 && box.x + box.w > p.x - 40;
+
+    const [first] = drawn();
+    expect(first.text).toBe("memory a");
+    expect(near(first, at(i))).toBe(true);
+
+    const before = at(i);
+    scene.px[i] += 80 / scene.view.scale;
+    scene.py[i] += 60 / scene.view.scale;
+    scene.nodes[i].label = "moved and renamed";
+    const [second] = drawn();
+    expect(second.text).toBe("moved and renamed");
+    expect(near(second, at(i))).toBe(true);
+    expect(near(second, before)).toBe(false);
+  });
+});

@@ -1,7 +1,7 @@
 // The cloud's labels: theme names, hub names and memory labels chosen by priority, placed
 // without overlap (nor under the open legend) and faded in and out from frame to frame, in
 // screen space.
-import { importanceOf, projectOf, themeLabel, themeOf, type CloudScene, type GraphNode } from "../model";
+import { importanceOf, projectOf, themeLabel, themeOf, type CloudScene, type GraphNode, type Lang } from "../model";
 import type { CloudStyle } from "./cloudPasses";
 import {
   cleanLabel,
@@ -16,7 +16,8 @@ import {
   type LabelRequest,
   type LabelState,
 } from "./labels";
-import { ellipsize, spacedText, type Ctx } from "./primitives";
+import { ellipsize, type Ctx } from "./primitives";
+import { drawSpacedImage } from "./spacedTextImages";
 
 const MAX_LABELLED = 1500;
 const MAX_CANDIDATES = 160;
@@ -67,7 +68,13 @@ const CACHE_LIMIT = 5000;
 /** Keeps the label states, cleaned texts and measured widths from frame to frame. */
 export class CloudLabels {
   private labelStates = new Map<string, LabelState>();
-  private widths = new Map<string, number>();
+  /** Widths by font, then text. */
+  private widths = new Map<string, Map<string, number>>();
+  /** Upper-cased theme names by language, then theme. */
+  private themeTexts = new Map<string, Map<string, string>>();
+  /** Memories that may get a label this frame, and their priorities, by position in the list. */
+  private candidates: number[] = [];
+  private priorities = new Float64Array(0);
   private cleaned = [new Map<string, string>(), new Map<string, string>()];
   /** The font last set on the context in this frame: setting one parses it. */
   private font = "";
@@ -91,21 +98,36 @@ export class CloudLabels {
   }
 
   private measure(ctx: Ctx, font: string, text: string): number {
-    const key = font + "\u0000" + text;
-    let w = this.widths.get(key);
+    let byText = this.widths.get(font);
+    if (!byText) this.widths.set(font, (byText = new Map()));
+    let w = byText.get(text);
     if (w === undefined) {
       this.setFont(ctx, font);
       w = ctx.measureText(text).width;
-      if (this.widths.size > CACHE_LIMIT) this.widths.clear();
-      this.widths.set(key, w);
+      if (byText.size > CACHE_LIMIT) byText.clear();
+      byText.set(text, w);
     }
     return w;
   }
 
-  /** Width of a text drawn with extra space between its letters. */
+  /** Width of a text drawn with extra space between its letters, kept with the text's own. */
   private spacedWidth(ctx: Ctx, font: string, text: string, spacing: number): number {
+    const key = "\u0000" + spacing + "\u0000" + text;
+    const byText = this.widths.get(font);
+    const kept = byText?.get(key);
+    if (kept !== undefined) return kept;
     const chars = [...text];
-    return chars.reduce((w, c) => w + this.measure(ctx, font, c), 0) + spacing * Math.max(0, chars.length - 1);
+    const w = chars.reduce((sum, c) => sum + this.measure(ctx, font, c), 0) + spacing * Math.max(0, chars.length - 1);
+    this.widths.get(font)!.set(key, w);
+    return w;
+  }
+
+  private themeText(theme: string, lang: Lang): string {
+    let byTheme = this.themeTexts.get(lang);
+    if (!byTheme) this.themeTexts.set(lang, (byTheme = new Map()));
+    let text = byTheme.get(theme);
+    if (text === undefined) byTheme.set(theme, (text = themeLabel(theme, lang).toUpperCase()));
+    return text;
   }
 
   /** The theme names over their clusters, when the labels are on and several themes show. */
@@ -114,7 +136,7 @@ export class CloudLabels {
     const { scale, tx, ty } = scene.view;
     const selected = scene.selectedProject ? themeOf(scene.selectedProject) : null;
     return scene.themeTops.map((top) => {
-      const text = themeLabel(top.theme, style.lang).toUpperCase();
+      const text = this.themeText(top.theme, style.lang);
       const w = this.spacedWidth(ctx, font, text, THEME_SPACING);
       const x = top.x * scale + tx;
       const y = top.y * scale + ty - THEME_RAISE;
@@ -163,8 +185,11 @@ export class CloudLabels {
     const perProject = allowed ? Math.floor(1 + 11 * z + 0.5) : 0;
     const budget = allowed ? Math.floor(6 + 46 * z + 0.5) : 0;
 
-    // 1. Candidates.
-    const candidates: Candidate[] = [];
+    // 1. Candidates, as positions in the list with their priorities.
+    if (this.priorities.length < nodes.length) this.priorities = new Float64Array(nodes.length);
+    const priorities = this.priorities;
+    const order = this.candidates;
+    order.length = 0;
     for (let i = 0; i < nodes.length; i++) {
       const node = nodes[i];
       if (s.focus && !s.litFlags[i]) continue;
@@ -172,40 +197,42 @@ export class CloudLabels {
       const y = py[i] * scale + view.ty;
       if (x < -40 || x > W + 40 || y < -20 || y > H + 20) continue;
       const c = importanceOf(node);
-      const hovered = node === s.Q;
       let priority: number;
-      if (hovered) priority = 1_000_000;
+      if (node === s.Q) priority = 1_000_000;
       else if (scene.highlighted[i]) priority = 50_000 + c;
       else if (M.has(node.id)) priority = 20_000 + c;
       else if (s.linked?.has(node.id)) priority = 5_000 + c;
       else if (allowed) priority = 100 + 10 * c + Math.min(20, node.deg) + (this.labelStates.get(node.id)?.on ? 40 : 0);
       else continue;
-      candidates.push({
+      priorities[i] = priority;
+      order.push(i);
+    }
+
+    // 2. Order and allowance per project.
+    order.sort((a, b) => priorities[b] - priorities[a] || a - b);
+    const retained: Candidate[] = [];
+    const perCount = new Map<string, number>();
+    for (const i of order) {
+      if (retained.length >= MAX_CANDIDATES) break;
+      const node = nodes[i];
+      const priority = priorities[i];
+      if (priority < 1000) {
+        const p = projectOf(node);
+        const used = perCount.get(p) ?? 0;
+        if (used >= perProject) continue;
+        perCount.set(p, used + 1);
+      }
+      const hovered = node === s.Q;
+      retained.push({
         node,
         priority,
         text: this.cleanText(node.label ?? "", hovered),
         gap: node.r * scale * 0.62 + 2,
         opacity: hovered ? 1 : 0.9,
         strong: hovered,
-        x,
-        y,
+        x: px[i] * scale + view.tx,
+        y: py[i] * scale + view.ty,
       });
-    }
-
-    // 2. Order and allowance per project.
-    const order = candidates.map((_, i) => i).sort((a, b) => candidates[b].priority - candidates[a].priority || a - b);
-    const retained: Candidate[] = [];
-    const perCount = new Map<string, number>();
-    for (const i of order) {
-      if (retained.length >= MAX_CANDIDATES) break;
-      const cand = candidates[i];
-      if (cand.priority < 1000) {
-        const p = projectOf(cand.node);
-        const used = perCount.get(p) ?? 0;
-        if (used >= perProject) continue;
-        perCount.set(p, used + 1);
-      }
-      retained.push(cand);
     }
 
     // 3. Obstacles around the hubs, and the open legend.
@@ -272,7 +299,8 @@ export class CloudLabels {
       ctx.fillStyle = colour;
       ctx.globalAlpha = a * m.opacity;
       ctx.textBaseline = "alphabetic";
-      spacedText(ctx, m.text, option.ax, option.ay, THEME_SPACING, "center");
+      const w = this.spacedWidth(ctx, m.font, m.text, THEME_SPACING);
+      drawSpacedImage(ctx, m.text, option.ax - w / 2, option.ay, THEME_SPACING, m.font, w);
       ctx.textBaseline = "middle";
       return;
     }

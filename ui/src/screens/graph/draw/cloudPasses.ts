@@ -1,6 +1,7 @@
 // The passes of a cloud frame, one function each, in drawing order. Each reads the scene and
 // leaves the context's transform and compositing as it found them.
 import { importanceGrey, graphPalette, type CanvasTheme, type GraphPalette } from "./palette";
+import { DiscBatch } from "./discBatch";
 import { GlowBatch } from "./glowBatch";
 import { addBent, drawComet, pathPoint, type Ctx, type Seg } from "./primitives";
 import type { CloudScene, GraphNode, Lang, Point } from "../model";
@@ -200,24 +201,16 @@ function discPalette(theme: CanvasTheme): string[] {
   return list;
 }
 
-/**
- * The memories' discs, in list order, each its own small path (the engines fill a lone circle
- * faster than many circles in one path); the strong ones ringed.
- */
+/** The memories' discs, in list order (copies of ready-made discs); the strong ones ringed. */
 export function drawDiscs(ctx: Ctx, scene: CloudScene, style: CloudStyle): void {
   const { px, py, discR, discA, discColour, nodes } = scene;
   const colours = discPalette(style.theme);
   additive(ctx, style);
-  let alpha = -1;
-  let colour = -1;
+  const discs = new DiscBatch(ctx);
   for (let i = 0; i < nodes.length; i++) {
-    if (!(discA[i] > 0)) continue;
-    if (discA[i] !== alpha) ctx.globalAlpha = Math.min(1, (alpha = discA[i]));
-    if (discColour[i] !== colour) ctx.fillStyle = colours[(colour = discColour[i])];
-    ctx.beginPath();
-    ctx.arc(px[i], py[i], discR[i], 0, 2 * Math.PI);
-    ctx.fill();
+    if (discA[i] > 0) discs.disc(px[i], py[i], discR[i], colours[discColour[i]], discA[i]);
   }
+  discs.end();
   if (!scene.anyStrong) return;
   ctx.globalAlpha = scene.K;
   ctx.strokeStyle = style.pal.hub;

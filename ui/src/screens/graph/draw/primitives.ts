@@ -26,6 +26,14 @@ export function hiddenCanvas(width: number, height: number): HTMLCanvasElement {
   return c;
 }
 
+/** Positions within a device pixel that images drawn ahead keep, per axis. */
+export const PIXEL_STEPS = 4;
+
+/** A device coordinate in quarters of a pixel: its pixel is q >> 2 and its quarter q & 3. */
+export function quarters(v: number): number {
+  return Math.round(v * PIXEL_STEPS);
+}
+
 /** A radial glow image of one colour, made once per colour text and kept. */
 export function glowSprite(colour: string): CanvasImageSource {
   let sprite = sprites.get(colour);
@@ -130,37 +138,43 @@ export function drawComet(
   ctx.fill();
 }
 
-const charWidths = new Map<string, number>();
+/** The characters of a text and their widths, by font then text. */
+const spacedLetters = new Map<string, Map<string, { chars: string[]; widths: number[]; sum: number }>>();
+const SPACED_LIMIT = 2000;
 
-function charWidth(ctx: Ctx, font: string, c: string): number {
-  const key = font + "\u0000" + c;
-  let w = charWidths.get(key);
-  if (w === undefined) {
-    w = ctx.measureText(c).width;
-    charWidths.set(key, w);
+function lettersOf(ctx: Ctx, font: string, text: string): { chars: string[]; widths: number[]; sum: number } {
+  let byText = spacedLetters.get(font);
+  if (!byText) spacedLetters.set(font, (byText = new Map()));
+  let letters = byText.get(text);
+  if (!letters) {
+    const chars = [...text];
+    const widths = chars.map((c) => ctx.measureText(c).width);
+    letters = { chars, widths, sum: widths.reduce((a, b) => a + b, 0) };
+    if (byText.size > SPACED_LIMIT) byText.clear();
+    byText.set(text, letters);
   }
-  return w;
+  return letters;
 }
 
-/** Text with extra space between its letters; a plain draw when the spacing is not positive. */
-export function spacedText(ctx: Ctx, text: string, x: number, y: number, spacing: number, align: Align): void {
+/**
+ * Text with extra space between its letters; a plain draw when the spacing is not positive.
+ * `font` is the context's font, when the caller knows it (reading it writes the font out anew).
+ */
+export function spacedText(ctx: Ctx, text: string, x: number, y: number, spacing: number, align: Align, font?: string): void {
   if (spacing <= 0) {
     ctx.textAlign = align;
     ctx.fillText(text, x, y);
     return;
   }
-  const chars = [...text];
-  // The context's font once per text: reading it writes the font out anew.
-  const font = ctx.font;
-  const widths = chars.map((c) => charWidth(ctx, font, c));
-  const total = widths.reduce((a, b) => a + b, 0) + spacing * (chars.length - 1);
+  const { chars, widths, sum } = lettersOf(ctx, font ?? ctx.font, text);
+  const total = sum + spacing * (chars.length - 1);
   let cx = align === "center" ? x - total / 2 : align === "right" ? x - total : x;
   const saved = ctx.textAlign;
   ctx.textAlign = "left";
-  chars.forEach((c, i) => {
-    ctx.fillText(c, cx, y);
+  for (let i = 0; i < chars.length; i++) {
+    ctx.fillText(chars[i], cx, y);
     cx += widths[i] + spacing;
-  });
+  }
   ctx.textAlign = saved;
 }
 
