@@ -1,12 +1,16 @@
 #include "store/search_counts.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace vorlo::store {
 namespace {
 
-// Past this many expressions the store's counts start again.
+// Past this many expressions, those matching fewest records (the quickest to count again) are
+// dropped down to half of it: the counts of the most held words stay.
 constexpr size_t kMaxKept = 4096;
 // A search takes counts labelled within records / kLagShare changes of the store it reads, and
 // adds its own to them: two searches' snapshots differ by at most twice that, one in 100.
@@ -31,6 +35,16 @@ struct Registry {
 Registry& registry() {
   static Registry r;
   return r;
+}
+
+void keep_the_largest(std::unordered_map<std::string, int64_t>& counts, size_t keep) {
+  std::vector<int64_t> sizes;
+  sizes.reserve(counts.size());
+  for (const auto& [match, n] : counts) sizes.push_back(n);
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(keep), sizes.end(),
+                   std::greater<>());
+  const int64_t least = sizes[keep];
+  std::erase_if(counts, [&](const auto& kept) { return kept.second <= least; });
 }
 
 std::string store_key(Db& db) {
@@ -70,9 +84,10 @@ Result<MatchCounts> MatchCounts::of(Db& db, bool keep) {
       kept && kept->changes >= 0 && std::llabs(changes - kept->changes) <= records / kLagShare;
   if (fresh) {
     std::lock_guard counts_guard(kept->lock);
-    fresh = kept->counts.size() <= kMaxKept;
+    if (kept->counts.size() > kMaxKept) keep_the_largest(kept->counts, kMaxKept / 2);
+  } else {
+    kept = std::make_shared<Kept>(changes);
   }
-  if (!fresh) kept = std::make_shared<Kept>(changes);
   return MatchCounts(db, kept);
 }
 

@@ -5,9 +5,11 @@
 // store's change number (search_changes, kept by triggers); counts stand while the store has
 // changed by no more than one record in 100 since they were counted (none on a store of fewer
 // than 100 records), so the weights of a search are those of the store as it was at most that
-// many changes ago. Nothing is written by a search, so several processes writing the store, or
-// one killed mid-write, never leave a count behind. Counted inside a transaction that may write
-// (and be rolled back), nothing is kept past the search.
+// many changes ago. Past 4,096 expressions, the half that match fewest records (the quickest to
+// count again) is dropped, so the most held words are counted once. Nothing is written by a search,
+// so several processes writing the store, or one killed mid-write, never leave a count behind.
+// Counted inside a transaction that may write (and be rolled back), nothing is kept past the
+// search.
 #include <cstdint>
 #include <memory>
 #include <string>

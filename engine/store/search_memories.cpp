@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "store/search_counts.h"
 #include "store/search_index.h"
@@ -83,6 +84,7 @@ Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts,
     SearchWord w = TRY(found_word(db, terms.words[i], 0));
     if (const int64_t n = TRY(counts.matches(any_phrase(w))); n > 0) {
       w.weight = inverse_document_frequency(rows, n);
+      w.records = n;
       lightest = std::min(lightest, w.weight);
       words.push_back(std::move(w));
     } else if (may_stand_loose(terms, i)) {
@@ -95,6 +97,7 @@ Result<std::vector<SearchWord>> weighed_words(Db& db, MatchCounts& counts,
   }
   for (size_t i = 0; i < loose.size(); ++i) {
     loose[i].weight = std::min(inverse_document_frequency(rows, loose_counts[i]), lightest);
+    loose[i].records = loose_counts[i];
     words.push_back(std::move(loose[i]));
   }
   sort_words(words);
@@ -140,8 +143,9 @@ class Kept {
   bool would_take(const Hit& h) const {
     return (!full() || better(h, worst())) && !seqs_.contains(h.seq);
   }
-  // Whether every kept record is newer than `seq`: then an equal score cannot enter.
-  bool newer_than(int64_t seq) const { return full() && *seqs_.begin() > seq; }
+  // Whether records older than `seq` lose to the kept ones with an equal score: the worst kept
+  // (the oldest of those with its score) is no older.
+  bool ties_lose_below(int64_t seq) const { return full() && worst().seq >= seq; }
   void take(const Hit& h) {
     hits_.push_back(h);
     seqs_.insert(h.seq);
@@ -173,7 +177,7 @@ Result<bool> read_matches(Db& db, ScorePlan& plan, const WordsMatch& m, const Se
                           "(memories_fts) FROM memories_fts WHERE memories_fts MATCH ?1"
                           " AND rowid < ?2 ORDER BY rowid DESC"));
   st->bind(1, m.match).bind(2, below);
-  plan.ties_lose = !q.every_candidate && kept.newer_than(below);
+  plan.ties_lose = !q.every_candidate && kept.ties_lose_below(below);
   bool matched = false;
   while (TRY(st->next())) {
     matched = true;
@@ -183,45 +187,83 @@ Result<bool> read_matches(Db& db, ScorePlan& plan, const WordsMatch& m, const Se
       kept.take(hit);
       if (kept.full() && !q.every_candidate) plan.threshold = kept.worst().score;
     }
-    plan.ties_lose = !q.every_candidate && kept.newer_than(below);
+    plan.ties_lose = !q.every_candidate && kept.ties_lose_below(below);
     if (stop()) break;
   }
   return matched;
 }
 
 // Records holding the heaviest words together score high: read first, they let the search
-// narrow at once (they are read again later, and kept once).
+// narrow at once (they are read again later, and kept once). Words that would be held together
+// by fewer records than that, were they spread at random, are not looked for together.
 constexpr size_t kSeedWords = 3;
 constexpr int kSeedRecords = 256;
+constexpr double kSeedTogether = 1;
+// A narrower pass starts anew (its expression read again, its cursors placed): it is worth it
+// when it spares about this many records of the wider one.
+constexpr double kRestartRecords = 1000;
+
+// How many records hold words[from...] together, were they spread at random among `rows`.
+double together(const std::vector<SearchWord>& words, size_t from, int64_t rows) {
+  double n = static_cast<double>(rows);
+  for (size_t i = from; i < words.size(); ++i)
+    n *= static_cast<double>(words[i].records) / static_cast<double>(std::max<int64_t>(1, rows));
+  return n;
+}
+
+// The records a pass reads, at most, that needs one of words[from...] and each of
+// words[required...].
+double pass_records(const std::vector<SearchWord>& words, size_t from, size_t required) {
+  double n = 0, least = std::numeric_limits<double>::infinity();
+  for (size_t i = from; i < words.size(); ++i) n += static_cast<double>(words[i].records);
+  for (size_t i = required; i < words.size(); ++i)
+    least = std::min(least, static_cast<double>(words[i].records));
+  return std::min(n, least);
+}
 
 // The best `limit` records by score, then newest (store/search_plan.h), best first. `matched`:
 // whether a record, in the reply's scope or not, holds one of the words.
 Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, const SearchQuery& q,
-                              bool& matched) {
+                              int64_t rows, bool& matched) {
   Kept kept(static_cast<size_t>(q.limit));
   int64_t below = std::numeric_limits<int64_t>::max();
-  auto light = [&] {
-    return !kept.full() || q.every_candidate
-               ? 0
-               : light_words(words, kept.worst().score, kept.newer_than(below));
+  // The words a record must hold one of (from) and each of (required) to still enter the reply.
+  auto narrowing = [&]() -> std::pair<size_t, size_t> {
+    if (!kept.full() || q.every_candidate) return {0, words.size()};
+    const double t = kept.worst().score;
+    const bool ties_lose = kept.ties_lose_below(below);
+    return {light_words(words, t, ties_lose), required_words(words, t, ties_lose)};
   };
   PlanLoan plan(db);
   plan->words = &words;
   plan->db = db.handle();
   if (!q.every_candidate)
     for (size_t take = std::min(kSeedWords, words.size()); take >= 2 && !kept.full(); --take) {
+      if (rows > 0 && together(words, words.size() - take, rows) < kSeedTogether) continue;
       const auto m = every_word_match(words, words.size() - take, q.project);
       int64_t seed_below = std::numeric_limits<int64_t>::max();
       int read = 0;
       TRY(read_matches(db, *plan, m, q, kept, seed_below, [&] { return ++read >= kSeedRecords; }));
     }
-  for (size_t from = light(); from < words.size(); from = light()) {
-    const auto m = words_match(words, from, q.project);
+  int64_t top = -1;  // the first record the passes read
+  for (auto n = narrowing(); n.first < words.size(); n = narrowing()) {
+    const auto m = words_match(words, n.first, q.project, n.second);
     bool narrowed = false;
-    matched = TRY(read_matches(db, *plan, m, q, kept, below,
-                               [&] { return narrowed = light() > from; })) ||
-              matched;
-    if (!narrowed) break;  // every record that holds one of words[from...] was read
+    auto narrower = [&] {
+      if (top < 0) top = below;
+      const auto now = narrowing();
+      if (now.first >= words.size()) return true;  // no record left can enter
+      if (now == n) return false;
+      const double left =
+          static_cast<double>(below) / static_cast<double>(std::max<int64_t>(1, top));
+      return (pass_records(words, n.first, n.second) - pass_records(words, now.first, now.second)) *
+                 left >=
+             kRestartRecords;
+    };
+    matched =
+        TRY(read_matches(db, *plan, m, q, kept, below, [&] { return narrowed = narrower(); })) ||
+        matched;
+    if (!narrowed) break;  // every record that can still enter was read
   }
   return std::move(kept).sorted();
 }
@@ -231,7 +273,7 @@ Result<std::vector<Hit>> best(Db& db, const std::vector<SearchWord>& words, cons
 Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const SearchQuery& q) {
   std::vector<SearchWord> words = {TRY(found_word(db, terms.words[0], 1))};
   bool matched = false;
-  auto hits = TRY(best(db, words, q, matched));
+  auto hits = TRY(best(db, words, q, 0, matched));
   if (matched || !may_stand_loose(terms, 0)) return hits;
   if (!q.project.empty()) {  // the word may be held outside the project
     auto st = TRY(db.cached("SELECT 1 FROM memories_fts WHERE memories_fts MATCH ?1 LIMIT 1"));
@@ -240,7 +282,7 @@ Result<std::vector<Hit>> only_word_hits(Db& db, const SearchTerms& terms, const 
   words[0] = TRY(loose_word(db, terms.words[0]));
   if (words[0].phrases.empty()) return hits;
   words[0].weight = 1;
-  return best(db, words, q, matched);
+  return best(db, words, q, 0, matched);
 }
 
 Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, const SearchQuery& q,
@@ -248,7 +290,7 @@ Result<std::vector<Hit>> several_words_hits(Db& db, const SearchTerms& terms, co
   auto counts = TRY(MatchCounts::of(db, keep_counts));
   const auto words = TRY(weighed_words(db, counts, terms));
   bool matched = false;
-  return best(db, words, q, matched);
+  return best(db, words, q, TRY(counts.records()), matched);
 }
 
 // keep_counts: the search reads in a transaction of its own (store/search_counts.h). The

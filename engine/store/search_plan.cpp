@@ -45,7 +45,9 @@ SearchWord typed_word(const std::string& text, const std::string& folded, double
 }
 
 WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
-                       const std::string& project) {
+                       const std::string& project, size_t required) {
+  // A word that must be held is one of words[from...]: holding each says enough.
+  if (required < words.size()) return every_word_match(words, required, project);
   WordsMatch out;
   out.match = "(" + any_of(words, 0, &out.phrase_word) + ")";
   if (from > 0) out.match += " AND (" + any_of(words, from, nullptr) + ")";
@@ -92,7 +94,8 @@ double score(const std::vector<SearchWord>& words, const WordsMatch& m,
 }
 
 double bound(const SearchWord& word) {
-  return word.weight * (word.form == Form::loose ? kLooseForm : 1) * (1 + kLift);
+  // The same product as the word's part of a score at its best, to the last bit.
+  return word.weight * ((word.form == Form::loose ? kLooseForm : 1) * (1 + kLift));
 }
 
 void sort_words(std::vector<SearchWord>& words) {
@@ -100,6 +103,19 @@ void sort_words(std::vector<SearchWord>& words) {
     const double x = bound(a), y = bound(b);
     return x != y ? x < y : a.phrases < b.phrases;
   });
+}
+
+size_t required_words(const std::vector<SearchWord>& words, double threshold, bool ties_lose) {
+  auto below = [&](double x) { return ties_lose ? x <= threshold : x < threshold; };
+  size_t r = words.size();
+  for (; r > 0; --r) {
+    // The most a record without words[r - 1] can score, added in the order of a score.
+    double others = 0;
+    for (size_t j = 0; j < words.size(); ++j)
+      if (j != r - 1) others += bound(words[j]);
+    if (!below(others)) break;
+  }
+  return r;
 }
 
 size_t light_words(const std::vector<SearchWord>& words, double threshold, bool ties_lose) {

@@ -20,10 +20,11 @@
 // The reply is the best `limit` records by that order over every record that holds a phrase,
 // found without reading them all (MaxScore): with the words sorted by bound (the most a word
 // can add: weight x its best form x 1.2), once `limit` records are kept, the lightest words
-// whose bounds add up to less than the last kept score (or as much, once every kept record is
-// newer than those left to read) cannot lift a record into the reply by themselves, so only
-// records holding one of the heavier words are read further, newest first, and the search ends
-// when none is left or no word is heavy enough.
+// whose bounds add up to less than the last kept score (or as much, once the last kept record is
+// newer than those left to read) cannot lift a record into the reply by themselves, and a heavy
+// word without which the bounds of the others add up to less must be held, so only records
+// holding one of the heavier words and each word that must be held are read further, newest
+// first, and the search ends when none is left or no word is heavy enough.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct SearchWord {
   Form form = Form::stem;
   std::string typed;  // the word as the index holds it (stem form only); empty: any form is
   double weight = 0;
+  int64_t records = 0;  // how many records hold it, as weighed (0: not counted)
 };
 
 // A word as an FTS5 phrase: quoted, so that no query text is read as syntax.
@@ -46,14 +48,14 @@ std::string fts_phrase(const std::string& word);
 SearchWord typed_word(const std::string& text, const std::string& folded, double weight);
 
 struct WordsMatch {
-  // Records holding one of words[from...], in the project's tokens when one is given; the
-  // phrases of every word come first, in word order.
+  // Records holding one of words[from...] and each of words[required...], in the project's
+  // tokens when one is given; the phrases of every word come first, in word order.
   std::string match;
   std::vector<int> phrase_word;  // the word of each of those first phrases
 };
 // words sorted by bound, lightest first.
 WordsMatch words_match(const std::vector<SearchWord>& words, size_t from,
-                       const std::string& project);
+                       const std::string& project, size_t required = SIZE_MAX);
 
 // Records holding every one of words[from...] (and, like words_match, the phrases of every
 // word first), in the project's tokens when one is given.
@@ -76,6 +78,10 @@ double score(const std::vector<SearchWord>& words, const WordsMatch& m,
 double bound(const SearchWord& word);
 // Sorts the words by bound, then by phrases: the order of their sum.
 void sort_words(std::vector<SearchWord>& words);
+// The first of the heaviest words that every record must hold to score `threshold` or more (to
+// score more, when `ties_lose`): the bounds of the other words add up to less. words.size():
+// none.
+size_t required_words(const std::vector<SearchWord>& words, double threshold, bool ties_lose);
 // How many of the lightest words have bounds that add up to less than `threshold` (or as much,
 // when `ties_lose`).
 size_t light_words(const std::vector<SearchWord>& words, double threshold, bool ties_lose);

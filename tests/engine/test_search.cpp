@@ -218,9 +218,10 @@ TEST_F(SearchStore, AWordWeighsByEveryRecordHoldingIt) {
   for (const auto& id : ids) EXPECT_EQ(id.rfind("ambre-", 0), 0u) << id;
 }
 
-// The expression that reads the records holding one of the heavier words lists every word's
-// phrases first, which the score reads; a record scores as engine/README.md says; the lightest
-// words stop counting once their bounds cannot beat the kept.
+// The expression that reads the records holding one of the heavier words (and each word a
+// record must hold) lists every word's phrases first, which the score reads; a record scores as
+// engine/README.md says; the lightest words stop counting once their bounds cannot beat the
+// kept, and a word becomes needed once the others' bounds cannot.
 TEST(SearchPlan, ExpressionsScoresAndTheWordsThatCanStillLiftARecord) {
   const std::vector<SearchWord> words = {
       typed_word("code", "code", 0.5),
@@ -229,17 +230,20 @@ TEST(SearchPlan, ExpressionsScoresAndTheWordsThatCanStillLiftARecord) {
   struct Case {
     size_t from;
     std::string project;
+    size_t required;
     std::string match;
   };
   const std::string all = "(\"code\" OR \"pyt\"* OR \"python\" OR \"Zörg\")";
   const Case cases[] = {
-      {0, "", all},
-      {1, "Atlas", all + " AND (\"pyt\"* OR \"python\" OR \"Zörg\") AND project : \"Atlas\""},
-      {2, "", all + " AND (\"Zörg\")"},
+      {0, "", 3, all},
+      {1, "Atlas", 3, all + " AND (\"pyt\"* OR \"python\" OR \"Zörg\") AND project : \"Atlas\""},
+      {2, "", 3, all + " AND (\"Zörg\")"},
+      {1, "", 2, all + " AND (\"Zörg\")"},
+      {0, "", 1, all + " AND (\"pyt\"* OR \"python\") AND (\"Zörg\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
-    auto m = words_match(words, c.from, c.project);
+    auto m = words_match(words, c.from, c.project, c.required);
     EXPECT_EQ(m.match, c.match);
     EXPECT_EQ(m.phrase_word, (std::vector<int>{0, 1, 1, 2}));
   }
@@ -282,6 +286,13 @@ TEST(SearchPlan, ExpressionsScoresAndTheWordsThatCanStillLiftARecord) {
       {1.31, false, 1}, {1.33, false, 2}, {6.11, false, 2}, {6.13, false, 3}};
   for (auto [threshold, ties_lose, light] : bounds)
     EXPECT_EQ(light_words(words, threshold, ties_lose), light) << threshold;
+  // A record without Zörg scores 1.32 at most, without the loose word 5.4, without code 5.52.
+  const double without_zorg = bound(words[0]) + bound(words[1]);
+  const std::tuple<double, bool, size_t> required[] = {
+      {1.31, false, 3}, {without_zorg, false, 3}, {without_zorg, true, 2}, {1.33, false, 2},
+      {5.39, false, 2}, {5.41, false, 1},         {5.51, false, 1},        {5.53, false, 0}};
+  for (auto [threshold, ties_lose, first] : required)
+    EXPECT_EQ(required_words(words, threshold, ties_lose), first) << threshold;
 }
 
 TEST(SearchTerms, SplitsLikeTheIndexAndLeavesFunctionWordsOut) {
