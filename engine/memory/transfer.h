@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "store/db.h"
 #include "store/memories.h"
+#include "store/memory_batch.h"
 
 namespace vorlo::memory {
 
@@ -91,7 +92,7 @@ class Importer {
 
  private:
   Result<void> write_waiting();
-  Result<void> write_item(ImportItem& item);
+  Result<void> write_item(store::memories::Batch& rows, ImportItem& item);
 
   store::Db& db_;
   bool overwrite_;
