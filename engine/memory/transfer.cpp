@@ -168,16 +168,23 @@ Result<void> Importer::write_waiting() {
   while (done < waiting_.size()) {
     std::lock_guard hold(turn);
     std::this_thread::sleep_until(last_batch_end + pacing_.pause);
+    // The batch's index entries and its commit come after its rows: their time, per item, as
+    // the last batch took it, is kept out of the rows' budget.
+    const size_t first = done;
+    Clock::time_point rows_end;
     auto batch =
         store::memories::write_batch(db_, [&](store::memories::Batch& rows) -> Result<void> {
           const auto end = Clock::now() + pacing_.batch;
           do {
             TRY(write_item(rows, waiting_[done++]));
-          } while (done < waiting_.size() && Clock::now() < end);
+          } while (done < waiting_.size() &&
+                   Clock::now() + tail_ * static_cast<int64_t>(done - first + 1) < end);
+          rows_end = Clock::now();
           return {};
         });
     last_batch_end = Clock::now();
     TRY(std::move(batch));
+    tail_ = (last_batch_end - rows_end) / static_cast<int64_t>(done - first);
   }
   waiting_.clear();
   return {};

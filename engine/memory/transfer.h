@@ -101,6 +101,8 @@ class Importer {
   std::set<std::string> ids_;
   std::vector<ImportItem> waiting_;
   ImportCounts counts_;
+  // The time a batch's indexing and commit took per item, the last time.
+  std::chrono::steady_clock::duration tail_{};
 };
 
 // Imports every item (see Importer).
