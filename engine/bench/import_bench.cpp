@@ -27,6 +27,9 @@ using nlohmann::json;
 
 namespace {
 
+// The name the engine gives its upkeep runner's thread.
+constexpr const char* kUpkeepThread = "vorlo-upkeep";
+
 double since_s(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -42,6 +45,20 @@ std::string load_average() {
   std::string one, five;
   in >> one >> five;
   return one + " " + five;
+}
+
+// Processor time of the engine's threads named `name` so far, in ms (schedstat, as cpu_ms()).
+double threads_cpu_ms(pid_t pid, const std::string& name) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    std::ifstream in(task.path() / "schedstat");
+    double run = 0;
+    if (comm == name && in >> run) ns += run;
+  }
+  return ns / 1e6;
 }
 
 // The request body of the import of memories [from, to).
@@ -107,6 +124,7 @@ void measure(const fs::path& exe, int size, int chunk) {
   fs::create_directories(home);
   std::printf("%d memories, %d to a request, load %s\n", size, chunk, load_average().c_str());
   Built engine_run;
+  double upkeep_ms = 0;
   {
     vorlo::bench::EngineProcess engine(exe, home);
     if (!engine.ready()) {
@@ -115,6 +133,7 @@ void measure(const fs::path& exe, int size, int chunk) {
     }
     vorlo::bench::Corpus corpus;
     const double cpu0 = engine.cpu_ms();
+    const double upkeep0 = threads_cpu_ms(engine.pid(), kUpkeepThread);
     int imported = 0;
     for (int from = 0; from < size; from += chunk) {
       const std::string body = import_body(corpus, from, std::min(size, from + chunk));
@@ -126,6 +145,7 @@ void measure(const fs::path& exe, int size, int chunk) {
       if (answer.is_object()) imported += answer.value("imported", 0);
     }
     engine_run.cpu_ms = engine.cpu_ms() - cpu0;
+    upkeep_ms = threads_cpu_ms(engine.pid(), kUpkeepThread) - upkeep0;
     if (imported != size) std::printf("  imported %d of %d\n", imported, size);
   }
   const Built bare = bare_fts5(home / "bare-fts5.db", size, chunk);
@@ -135,8 +155,15 @@ void measure(const fs::path& exe, int size, int chunk) {
   };
   line("import through the engine", engine_run);
   line("bare FTS5 (unicode61)", bare);
-  std::printf("  processor time a memory: engine / bare FTS5 = %.2f, load %s\n",
-              engine_run.cpu_ms / bare.cpu_ms, load_average().c_str());
+  // The upkeep runner weaves the new memories meanwhile, on its own thread.
+  std::printf(
+      "  of the engine's time, the upkeep runner's (weaving the new memories) %.1f s,"
+      " %.1f µs a memory\n",
+      upkeep_ms / 1e3, upkeep_ms * 1e3 / size);
+  std::printf(
+      "  processor time a memory: engine / bare FTS5 = %.2f, the import alone %.2f, load %s\n",
+      engine_run.cpu_ms / bare.cpu_ms, (engine_run.cpu_ms - upkeep_ms) / bare.cpu_ms,
+      load_average().c_str());
   fs::remove_all(home);
 }
 

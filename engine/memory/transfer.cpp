@@ -168,21 +168,29 @@ Result<void> Importer::write_waiting() {
   while (done < waiting_.size()) {
     std::lock_guard hold(turn);
     std::this_thread::sleep_until(last_batch_end + pacing_.pause);
-    auto batch = db_.write([&]() -> Result<void> {
-      const auto end = Clock::now() + pacing_.batch;
-      do {
-        TRY(write_item(waiting_[done++]));
-      } while (done < waiting_.size() && Clock::now() < end);
-      return {};
-    });
+    // The batch's index entries and its commit come after its rows: their time, per item, as
+    // the last batch took it, is kept out of the rows' budget.
+    const size_t first = done;
+    Clock::time_point rows_end;
+    auto batch =
+        store::memories::write_batch(db_, [&](store::memories::Batch& rows) -> Result<void> {
+          const auto end = Clock::now() + pacing_.batch;
+          do {
+            TRY(write_item(rows, waiting_[done++]));
+          } while (done < waiting_.size() &&
+                   Clock::now() + tail_ * static_cast<int64_t>(done - first + 1) < end);
+          rows_end = Clock::now();
+          return {};
+        });
     last_batch_end = Clock::now();
     TRY(std::move(batch));
+    tail_ = (last_batch_end - rows_end) / static_cast<int64_t>(done - first);
   }
   waiting_.clear();
   return {};
 }
 
-Result<void> Importer::write_item(ImportItem& item) {
+Result<void> Importer::write_item(store::memories::Batch& rows, ImportItem& item) {
   store::Memory& m = item.memory;
   // Earlier items are in the store already: the store finds their texts.
   if (!m.id.empty()) {
@@ -191,13 +199,16 @@ Result<void> Importer::write_item(ImportItem& item) {
       ++counts_.skipped;
       return {};
     }
-    TRY(store::memories::upsert(db_, std::move(m)));
+    if (exists)
+      TRY(rows.upsert(std::move(m)));
+    else
+      TRY(rows.insert(std::move(m)));
   } else {
     if (TRY(store::memories::same_text_exists(db_, m.project, m.content))) {
       ++counts_.skipped;
       return {};
     }
-    TRY(store::memories::insert(db_, std::move(m)));
+    TRY(rows.insert(std::move(m)));
   }
   ++counts_.imported;
   counts_.normalized += item.normalized;

@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "store/db.h"
 #include "store/memories.h"
+#include "store/memory_batch.h"
 
 namespace vorlo::memory {
 
@@ -91,7 +92,7 @@ class Importer {
 
  private:
   Result<void> write_waiting();
-  Result<void> write_item(ImportItem& item);
+  Result<void> write_item(store::memories::Batch& rows, ImportItem& item);
 
   store::Db& db_;
   bool overwrite_;
@@ -100,6 +101,8 @@ class Importer {
   std::set<std::string> ids_;
   std::vector<ImportItem> waiting_;
   ImportCounts counts_;
+  // The time a batch's indexing and commit took per item, the last time.
+  std::chrono::steady_clock::duration tail_{};
 };
 
 // Imports every item (see Importer).

@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/ids.h"
 #include "core/json_read.h"
+#include "store/memory_batch.h"
 #include "store/search_tokenizer.h"
 #include "store/search_vocabulary.h"
 
@@ -86,48 +87,90 @@ Result<void> write_tags(Db& db, int64_t seq, const std::vector<std::string>& tag
   return {};
 }
 
-Result<void> insert_row(Db& db, const Memory& m) {
-  const std::string tags = nlohmann::json(m.tags).dump();
-  // The words the index reads (the new one's too while a rebuild runs), for the vocabulary.
-  DocumentWords read;
-  auto st = TRY(db.cached(
+}  // namespace
+
+Result<void> Batch::add_row(const Memory& m) {
+  Entry e{.content = m.content, .tags = nlohmann::json(m.tags).dump(), .project = m.project};
+  DocumentWords read;  // a rebuild's new index reads the row through its trigger
+  auto st = TRY(db_.cached(
       "INSERT INTO memories(id, content, project, type, importance, tags, created_at, archived,"
       " text_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
   st->bind(1, m.id).bind(2, m.content).bind(3, m.project).bind(4, m.type).bind(5, m.importance);
-  st->bind(6, tags).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
+  st->bind(6, e.tags).bind(7, m.created_at).bind(8, m.archived ? 1 : 0);
   st->bind(9, text_key(m.project, m.content));
   TRY(st->run());
-  int64_t seq = db.last_insert_rowid();
-  auto fts = TRY(
-      db.cached("INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)"));
-  TRY(fts->bind(1, seq).bind(2, m.content).bind(3, tags).bind(4, m.project).run());
-  TRY(add_record_words(db, seq, std::move(read.words)));
-  return write_tags(db, seq, m.tags);
+  e.seq = db_.last_insert_rowid();
+  TRY(write_tags(db_, e.seq, m.tags));
+  e.words = std::move(read.words);
+  entries_.push_back(std::move(e));
+  return {};
 }
 
-}  // namespace
+Result<void> Batch::index() {
+  // After every row of the batch: no statement savepoint falls between the index's inserts.
+  auto fts = TRY(db_.cached(
+      "INSERT INTO memories_fts(rowid, content, tags, project) VALUES (?1, ?2, ?3, ?4)"));
+  NewWords words;
+  for (auto& e : entries_) {
+    DocumentWords read;  // the words the index reads, for the vocabulary
+    fts->reset();
+    TRY(fts->bind(1, e.seq).bind(2, e.content).bind(3, e.tags).bind(4, e.project).run());
+    e.words.insert(e.words.end(), std::make_move_iterator(read.words.begin()),
+                   std::make_move_iterator(read.words.end()));
+    TRY(words.add(db_, e.seq, std::move(e.words)));
+  }
+  entries_.clear();
+  return words.write(db_);
+}
+
+Result<Memory> Batch::insert(Memory m) {
+  TRY(normalise(m));
+  TRY(add_row(m));
+  return m;
+}
+
+Result<Memory> Batch::upsert(Memory m) {
+  TRY(normalise(m));
+  auto find = TRY(db_.cached("SELECT seq FROM memories WHERE id = ?1"));
+  if (!TRY(find->bind(1, m.id).next())) {
+    TRY(add_row(m));
+    return m;
+  }
+  const int64_t seq = find->integer(0);
+  auto st =
+      TRY(db_.cached("UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
+                     " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1"));
+  st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
+  const std::string tags = nlohmann::json(m.tags).dump();
+  st->bind(5, m.importance).bind(6, tags).bind(7, m.created_at);
+  st->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
+  TRY(st->run());  // the index and the vocabulary follow by their triggers
+  TRY(write_tags(db_, seq, m.tags));
+  return m;
+}
+
+Result<void> write_batch(Db& db, const std::function<Result<void>(Batch&)>& fn) {
+  return db.write([&]() -> Result<void> {
+    Batch batch(db);
+    TRY(fn(batch));
+    return batch.index();
+  });
+}
 
 Result<Memory> insert(Db& db, Memory m) {
   TRY(normalise(m));
-  TRY(db.write([&] { return insert_row(db, m); }));
+  TRY(write_batch(db, [&](Batch& b) -> Result<void> {
+    TRY(b.insert(m));
+    return {};
+  }));
   return m;
 }
 
 Result<Memory> upsert(Db& db, Memory m) {
   TRY(normalise(m));
-  TRY(db.write([&]() -> Result<void> {
-    auto find = TRY(db.cached("SELECT seq FROM memories WHERE id = ?1"));
-    if (!TRY(find->bind(1, m.id).next())) return insert_row(db, m);
-    int64_t seq = find->integer(0);
-    auto st =
-        TRY(db.cached("UPDATE memories SET content=?2, project=?3, type=?4, importance=?5, tags=?6,"
-                      " created_at=?7, archived=?8, text_key=?9 WHERE seq=?1"));
-    st->bind(1, seq).bind(2, m.content).bind(3, m.project).bind(4, m.type);
-    const std::string tags = nlohmann::json(m.tags).dump();
-    st->bind(5, m.importance).bind(6, tags).bind(7, m.created_at);
-    st->bind(8, m.archived ? 1 : 0).bind(9, text_key(m.project, m.content));
-    TRY(st->run());  // the vocabulary follows by its trigger
-    return write_tags(db, seq, m.tags);
+  TRY(write_batch(db, [&](Batch& b) -> Result<void> {
+    m = TRY(b.upsert(std::move(m)));
+    return {};
   }));
   return m;
 }

@@ -102,11 +102,29 @@ Result<void> register_vocabulary_function(sqlite3* db) {
   return {};
 }
 
-Result<void> add_record_words(Db& db, int64_t seq, std::vector<std::string> words) {
+Result<void> NewWords::add(Db& db, int64_t seq, std::vector<std::string> words) {
   // A seq below the cursor of a rebuild under way is counted when the rebuild copies it.
   auto later = TRY(db.cached("SELECT 1 FROM search_rebuild WHERE ?1 < cursor"));
   if (TRY(later->bind(1, seq).next())) return {};
-  return count_record_words(db, std::move(words));
+  for (auto& w : vocabulary_words(std::move(words))) ++records_[std::move(w)];
+  return {};
+}
+
+Result<void> NewWords::write(Db& db) {
+  std::vector<const std::pair<const std::string, int64_t>*> sorted;
+  sorted.reserve(records_.size());
+  for (const auto& entry : records_) sorted.push_back(&entry);
+  // In the order of the table's key, so that each page is read once.
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  auto add =
+      TRY(db.cached("INSERT INTO search_words(word, records) VALUES (?1, ?2)"
+                    " ON CONFLICT(word) DO UPDATE SET records = records + excluded.records"));
+  for (const auto* entry : sorted) {
+    add->reset();
+    TRY(add->bind(1, entry->first).bind(2, entry->second).run());
+  }
+  records_.clear();
+  return {};
 }
 
 Result<void> count_record_words(Db& db, std::vector<std::string> words) {

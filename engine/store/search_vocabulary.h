@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/db.h"
@@ -29,9 +30,18 @@ extern const char* const kVocabularyTriggers;
 // word of the texts (a word is counted once per call), and drops the words no record holds.
 Result<void> register_vocabulary_function(sqlite3* db);
 
-// Counts the words of a new record (inside the record's write; those its index entry read,
-// store/search_tokenizer.h's DocumentWords), unless a rebuild under way will.
-Result<void> add_record_words(Db& db, int64_t seq, std::vector<std::string> words);
+// The words of new records, counted inside their write and written together: one write for
+// each distinct word.
+class NewWords {
+ public:
+  // The words of a new record (those its index entries read, store/search_tokenizer.h's
+  // DocumentWords), each counted once, unless a rebuild under way will count them.
+  Result<void> add(Db& db, int64_t seq, std::vector<std::string> words);
+  Result<void> write(Db& db);
+
+ private:
+  std::unordered_map<std::string, int64_t> records_;
+};
 // Counts the words of a record the rebuild copies.
 Result<void> count_record_words(Db& db, std::vector<std::string> words);
 

@@ -1,5 +1,7 @@
 #include "upkeep/runner.h"
 
+#include <pthread.h>
+
 #include "core/log.h"
 #include "store/memory_use.h"
 #include "store/settings.h"
@@ -38,6 +40,7 @@ bool UpkeepRunner::wait(std::chrono::milliseconds d) {
 }
 
 void UpkeepRunner::run() {
+  pthread_setname_np(pthread_self(), "vorlo-upkeep");  // its own line in top and the debugger
   if (!wait(options_.start_delay)) return;
   std::optional<store::Db> db;
   do {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/memories.h"
+#include "store/memory_batch.h"
 #include "store/search_rebuild.h"
 #include "store/search_tokenizer.h"
 #include "store/search_vocabulary.h"
@@ -89,6 +90,53 @@ TEST_F(SearchVocabulary, ARebuildCountsItAgainWithTheChangesMadeMeanwhile) {
   while (!rebuild_search_batch(*db, 10).value()) {
   }
   EXPECT_EQ(vocabulary(*db), held_by_records(*db));
+}
+
+int64_t index_matches(Db& db, const std::string& query) {
+  auto st = db.prepare("SELECT count(*) FROM memories_fts WHERE memories_fts MATCH ?1").value();
+  st.bind(1, query);
+  return st.next().value() ? st.integer(0) : -1;
+}
+
+TEST_F(SearchVocabulary, RecordsWrittenTogetherAreIndexedAndCountedAsOneByOne) {
+  auto db = store_->acquire().value();
+  ASSERT_TRUE(memories::insert(*db, {.id = "old", .content = "Le cheval de Paul"}));
+  // Words shared by records and repeated in one, a replaced record and a tag among them.
+  ASSERT_TRUE(memories::write_batch(*db, [](memories::Batch& b) -> Result<void> {
+    for (int i = 0; i < 40; ++i)
+      TRY(b.insert(
+          {.content = "Le cheval numéro " + std::to_string(i % 7) + " mange, mange du foin",
+           .tags = {i % 2 ? "écurie" : "pré"}}));
+    TRY(b.upsert({.id = "old", .content = "Le poney de Paul"}));
+    TRY(b.upsert({.id = "new", .content = "Les chevaux rentrent"}));
+    return {};
+  }));
+  EXPECT_EQ(vocabulary(*db), held_by_records(*db));
+  EXPECT_EQ(index_matches(*db, "mange"), 40);
+  EXPECT_EQ(index_matches(*db, "ecurie"), 20);
+  EXPECT_EQ(index_matches(*db, "cheval"), 41) << "the forty and « chevaux »";
+  EXPECT_EQ(index_matches(*db, "poney"), 1);
+
+  // A batch that fails leaves neither its rows nor their words.
+  const auto before = vocabulary(*db);
+  EXPECT_FALSE(memories::write_batch(*db, [](memories::Batch& b) -> Result<void> {
+    TRY(b.insert({.content = "Une girafe dans le pré"}));
+    return fail("cut");
+  }));
+  EXPECT_EQ(vocabulary(*db), before);
+  EXPECT_EQ(index_matches(*db, "girafe"), 0);
+
+  // While a rebuild runs, records written together go to the new index and are counted once.
+  ASSERT_TRUE(begin_search_rebuild(*db, OldIndex::kWhole));
+  ASSERT_FALSE(rebuild_search_batch(*db, 10).value());
+  ASSERT_TRUE(memories::write_batch(*db, [](memories::Batch& b) -> Result<void> {
+    for (int i = 0; i < 5; ++i) TRY(b.insert({.content = "Une girafe mange " + std::to_string(i)}));
+    return {};
+  }));
+  while (!rebuild_search_batch(*db, 10).value()) {
+  }
+  EXPECT_EQ(vocabulary(*db), held_by_records(*db));
+  EXPECT_EQ(index_matches(*db, "girafe"), 5);
 }
 
 // The work of a lookup, in steps of SQLite's virtual machine.
