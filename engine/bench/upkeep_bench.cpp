@@ -1,5 +1,5 @@
-// The upkeep's cost at 100,000 and 1,000,000 memories (bench_sizes: the arguments or
-// VORLO_BENCH_SIZES), through a real vorlo-core, every reply's status checked:
+// The upkeep's cost at 100,000 memories, and at 1,000,000 when asked (`upkeep_bench 100000
+// 1000000` or VORLO_BENCH_SIZES), through a real vorlo-core, every reply's status checked:
 // 1. First start: `vorlo-core serve` on a store without links (an upgraded or imported one); its
 //    runner weaves it in the background from its first look, 2 minutes after the start. The time
 //    until every memory is woven, and the writers' (smart-store over HTTP, memory_store from an
@@ -316,7 +316,11 @@ int main(int argc, char** argv) try {
   const fs::path work =
       fs::temp_directory_path() / ("vorlo-upkeep-bench-" + std::to_string(getpid()));
   bool ok = true;
-  for (int size : bench::bench_sizes(argc, argv)) {
+  // 1M only when asked: seeding it through the importer and weaving it take over an hour here.
+  const char* sizes_env = std::getenv("VORLO_BENCH_SIZES");
+  const auto sizes = argc > 1 || (sizes_env && *sizes_env) ? bench::bench_sizes(argc, argv)
+                                                           : std::vector<int>{100000};
+  for (int size : sizes) {
     std::printf("%d memories\n", size);
     std::fflush(stdout);
     const fs::path seeded = (kept.empty() ? work : kept) / (std::to_string(size) + "-seeded");
