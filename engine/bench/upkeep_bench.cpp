@@ -328,8 +328,12 @@ int main(int argc, char** argv) try {
     const fs::path home = work / "home";
     if (!fs::exists(store::store_file(seeded))) {
       const auto t0 = Clock::now();
-      fs::create_directories(seeded);
-      if (!seed(seeded, size)) return 1;
+      // Seeded apart, then named: a seeding stopped half way is never taken for a seeded store.
+      const fs::path seeding = seeded.string() + ".seeding";
+      fs::remove_all(seeding);
+      fs::create_directories(seeding);
+      if (!seed(seeding, size)) return 1;
+      fs::rename(seeding, seeded);
       std::printf("  seeded through the import route in %.1f s   load %.1f\n", seconds_since(t0),
                   load_average());
     }
