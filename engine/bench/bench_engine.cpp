@@ -152,8 +152,8 @@ void report(const std::string& what, std::vector<double> ms) {
   auto at = [&](double q) {
     return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
   };
-  std::printf("  %-34s p50 %8.2f ms   p95 %8.2f ms   (%zu runs)\n", what.c_str(), at(0.5), at(0.95),
-              ms.size());
+  std::printf("  %-34s p50 %8.2f ms   p95 %8.2f ms   p99 %8.2f ms   (%zu runs)\n", what.c_str(),
+              at(0.5), at(0.95), at(0.99), ms.size());
   std::fflush(stdout);
 }
 

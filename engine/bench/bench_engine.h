@@ -47,7 +47,7 @@ class EngineProcess {
 // Spawn of `vorlo-core mcp` to the answer of tools/list, in ms (negative on failure).
 double mcp_start_ms(const std::filesystem::path& exe, const std::filesystem::path& home);
 
-// Prints p50 and p95 of the figures.
+// Prints p50, p95 and p99 of the figures.
 void report(const std::string& what, std::vector<double> ms);
 
 }  // namespace vorlo::bench

@@ -6,11 +6,9 @@
 // the store is written beforehand, a tenth archived. `transfer_bench 100000 1000000`,
 // VORLO_BENCH_SIZES; VORLO_BENCH_ENGINE names another vorlo-core to measure. Fails when a reply
 // is not a success.
-#include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_mcp.h"
 #include "bench/serve_process.h"
 #include "serve/schema_modules.h"
 #include "store/store.h"
@@ -36,6 +35,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+using vorlo::bench::Mcp;
 using vorlo::bench::slurp;
 using vorlo::bench::status_kb;
 
@@ -155,70 +155,6 @@ class Engine {
   std::string token_;
 };
 
-// An assistant's MCP process, asked one line at a time.
-class Mcp {
- public:
-  Mcp(const fs::path& exe, const fs::path& home) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    std::string env = "VORLO_HOME=" + home.string();
-    std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("mcp"), nullptr};
-    std::vector<char*> envp = {env.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":)"
-         R"("2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
-    send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-  }
-  ~Mcp() {
-    ::close(to_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    ::close(from_);
-  }
-  Mcp(const Mcp&) = delete;
-  Mcp& operator=(const Mcp&) = delete;
-
-  // The reply to one request; null when none came.
-  json call(const std::string& line) {
-    if (!send(line)) return nullptr;
-    for (;;) {
-      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        auto reply = json::parse(buffer_.substr(0, nl), nullptr, false);
-        buffer_.erase(0, nl + 1);
-        if (reply.is_object() && reply.contains("id")) return reply;
-        continue;
-      }
-      char chunk[65536];
-      ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return nullptr;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  bool send(std::string line) {
-    line.push_back('\n');
-    for (size_t done = 0; done < line.size();) {
-      ssize_t n = ::write(to_, line.data() + done, line.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  std::string buffer_;
-};
-
 // Calls save every 50 ms until stop; the latencies.
 template <class Save>
 std::vector<double> every_50ms(const std::atomic<bool>& stop, Save save) {
@@ -251,15 +187,9 @@ void imports_under_use(const fs::path& exe, const fs::path& home, const Engine& 
   std::thread mcp_writer([&] {
     Mcp mcp(exe, home);
     mcp_ms = every_50ms(stop, [&](int i) {
-      json request = {{"jsonrpc", "2.0"},
-                      {"id", i + 1},
-                      {"method", "tools/call"},
-                      {"params",
-                       {{"name", "memory_store"},
-                        {"arguments",
-                         {{"content", "Un assistant retient pendant l'import la note " +
-                                          std::to_string(i) + " sur la livraison"}}}}}};
-      auto reply = mcp.call(request.dump());
+      auto reply = mcp.call_tool(i + 1, "memory_store",
+                                 {{"content", "Un assistant retient pendant l'import la note " +
+                                                  std::to_string(i) + " sur la livraison"}});
       if (!reply.contains("result") || reply["result"].value("isError", false))
         failed("memory_store", reply.dump());
     });

@@ -4,8 +4,9 @@
 // so that the graph reads them instead of comparing texts.
 //
 // A memory's distinctive words are its words of four letters or more that are no function word
-// and that at least one other record holds; each weighs what it weighs in a search
-// (store/search_rank.h). Its kQueryWords heaviest are searched for within its project; a found
+// and that at least one other record holds (by the index's vocabulary); each weighs what a word
+// held by as many records weighs in a search (store/search_rank.h). Its kQueryWords heaviest are
+// looked up in the index within its project (the newest holders of each, live ones only); a found
 // memory is close when it holds at least kMinSharedWords of them, weighing together at least
 // kMinCloseness of their total weight, and the kLinksPerNode closest are linked. Besides, for each
 // of its first kLinkedTags tags, the memory links to the kLinksPerTag newest others holding it,

@@ -76,9 +76,11 @@ Result<std::vector<int64_t>> seqs_of(Db& db, const char* sql, int64_t after, int
 
 }  // namespace
 
+// The walks below read the records in seq order from `after` (`+m.archived` keeps the planner
+// off the index by date, which would read and sort every live record for each batch).
 Result<std::vector<int64_t>> unwoven(Db& db, int64_t after, int limit) {
   return seqs_of(db,
-                 "SELECT m.seq FROM memories m WHERE m.seq > ?1 AND m.archived = 0 AND NOT EXISTS"
+                 "SELECT m.seq FROM memories m WHERE m.seq > ?1 AND +m.archived = 0 AND NOT EXISTS"
                  " (SELECT 1 FROM memory_woven w WHERE w.seq = m.seq) ORDER BY m.seq LIMIT ?2",
                  after, limit);
 }
@@ -86,7 +88,7 @@ Result<std::vector<int64_t>> unwoven(Db& db, int64_t after, int limit) {
 Result<std::vector<int64_t>> woven(Db& db, int64_t after, int limit) {
   return seqs_of(db,
                  "SELECT w.seq FROM memory_woven w JOIN memories m ON m.seq = w.seq"
-                 " WHERE w.seq > ?1 AND m.archived = 0 ORDER BY w.seq LIMIT ?2",
+                 " WHERE w.seq > ?1 AND +m.archived = 0 ORDER BY w.seq LIMIT ?2",
                  after, limit);
 }
 

@@ -72,11 +72,13 @@ Result<std::unordered_set<std::string>> ungathered_ids(Db& db) {
   return out;
 }
 
+// In seq order from `after` (`+m.archived`: not through the index by date, which would read and
+// sort every live record for each batch).
 Result<std::vector<std::pair<int64_t, std::string>>> unconsulted(Db& db, const std::string& before,
                                                                  int64_t after, int limit) {
   auto st = TRY(db.cached(
       "SELECT m.seq, m.id FROM memories m JOIN memory_use u ON u.seq = m.seq"
-      " WHERE m.seq > ?2 AND m.archived = 0 AND u.consulted_at < ?1 ORDER BY m.seq LIMIT ?3"));
+      " WHERE m.seq > ?2 AND +m.archived = 0 AND u.consulted_at < ?1 ORDER BY m.seq LIMIT ?3"));
   st->bind(1, before).bind(2, after).bind(3, limit);
   std::vector<std::pair<int64_t, std::string>> out;
   while (TRY(st->next())) out.emplace_back(st->integer(0), st->text(1));

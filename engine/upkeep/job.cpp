@@ -1,6 +1,8 @@
 #include "upkeep/job.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,12 @@ constexpr const char* kRefreshCursor = "weave.refresh";
 
 std::string count_text(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::chrono::nanoseconds thread_processor_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 class Run {
@@ -52,6 +60,21 @@ class Run {
     return {};
   }
 
+  // Runs one step, its cost added to the report (whether it ended or failed).
+  template <class Fn>
+  auto step(const char* name, Fn&& fn) {
+    StepCost cost{name};
+    seen_ = 0;
+    const auto processor = thread_processor_time();
+    const auto wall = std::chrono::steady_clock::now();
+    auto r = fn();
+    cost.processor = thread_processor_time() - processor;
+    cost.wall = std::chrono::steady_clock::now() - wall;
+    cost.memories = seen_;
+    report.steps.push_back(std::move(cost));
+    return r;
+  }
+
   Result<std::string> id_of(int64_t seq) {
     auto st = TRY(db_.cached("SELECT id FROM memories WHERE seq = ?1"));
     if (!TRY(st->bind(1, seq).next())) return std::string();
@@ -68,6 +91,7 @@ class Run {
   Result<void> consolidation() {
     const auto before = iso_utc(o_.as_of - kConsolidateAfter);
     const auto groups = TRY(plan_consolidations(db_, before));
+    for (const auto& g : groups) seen_ += g.originals.size();
     const auto per_batch = static_cast<size_t>(o_.batch);
     for (size_t at = 0; at < groups.size(); at += per_batch) {
       TRY(batch([&](std::vector<Change>& out) -> Result<void> {
@@ -91,6 +115,7 @@ class Run {
 
   Result<std::vector<DuplicateGroup>> record_duplicates() {
     auto groups = TRY(find_duplicates(db_));
+    for (const auto& g : groups) seen_ += 1 + g.copies.size();
     std::unordered_map<int64_t, store::duplicates::Recorded> wanted;
     for (const auto& g : groups)
       for (const auto& c : g.copies) wanted.emplace(c.seq, c);
@@ -131,6 +156,7 @@ class Run {
 
   Result<void> deduplication(const std::vector<DuplicateGroup>& groups) {
     for (const auto& g : groups) {
+      seen_ += 1 + g.copies.size();
       TRY(batch([&](std::vector<Change>& out) -> Result<void> {
         std::optional<Deduplicated> done;
         if (o_.dry_run) {
@@ -164,6 +190,7 @@ class Run {
       auto rows = TRY(store::use::unconsulted(db_, before, after, o_.batch));
       if (rows.empty()) return {};
       after = rows.back().first;
+      seen_ += rows.size();
       TRY(batch([&](std::vector<Change>& out) -> Result<void> {
         auto archive =
             TRY(db_.cached("UPDATE memories SET archived = 1 WHERE seq = ?1 AND archived = 0"));
@@ -198,8 +225,21 @@ class Run {
     };
     std::vector<Computed> computed;
     computed.reserve(seqs.size());
-    for (int64_t seq : seqs)
-      computed.push_back({seq, TRY(text_of(seq)), TRY(memory::links_for(db_, seq))});
+    seen_ += seqs.size();
+    // In one read transaction: the batch's statements take the file's locks and read the index's
+    // structure once, and see one state of the store; writers go on meanwhile.
+    const bool own = sqlite3_get_autocommit(db_.handle()) != 0;
+    if (own) TRY(db_.exec("BEGIN"));
+    auto links = [&]() -> Result<void> {
+      for (int64_t seq : seqs)
+        computed.push_back({seq, TRY(text_of(seq)), TRY(memory::links_for(db_, seq))});
+      return {};
+    }();
+    if (!links) {
+      if (own) (void)db_.exec("ROLLBACK");
+      return links;
+    }
+    if (own) TRY(db_.exec("COMMIT"));
     return batch([&](std::vector<Change>& out) -> Result<void> {
       Change c{kLinkEvent, {}, ""};
       for (const auto& w : computed) {
@@ -221,11 +261,11 @@ class Run {
     });
   }
 
-  // Never woven, or changed since: every one, in seq order. In a dry run nothing is marked, so
-  // the walk goes on from the last one seen.
+  // Never woven, or changed since: every one, in seq order, the walk going on from the last one
+  // seen (one changed again while it was woven is left to the next run).
   Result<void> unwoven_weaving() {
     for (int64_t after = 0;;) {
-      auto seqs = TRY(store::links::unwoven(db_, o_.dry_run ? after : 0, o_.batch));
+      auto seqs = TRY(store::links::unwoven(db_, after, o_.batch));
       if (seqs.empty()) return {};
       after = seqs.back();
       TRY(weave_batch(seqs, -1));
@@ -261,6 +301,7 @@ class Run {
   JobReport report;
 
  private:
+  size_t seen_ = 0;  // memories the step under way read or weighed
   store::Db& db_;
   const JobOptions& o_;
   const std::function<void(const Change&)>& on_change_;
@@ -288,15 +329,16 @@ Result<JobReport> run_job(store::Db& db, const JobOptions& o,
   Run run(db, o, on_change);
   const int64_t record = o.dry_run ? 0 : TRY(start_record(db, o));
   if (o.job == Job::nightly) {
-    TRY(run.consolidation());
+    TRY(run.step("consolidation", [&] { return run.consolidation(); }));
     if (o.destructive) {
-      TRY(run.deduplication(TRY(run.record_duplicates())));
-      TRY(run.stale_archiving());
+      auto groups = TRY(run.step("doublons", [&] { return run.record_duplicates(); }));
+      TRY(run.step("déduplication", [&] { return run.deduplication(groups); }));
+      TRY(run.step("archivage", [&] { return run.stale_archiving(); }));
     }
   } else {
-    TRY(run.record_duplicates());
+    TRY(run.step("doublons", [&] { return run.record_duplicates(); }));
   }
-  TRY(run.weaving());
+  TRY(run.step("tissage", [&] { return run.weaving(); }));
   if (!o.dry_run) {
     auto st = TRY(db.cached(
         "UPDATE upkeep_runs SET ended_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), changes = ?2"
@@ -314,8 +356,28 @@ Result<JobReport> run_job(store::Db& db, const JobOptions& o,
 Result<JobReport> weave_unwoven(store::Db& db, const JobOptions& o,
                                 const std::function<void(const Change&)>& on_change) {
   Run run(db, o, on_change);
-  TRY(run.unwoven_weaving());
+  TRY(run.step("tissage", [&] { return run.unwoven_weaving(); }));
   return std::move(run.report);
+}
+
+std::vector<std::string> cost_lines(const JobReport& report) {
+  std::vector<std::string> out;
+  auto seconds = [](std::chrono::nanoseconds d) {
+    return std::chrono::duration<double>(d).count();
+  };
+  for (const auto& s : report.steps) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s : %.2f s processeur, %.2f s en tout, %zu souvenir(s)",
+                  s.step.c_str(), seconds(s.processor), seconds(s.wall), s.memories);
+    std::string text = line;
+    if (s.memories > 0) {
+      std::snprintf(line, sizeof line, " (%.3f ms par souvenir)",
+                    seconds(s.processor) * 1000 / static_cast<double>(s.memories));
+      text += line;
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
 }
 
 Result<std::optional<LastRun>> last_run(store::Db& db, Job job) {

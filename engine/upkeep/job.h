@@ -56,9 +56,23 @@ struct JobOptions {
   std::function<bool()> stopping;
 };
 
+// What a step of a run cost: the processor time of the running thread, the time it took in all
+// (yields between batches included) and how many memories it read or weighed.
+struct StepCost {
+  std::string step;  // "consultations", "consolidation", "doublons", "déduplication", ...
+  std::chrono::nanoseconds processor{0};
+  std::chrono::nanoseconds wall{0};
+  size_t memories = 0;
+};
+
 struct JobReport {
   std::vector<Change> changes;
+  std::vector<StepCost> steps;  // in the order they ran
 };
+
+// A line per step: "tissage : 1.20 s processeur, 2.41 s en tout, 1000 souvenirs (1.20 ms par
+// souvenir)".
+std::vector<std::string> cost_lines(const JobReport& report);
 
 Result<JobReport> run_job(store::Db& db, const JobOptions& options,
                           const std::function<void(const Change&)>& on_change = {});

@@ -113,10 +113,13 @@ void UpkeepRunner::run_one(store::Db& db, Job job, const std::optional<LastRun>&
   const std::string name = job == Job::nightly ? "job nocturne" : "entretien quotidien";
   core::log_line(name + " : début" + (o.destructive ? " (mode destructif)" : ""));
   auto report = run_job(db, o, [&](const Change& c) { core::log_line(name + " : " + c.text); });
-  if (report)
+  if (report) {
     core::log_line(name + " : fin, " + std::to_string(report->changes.size()) + " changement(s)");
-  else
+    const std::string cost = name + " : coût, ";
+    for (const auto& line : cost_lines(*report)) core::log_line(cost + line);
+  } else {
     core::log_line(name + " : arrêté : " + report.error());
+  }
   if (options_.after_run) options_.after_run(job, report);
 }
 

@@ -98,6 +98,7 @@ int run_upkeep_command(const std::filesystem::path& data_dir,
     core::log_line("job nocturne arrêté : " + report.error());
     return 1;
   }
+  for (const auto& line : cost_lines(*report)) out << "coût, " << line << "\n";
   out << report->changes.size()
       << (o.dry_run ? " changement(s) prévu(s), rien n'a été changé\n" : " changement(s)\n");
   return 0;

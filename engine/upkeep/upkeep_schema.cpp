@@ -70,6 +70,19 @@ CREATE TABLE upkeep_cursors (
   value INTEGER NOT NULL
 );
 )sql"},
+      {"upkeep.2", R"sql(
+-- The memories that chose one archived or deleted are woven again (their links to it no longer
+-- show), and so is a memory brought back from the archive: a run weaves only what changed.
+CREATE TRIGGER memory_upkeep_archived_au AFTER UPDATE OF archived ON memories
+WHEN new.archived <> old.archived BEGIN
+  DELETE FROM memory_woven
+  WHERE new.archived <> 0 AND seq IN (SELECT source FROM memory_links WHERE target = new.seq);
+  DELETE FROM memory_woven WHERE new.archived = 0 AND seq = new.seq;
+END;
+CREATE TRIGGER memory_upkeep_bd BEFORE DELETE ON memories BEGIN
+  DELETE FROM memory_woven WHERE seq IN (SELECT source FROM memory_links WHERE target = old.seq);
+END;
+)sql"},
   });
 }
 

@@ -157,9 +157,9 @@ TEST_F(GraphReply, ThousandNodesGiveTheSameTextAsAlways) {
     size_t size;
     uint64_t digest;
   };
-  const Case cases[] = {{{1000, ""}, 355653, 1190192595294296938ull},
-                        {{500, ""}, 158260, 1310873772699656477ull},
-                        {{1000, "P2"}, 90607, 11297958620711253047ull}};
+  const Case cases[] = {{{1000, ""}, 351213, 6795355448816699989ull},
+                        {{500, ""}, 157040, 17585335241689000398ull},
+                        {{1000, "P2"}, 89260, 17828847079422125088ull}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query.limit);
     SCOPED_TRACE(c.query.project);

@@ -17,6 +17,7 @@
 #include "store/activity.h"
 #include "store/memories.h"
 #include "store/memory_duplicates.h"
+#include "store/memory_links.h"
 #include "store/settings.h"
 #include "store_fixture.h"
 #include "support/temp_dir.h"
@@ -302,6 +303,100 @@ TEST_F(UpkeepTest, TheDailyUpkeepRecordsDuplicatesAndMergesNothing) {
   for (const auto& bad : {nlohmann::json{{"limit", 0}}, nlohmann::json{{"limit", "3"}},
                           nlohmann::json{{"project", 4}}, nlohmann::json{{"other", true}}})
     EXPECT_FALSE(call("memory_duplicates", bad)) << bad.dump();
+}
+
+// A run weaves what changed since the last weaving, without refreshing the others: the memories
+// whose links went to one archived or deleted since, and one brought back from the archive.
+class WeaveChanges : public vorlo::testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    {
+      auto db = store_->acquire();
+      for (const char* text : {"Les tomates du potager craignent le mildiou en juillet",
+                               "Le mildiou attaque les tomates du potager humide",
+                               "Traiter les tomates du potager contre le mildiou",
+                               "Arroser les tomates du potager sans mouiller contre le mildiou",
+                               "Le mildiou des tomates du potager revient chaque été",
+                               "Des tomates du potager perdues au mildiou cette année"}) {
+        auto m = store::memories::insert(**db, {.content = text, .project = "jardin"});
+        ASSERT_TRUE(m) << m.error();
+        ids_.push_back(m->id);
+      }
+    }
+    EXPECT_EQ(changed_now().size(), ids_.size()) << "every memory woven";
+    ASSERT_TRUE(changed_now().empty());
+  }
+
+  // Runs the daily upkeep with no refresh: what it wove again.
+  std::set<std::string> changed_now() {
+    auto db = store_->acquire();
+    JobOptions o;
+    o.job = Job::daily;
+    o.refresh_per_run = 0;
+    auto report = run_job(**db, o);
+    EXPECT_TRUE(report) << report.error();
+    std::set<std::string> woven;
+    for (const auto& c : report ? report->changes : std::vector<Change>{})
+      if (c.kind == kLinkEvent) woven.insert(c.ids.begin(), c.ids.end());
+    return woven;
+  }
+
+  // The memories `id` chose to link to, by id.
+  std::set<std::string> chosen(const std::string& id) {
+    auto db = store_->acquire();
+    auto st = (*db)->prepare(
+        "SELECT t.id FROM memory_links l JOIN memories s ON s.seq = l.source"
+        " JOIN memories t ON t.seq = l.target WHERE s.id = ?1");
+    EXPECT_TRUE(st) << st.error();
+    st->bind(1, id);
+    std::set<std::string> out;
+    while (st->next().value_or(false)) out.insert(st->text(0));
+    return out;
+  }
+
+  void set_archived(const std::string& id, bool archived) {
+    auto db = store_->acquire();
+    auto st = (*db)->prepare("UPDATE memories SET archived = ?2 WHERE id = ?1");
+    ASSERT_TRUE(st && st->bind(1, id).bind(2, archived ? 1 : 0).run());
+  }
+
+  std::vector<std::string> ids_;
+};
+
+TEST_F(WeaveChanges, LinksToAMemoryArchivedOrDeletedAreWovenAgain) {
+  const std::string kept = ids_[0];
+  ASSERT_EQ(chosen(kept).size(), memory::kLinksPerNode);
+  const std::string archived = *chosen(kept).begin();
+  set_archived(archived, true);
+  EXPECT_TRUE(changed_now().contains(kept));
+  EXPECT_FALSE(chosen(kept).contains(archived));
+  EXPECT_EQ(chosen(kept).size(), memory::kLinksPerNode) << "another in its place";
+  EXPECT_TRUE(changed_now().empty()) << "a second run changes nothing";
+
+  const std::string deleted = *chosen(kept).begin();
+  {
+    auto db = store_->acquire();
+    ASSERT_TRUE(store::memories::remove(**db, deleted));
+  }
+  EXPECT_TRUE(changed_now().contains(kept));
+  EXPECT_EQ(chosen(kept).size(), memory::kLinksPerNode) << "the one left out until now";
+}
+
+TEST_F(WeaveChanges, AMemoryBroughtBackFromTheArchiveIsWovenAgain) {
+  const std::string back = ids_[3];
+  set_archived(back, true);
+  changed_now();
+  {
+    auto db = store_->acquire();
+    ASSERT_TRUE(
+        (*db)->exec("DELETE FROM memory_links WHERE source = (SELECT seq FROM memories"
+                    " WHERE id = '" +
+                    back + "')"));
+  }
+  set_archived(back, false);
+  EXPECT_TRUE(changed_now().contains(back));
+  EXPECT_FALSE(chosen(back).empty());
 }
 
 std::multiset<std::string> final_state(store::Db& db) {
