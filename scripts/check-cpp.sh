@@ -66,7 +66,7 @@ EOF
 
 # clang-tidy-16 reads libstdc++ 12's <expected> only as C++2b with the concepts level it tests for.
 tidy_args=(
-  -p "$build" --quiet --header-filter="^$root/(base|src|engine|tests|fuzz)/"
+  --quiet --header-filter="^$root/(base|src|engine|tests|fuzz)/"
   --extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
 )
 logs=$build/check-cpp
@@ -91,15 +91,43 @@ while read -r key unit; do
   fi
 done < <(python3 scripts/tidy_cache_keys.py "$build" "$salt" "${units[@]}")
 
+# Units of one folder built alike are checked in groups (scripts/tidy_groups.py): one clang-tidy
+# run over a file that includes them parses and matches their shared headers once. A finding in a
+# unit is reported as in its own run; a group that fails for any reason (a finding, two units that
+# do not compile together) is checked again unit by unit, so its findings are those of the units
+# alone. TIDY_GROUP_SIZE caps a group (default 8); 1 checks every unit alone.
+group_size=${TIDY_GROUP_SIZE:-8}
+tasks=()
+if ((${#to_check[@]})); then
+  if ((group_size > 1)); then
+    mapfile -t tasks < <(python3 scripts/tidy_groups.py "$build" "$logs/groups" "$group_size" "${to_check[@]}")
+  else
+    for unit in "${to_check[@]}"; do tasks+=("unit $unit"); done
+  fi
+fi
+groups=$(printf '%s\n' "${tasks[@]}" | grep -c '^group ')
 echo "check-cpp: clang-tidy over ${#to_check[@]} of ${#units[@]} translation units" \
-  "(the others passed unchanged), $jobs at a time"
-# Each unit's output goes to its own file so parallel runs do not interleave; xargs adds the unit
+  "(the others passed unchanged), in $groups groups and $((${#tasks[@]} - groups)) single runs," \
+  "$jobs at a time"
+# Each task's output goes to its own file so parallel runs do not interleave; xargs adds the task
 # as the last argument.
-export tidy logs
-((${#to_check[@]})) && printf '%s\0' "${to_check[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
-  unit=${!#}
-  out=$logs/units/${unit//\//_}.log
-  "$tidy" "${@:1:$#-1}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
+export tidy logs root build
+((${#tasks[@]})) && printf '%s\0' "${tasks[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
+  read -r -a task <<<"${!#}"
+  kind=${task[0]} where=${task[1]}
+  args=("${@:1:$#-1}")
+  check_alone() {
+    local unit=$1 out=$logs/units/${1//\//_}.log
+    "$tidy" -p "$build" "${args[@]}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
+  }
+  if [ "$kind" = unit ]; then
+    check_alone "$where"
+  elif "$tidy" "${args[@]}" -p "$where" --config-file="$root/.clang-tidy" "$where/${where##*/}.cpp" \
+      >"$where/tidy.log" 2>&1; then
+    mv "$where/tidy.log" "$logs/units/group-${where##*/}.log"
+  else
+    for unit in "${task[@]:2}"; do check_alone "$unit"; done
+  fi
 ' _ "${tidy_args[@]}"
 cat "$logs"/units/*.log >"$logs/tidy.log" 2>/dev/null
 echo "check-cpp: clang-tidy took $((SECONDS - start)) s"
