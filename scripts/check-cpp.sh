@@ -100,7 +100,7 @@ group_size=${TIDY_GROUP_SIZE:-8}
 tasks=()
 if ((${#to_check[@]})); then
   if ((group_size > 1)); then
-    mapfile -t tasks < <(python3 scripts/tidy_groups.py "$build" "$logs/groups" "$group_size" "${to_check[@]}")
+    mapfile -t tasks < <(python3 scripts/tidy_groups.py "$tidy" "$build" "$logs/groups" "$group_size" "${to_check[@]}")
   else
     for unit in "${to_check[@]}"; do tasks+=("unit $unit"); done
   fi
@@ -111,7 +111,7 @@ echo "check-cpp: clang-tidy over ${#to_check[@]} of ${#units[@]} translation uni
   "$jobs at a time"
 # Each task's output goes to its own file so parallel runs do not interleave; xargs adds the task
 # as the last argument.
-export tidy logs root build
+export tidy logs build
 ((${#tasks[@]})) && printf '%s\0' "${tasks[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
   read -r -a task <<<"${!#}"
   kind=${task[0]} where=${task[1]}
@@ -122,7 +122,7 @@ export tidy logs root build
   }
   if [ "$kind" = unit ]; then
     check_alone "$where"
-  elif "$tidy" "${args[@]}" -p "$where" --config-file="$root/.clang-tidy" "$where/${where##*/}.cpp" \
+  elif "$tidy" -p "$where" "${args[@]}" "$where/${where##*/}.cpp" \
       >"$where/tidy.log" 2>&1; then
     mv "$where/tidy.log" "$logs/units/group-${where##*/}.log"
   else

@@ -2,29 +2,21 @@
 """Groups translation units for scripts/check-cpp.sh, so clang-tidy parses and matches the headers
 they share (Boost Beast and Asio, nlohmann-json, GTK and WebKit) once per group, not once per unit.
 
-  tidy_groups.py BUILD_DIR OUT_DIR MAX_SIZE UNIT...     (run from the repository's root)
+  tidy_groups.py TIDY BUILD_DIR OUT_DIR MAX_SIZE UNIT...     (run from the repository's root)
 
-Units of one folder with the same compile command (but for the source and the object) and the
-root .clang-tidy as their nearest configuration form groups of at most MAX_SIZE. Each group gets a
-folder OUT_DIR/N holding N.cpp, which includes its units by their absolute paths, and a
-compile_commands.json that compiles N.cpp with the units' command. Prints one line a task, the
-groups first: "group OUT_DIR/N UNIT..." or "unit UNIT" (a unit left alone: its folder has its own
-.clang-tidy, it is built with several commands, or it has no one to share a group with).
+Units of one folder with the same compile command (but for the source and the object) form groups
+of at most MAX_SIZE. Each group gets a folder OUT_DIR/N holding N.cpp, which includes its units by
+their absolute paths, a compile_commands.json that compiles N.cpp with the units' command, and a
+.clang-tidy with the configuration clang-tidy TIDY reads for the units (--dump-config: their
+folder's .clang-tidy merged with its parents'). Prints one line a task, the groups first:
+"group OUT_DIR/N UNIT..." or "unit UNIT" (a unit left alone: it is built with several commands,
+or it has no one to share a group with).
 """
 import json
 import os
 import shlex
+import subprocess
 import sys
-
-
-def nearest_config(root, unit):
-    """The .clang-tidy that clang-tidy reads for UNIT: the nearest one up to ROOT."""
-    folder = os.path.dirname(unit)
-    while True:
-        config = os.path.join(folder, ".clang-tidy")
-        if os.path.exists(config) or folder == root or folder == os.path.dirname(folder):
-            return config
-        folder = os.path.dirname(folder)
 
 
 def command_without_files(entry, unit):
@@ -41,18 +33,16 @@ def command_without_files(entry, unit):
     return kept
 
 
-def main(build, out_dir, max_size, units):
-    root = os.getcwd()
+def main(tidy, build, out_dir, max_size, units):
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     by_unit = {}
     for e in entries:
         by_unit.setdefault(os.path.normpath(os.path.join(e["directory"], e["file"])), []).append(e)
-    root_config = os.path.join(root, ".clang-tidy")
     kinds, alone = {}, []
     for unit in units:
         commands = by_unit.get(unit, [])
-        if len(commands) != 1 or nearest_config(root, unit) != root_config:
+        if len(commands) != 1:
             alone.append(unit)
             continue
         entry = commands[0]
@@ -68,9 +58,16 @@ def main(build, out_dir, max_size, units):
         size = -(-len(members) // count)
         for i in range(0, len(members), size):
             groups.append((directory, list(args), members[i:i + size]))
+    configs = {}
     for n, (directory, args, members) in enumerate(groups):
         folder = os.path.join(out_dir, str(n))
         os.makedirs(folder, exist_ok=True)
+        unit_folder = os.path.dirname(members[0])
+        if unit_folder not in configs:
+            configs[unit_folder] = subprocess.run([tidy, "--dump-config", members[0]],
+                                                  capture_output=True, text=True, check=True).stdout
+        with open(os.path.join(folder, ".clang-tidy"), "w") as f:
+            f.write(configs[unit_folder])
         source = os.path.join(folder, f"{n}.cpp")
         with open(source, "w") as f:
             for unit in members:
@@ -84,7 +81,7 @@ def main(build, out_dir, max_size, units):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
-        sys.exit("usage: tidy_groups.py BUILD_DIR OUT_DIR MAX_SIZE UNIT...")
-    main(os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2]), int(sys.argv[3]),
-         sys.argv[4:])
+    if len(sys.argv) < 5:
+        sys.exit("usage: tidy_groups.py TIDY BUILD_DIR OUT_DIR MAX_SIZE UNIT...")
+    main(sys.argv[1], os.path.realpath(sys.argv[2]), os.path.realpath(sys.argv[3]),
+         int(sys.argv[4]), sys.argv[5:])
