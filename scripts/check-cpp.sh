@@ -8,7 +8,9 @@
 # output is kept in BUILD_DIR/check-cpp/tidy.log.
 #   scripts/check-cpp.sh BUILD_DIR [FILE...]
 # FILEs limit both checks to those files (clang-tidy runs on the .cpp files among them).
-# JOBS sets how many clang-tidy processes run at once (default: every core).
+# JOBS sets how many clang-tidy processes run at once (default: every core). Units of one folder
+# built alike are checked up to TIDY_GROUP_SIZE (default 8) in one clang-tidy run, so the big
+# headers they share are parsed and matched once for the group.
 # A unit clang-tidy passed is not checked again while nothing that decides its result changes: the
 # tool's version, the .clang-tidy files, the arguments, its compile command and the content of the
 # unit and of every file it includes (scripts/tidy_cache_keys.py; the passes are kept in
@@ -91,11 +93,10 @@ while read -r key unit; do
   fi
 done < <(python3 scripts/tidy_cache_keys.py "$build" "$salt" "${units[@]}")
 
-# Units of one folder built alike are checked in groups (scripts/tidy_groups.py): one clang-tidy
-# run over a file that includes them parses and matches their shared headers once. A finding in a
-# unit is reported as in its own run; a group that fails for any reason (a finding, two units that
-# do not compile together) is checked again unit by unit, so its findings are those of the units
-# alone. TIDY_GROUP_SIZE caps a group (default 8); 1 checks every unit alone.
+# Groups (scripts/tidy_groups.py): one clang-tidy run over a file that includes the group's units,
+# with their folder's configuration. A group that fails for any reason (a finding, two units that
+# do not compile together) is checked again unit by unit, so the findings reported are those of
+# the units alone. TIDY_GROUP_SIZE=1 checks every unit alone.
 group_size=${TIDY_GROUP_SIZE:-8}
 tasks=()
 if ((${#to_check[@]})); then
