@@ -94,9 +94,9 @@ while read -r key unit; do
 done < <(python3 scripts/tidy_cache_keys.py "$build" "$salt" "${units[@]}")
 
 # Groups (scripts/tidy_groups.py): one clang-tidy run over a file that includes the group's units,
-# with their folder's configuration. A group that fails for any reason (a finding, two units that
-# do not compile together) is checked again unit by unit, so the findings reported are those of
-# the units alone. TIDY_GROUP_SIZE=1 checks every unit alone.
+# with their folder's configuration; a group that fails is checked again in parts or unit by unit
+# (scripts/tidy_task.sh), so the findings reported are those of the units alone.
+# TIDY_GROUP_SIZE=1 checks every unit alone.
 group_size=${TIDY_GROUP_SIZE:-8}
 tasks=()
 if ((${#to_check[@]})); then
@@ -110,26 +110,9 @@ groups=$(printf '%s\n' "${tasks[@]}" | grep -c '^group ')
 echo "check-cpp: clang-tidy over ${#to_check[@]} of ${#units[@]} translation units" \
   "(the others passed unchanged), in $groups groups and $((${#tasks[@]} - groups)) single runs," \
   "$jobs at a time"
-# Each task's output goes to its own file so parallel runs do not interleave; xargs adds the task
-# as the last argument.
+# Each task's output goes to its own file so parallel runs do not interleave (scripts/tidy_task.sh).
 export tidy logs build
-((${#tasks[@]})) && printf '%s\0' "${tasks[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
-  read -r -a task <<<"${!#}"
-  kind=${task[0]} where=${task[1]}
-  args=("${@:1:$#-1}")
-  check_alone() {
-    local unit=$1 out=$logs/units/${1//\//_}.log
-    "$tidy" -p "$build" "${args[@]}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
-  }
-  if [ "$kind" = unit ]; then
-    check_alone "$where"
-  elif "$tidy" -p "$where" "${args[@]}" "$where/${where##*/}.cpp" \
-      >"$where/tidy.log" 2>&1; then
-    mv "$where/tidy.log" "$logs/units/group-${where##*/}.log"
-  else
-    for unit in "${task[@]:2}"; do check_alone "$unit"; done
-  fi
-' _ "${tidy_args[@]}"
+((${#tasks[@]})) && printf '%s\0' "${tasks[@]}" | xargs -0 -n 1 -P "$jobs" scripts/tidy_task.sh "${tidy_args[@]}"
 cat "$logs"/units/*.log >"$logs/tidy.log" 2>/dev/null
 echo "check-cpp: clang-tidy took $((SECONDS - start)) s"
 
