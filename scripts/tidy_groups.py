@@ -4,8 +4,8 @@ they share (Boost Beast and Asio, nlohmann-json, GTK and WebKit) once per group,
 
   tidy_groups.py TIDY BUILD_DIR OUT_DIR MAX_SIZE UNIT...     (run from the repository's root)
 
-Units of one folder with the same compile command (but for the source and the object) form groups
-of at most MAX_SIZE. Each group gets a folder OUT_DIR/N holding N.cpp, which includes its units by
+Units of one folder built into one program (their objects share a folder) with the same compile
+command (but for the source and the object) form groups of at most MAX_SIZE. Each group gets a folder OUT_DIR/N holding N.cpp, which includes its units by
 their absolute paths, a compile_commands.json that compiles N.cpp with the units' command, and a
 .clang-tidy with the configuration clang-tidy TIDY reads for the units (--dump-config: their
 folder's .clang-tidy merged with its parents'). Prints one line a task, the groups first:
@@ -17,6 +17,12 @@ import os
 import shlex
 import subprocess
 import sys
+
+
+def object_path(entry):
+    """The unit's object file as its command names it ("" without one)."""
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    return entry.get("output") or (args[args.index("-o") + 1] if "-o" in args else "")
 
 
 def command_without_files(entry, unit):
@@ -46,10 +52,12 @@ def main(tidy, build, out_dir, max_size, units):
             alone.append(unit)
             continue
         entry = commands[0]
-        kind = (os.path.dirname(unit), entry["directory"], tuple(command_without_files(entry, unit)))
+        # The object's folder tells the program: units of two programs may each define main().
+        kind = (os.path.dirname(unit), entry["directory"], os.path.dirname(object_path(entry)),
+                tuple(command_without_files(entry, unit)))
         kinds.setdefault(kind, []).append(unit)
     groups = []
-    for (_, directory, args), members in sorted(kinds.items()):
+    for (_, directory, _, args), members in sorted(kinds.items()):
         if len(members) == 1:
             alone.extend(members)
             continue
