@@ -8,7 +8,9 @@
 # output is kept in BUILD_DIR/check-cpp/tidy.log.
 #   scripts/check-cpp.sh BUILD_DIR [FILE...]
 # FILEs limit both checks to those files (clang-tidy runs on the .cpp files among them).
-# JOBS sets how many clang-tidy processes run at once (default: every core).
+# JOBS sets how many clang-tidy processes run at once (default: every core). Units of one folder
+# built alike are checked up to TIDY_GROUP_SIZE (default 8) in one clang-tidy run, so the big
+# headers they share are parsed and matched once for the group.
 # A unit clang-tidy passed is not checked again while nothing that decides its result changes: the
 # tool's version, the .clang-tidy files, the arguments, its compile command and the content of the
 # unit and of every file it includes (scripts/tidy_cache_keys.py; the passes are kept in
@@ -66,7 +68,7 @@ EOF
 
 # clang-tidy-16 reads libstdc++ 12's <expected> only as C++2b with the concepts level it tests for.
 tidy_args=(
-  -p "$build" --quiet --header-filter="^$root/(base|src|engine|tests|fuzz)/"
+  --quiet --header-filter="^$root/(base|src|engine|tests|fuzz)/"
   --extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
 )
 logs=$build/check-cpp
@@ -91,16 +93,26 @@ while read -r key unit; do
   fi
 done < <(python3 scripts/tidy_cache_keys.py "$build" "$salt" "${units[@]}")
 
+# Groups (scripts/tidy_groups.py): one clang-tidy run over a file that includes the group's units,
+# with their folder's configuration; a group that fails is checked again in parts or unit by unit
+# (scripts/tidy_task.sh), so the findings reported are those of the units alone.
+# TIDY_GROUP_SIZE=1 checks every unit alone.
+group_size=${TIDY_GROUP_SIZE:-8}
+tasks=()
+if ((${#to_check[@]})); then
+  if ((group_size > 1)); then
+    mapfile -t tasks < <(python3 scripts/tidy_groups.py "$tidy" "$build" "$logs/groups" "$group_size" "${to_check[@]}")
+  else
+    for unit in "${to_check[@]}"; do tasks+=("unit $unit"); done
+  fi
+fi
+groups=$(printf '%s\n' "${tasks[@]}" | grep -c '^group ')
 echo "check-cpp: clang-tidy over ${#to_check[@]} of ${#units[@]} translation units" \
-  "(the others passed unchanged), $jobs at a time"
-# Each unit's output goes to its own file so parallel runs do not interleave; xargs adds the unit
-# as the last argument.
-export tidy logs
-((${#to_check[@]})) && printf '%s\0' "${to_check[@]}" | xargs -0 -n 1 -P "$jobs" bash -c '
-  unit=${!#}
-  out=$logs/units/${unit//\//_}.log
-  "$tidy" "${@:1:$#-1}" "$unit" >"$out" 2>&1 || echo "$unit" >>"$logs/failed"
-' _ "${tidy_args[@]}"
+  "(the others passed unchanged), in $groups groups and $((${#tasks[@]} - groups)) single runs," \
+  "$jobs at a time"
+# Each task's output goes to its own file so parallel runs do not interleave (scripts/tidy_task.sh).
+export tidy logs build
+((${#tasks[@]})) && printf '%s\0' "${tasks[@]}" | xargs -0 -n 1 -P "$jobs" scripts/tidy_task.sh "${tidy_args[@]}"
 cat "$logs"/units/*.log >"$logs/tidy.log" 2>/dev/null
 echo "check-cpp: clang-tidy took $((SECONDS - start)) s"
 
