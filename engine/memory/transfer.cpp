@@ -175,6 +175,8 @@ Result<void> Importer::write_waiting() {
       } while (done < waiting_.size() && Clock::now() < end);
       return {};
     });
+    // Readers always at work would otherwise keep the log growing for the whole import.
+    if (batch) db_.empty_log_past_bound();
     last_batch_end = Clock::now();
     TRY(std::move(batch));
   }
