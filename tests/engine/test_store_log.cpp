@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "memory/transfer.h"
 #include "store/db.h"
@@ -40,27 +42,30 @@ nlohmann::json items(int count) {
 
 TEST_F(StoreLog, StaysWithinItsBoundDuringAnImportBesideAReaderAlwaysAtWork) {
   store_->defer_checkpoints(kCheckpointPages);
-  // A connection of its own that reads the newest records again and again, as the upkeep's
-  // weaving does while memories arrive: one of its reads is nearly always under way.
+  // Connections of their own that read the newest records again and again, as the upkeep's
+  // weaving does while memories arrive: one of their reads is nearly always under way.
   std::atomic<bool> stop = false;
   std::atomic<int> reads = 0;
-  auto reader_db = Db::open(store_->file());
-  ASSERT_TRUE(reader_db) << reader_db.error();
-  std::thread reader([&] {
-    while (!stop) {
-      auto r = query_int(*reader_db,
-                         "SELECT count(*) FROM (SELECT content FROM memories ORDER BY seq DESC"
-                         " LIMIT 500)");
-      ASSERT_TRUE(r) << r.error();
-      ++reads;
-    }
-  });
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 2; ++i) {
+    auto reader_db = Db::open(store_->file());
+    ASSERT_TRUE(reader_db) << reader_db.error();
+    readers.emplace_back([&, db = std::make_shared<Db>(std::move(*reader_db))] {
+      while (!stop) {
+        auto r = query_int(*db,
+                           "SELECT count(*) FROM (SELECT content FROM memories ORDER BY seq DESC"
+                           " LIMIT 500)");
+        ASSERT_TRUE(r) << r.error();
+        ++reads;
+      }
+    });
+  }
   while (reads == 0) std::this_thread::yield();
   auto db = store_->acquire();
   ASSERT_TRUE(db) << db.error();
   auto counts = memory::import_memories(**db, items(20000), false);
   stop = true;
-  reader.join();
+  for (auto& r : readers) r.join();
   ASSERT_TRUE(counts) << counts.error();
   EXPECT_EQ(counts->imported, 20000);
   // After each batch the importer empties a log past the bound; one it could not empty (a
