@@ -182,9 +182,12 @@ Result<void> Importer::write_waiting() {
           rows_end = Clock::now();
           return {};
         });
+    const auto committed = Clock::now();
+    // Readers always at work would otherwise keep the log growing for the whole import.
+    if (batch) db_.empty_log_past_bound();
     last_batch_end = Clock::now();
     TRY(std::move(batch));
-    tail_ = (last_batch_end - rows_end) / static_cast<int64_t>(done - first);
+    tail_ = (committed - rows_end) / static_cast<int64_t>(done - first);
   }
   waiting_.clear();
   return {};

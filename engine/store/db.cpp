@@ -41,11 +41,13 @@ Result<void> enter_wal(Db& db) {
 
 // A writer kept waiting by another tries again every millisecond or two, rather than at
 // SQLite's growing pauses (up to 100 ms): the lock a batched writer lets go for a moment is
-// then taken while it is free. Gives up once the pauses add up to the busy time-out.
-int retry_soon(void*, int tries) {
+// then taken while it is free. Gives up once the pauses add up to `limit_ms` (an int; the busy
+// time-out when none).
+int retry_soon(void* limit_ms, int tries) {
   constexpr int kQuickTries = 10;
+  const int limit = limit_ms ? *static_cast<const int*>(limit_ms) : Db::kBusyTimeoutMs;
   const int waited_ms = tries < kQuickTries ? tries : kQuickTries + 2 * (tries - kQuickTries);
-  if (waited_ms >= Db::kBusyTimeoutMs) return 0;
+  if (waited_ms >= limit) return 0;
   sqlite3_sleep(tries < kQuickTries ? 1 : 2);
   return 1;
 }
@@ -135,6 +137,7 @@ Result<Db> Db::open(const std::filesystem::path& file, Access access) {
     base::make_private_file(file);
     TRY(enter_wal(db));
     for (const char* suffix : {"-wal", "-shm"}) base::make_private_file(file.string() + suffix);
+    db.defer_checkpoints(kCheckpointPages);
   }
   db.identity_ = identity_of(file);
   return db;
@@ -185,6 +188,33 @@ Result<void> Db::write(const std::function<Result<void>()>& fn) {
     return c;
   }
   return {};
+}
+
+void Db::defer_checkpoints(int pages) {
+  sqlite3_wal_autocheckpoint(db_.get(), pages);
+  const auto page_size = query_int(*this, "PRAGMA page_size");
+  log_bound_ = static_cast<uintmax_t>(kLogBoundTimes) * static_cast<uintmax_t>(pages) *
+               static_cast<uintmax_t>(page_size ? *page_size : kPageSize);
+  // A log emptied by a copy that reached its end is also cut back to the bound at the next
+  // commit, whichever connection made the copy.
+  (void)exec("PRAGMA journal_size_limit=" + std::to_string(log_bound_));
+}
+
+bool Db::empty_log_past_bound(std::chrono::milliseconds wait) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file_.string() + "-wal", ec);
+  return ec || size <= log_bound_ || empty_log(wait);
+}
+
+bool Db::empty_log(std::chrono::milliseconds wait) {
+  // The copy first, beside the writer; the writer is then held only while the log is emptied.
+  sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  int limit_ms = static_cast<int>(wait.count());
+  sqlite3_busy_handler(db_.get(), retry_soon, &limit_ms);
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_handler(db_.get(), retry_soon, nullptr);
+  return rc == SQLITE_OK;
 }
 
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }

@@ -2,6 +2,7 @@
 // A SQLite connection and its prepared statements, owned. Errors come back as text.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,22 @@ class Db {
   // write it is simply part of that transaction. Refused once the file is no longer at its
   // path (its folder removed): the write would be lost with the file.
   Result<void> write(const std::function<Result<void>()>& fn);
+  // The write-ahead log: a writer copies it into the store file once it holds `pages` pages (at
+  // commit, beside the readers of the moment). A reader that is always at work keeps the copy
+  // from ever reaching the log's end, and the log then grows with every write: past
+  // kLogBoundTimes that many pages, empty_log_past_bound() empties it.
+  void defer_checkpoints(int pages);
+  static constexpr int kCheckpointPages = 1000;  // SQLite's own, until deferred
+  static constexpr int kPageSize = 4096;         // when the file cannot say
+  static constexpr int kLogBoundTimes = 4;
+  // Between a long writer's transactions: when the log file is past its bound, empty_log().
+  // True when the log is within it.
+  bool empty_log_past_bound(std::chrono::milliseconds wait = kLogWait);
+  // Copies the log into the store file, then empties it, waiting at most `wait` for the writer
+  // and the readers of the moment (readers that begin meanwhile read the store file and do not
+  // hold it back). False when they held it longer (the copy made stays).
+  bool empty_log(std::chrono::milliseconds wait = kLogWait);
+  static constexpr std::chrono::milliseconds kLogWait{100};
   int64_t last_insert_rowid() const;
   int changes() const;
   std::string last_error() const;
@@ -114,6 +131,7 @@ class Db {
   std::unique_ptr<sqlite3, Close> db_;
   std::filesystem::path file_;
   std::optional<FileIdentity> identity_;
+  uintmax_t log_bound_ = 0;  // bytes
   // After db_, so the statements are finalized before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<Stmt>> cache_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;

@@ -69,7 +69,7 @@ size_t Store::release_idle_caches(std::chrono::milliseconds quiet, Clock::time_p
     taken = std::move(*quiet_one);
     idle_.erase(quiet_one);
   }
-  (void)taken.db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+  (void)taken.db->empty_log();
   std::lock_guard lock(mu_);
   idle_.push_back(std::move(taken));
   cv_.notify_one();
@@ -94,7 +94,7 @@ Result<void> Store::checkpoint_log() {
 
 void Store::defer_checkpoints(int pages) {
   std::lock_guard lock(mu_);
-  for (auto& idle : idle_) sqlite3_wal_autocheckpoint(idle.db->handle(), pages);
+  for (auto& idle : idle_) idle.db->defer_checkpoints(pages);
 }
 
 std::optional<Store::Clock::time_point> Store::caches_quiet_at(std::chrono::milliseconds quiet) {

@@ -61,7 +61,7 @@ class Store {
   using Clock = std::chrono::steady_clock;
   // Gives back the page caches of the connections in the pool that nobody has used for `quiet`
   // (a lent connection is left alone), after copying the write-ahead log into the store file
-  // when it holds anything new; returns the bytes given back.
+  // and emptying it (Db::empty_log()); returns the bytes given back.
   size_t release_idle_caches(std::chrono::milliseconds quiet, Clock::time_point now = Clock::now());
   // Writers leave the copy of the write-ahead log to release_idle_caches() until it holds this
   // many pages, so that a write does not wait for the copy and its disk syncs.
