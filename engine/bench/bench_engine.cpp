@@ -1,10 +1,7 @@
 #include "bench/bench_engine.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/bench_mcp.h"
 #include "bench/serve_process.h"
 
 namespace vorlo::bench {
@@ -96,54 +94,12 @@ void EngineProcess::reset_peak() const {
 }
 
 double mcp_start_ms(const fs::path& exe, const fs::path& home) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
-  std::string env = "VORLO_HOME=" + home.string();
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>("mcp"), nullptr};
-  std::vector<char*> envp = {env.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  auto t0 = Clock::now();
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  double ms = -1;
-  if (rc == 0) {
-    std::string lines =
-        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-        R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
-        "\n"
-        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-        "\n"
-        R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
-        "\n";
-    (void)!::write(in[1], lines.data(), lines.size());
-    std::string got;
-    char buf[65536];
-    while (got.find("\"id\":2") == std::string::npos) {
-      ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    // The reply to tools/list is complete with its line feed.
-    while (got.find('\n', got.find("\"id\":2")) == std::string::npos) {
-      ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    if (got.find("\"tools\"") != std::string::npos) ms = since_ms(t0);
-  }
-  ::close(in[1]);
-  ::close(out[0]);
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-  return ms;
+  const auto t0 = Clock::now();
+  Mcp mcp(exe, home);
+  const auto tools = mcp.call(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+  const bool listed =
+      tools.is_object() && tools.contains("result") && tools["result"].contains("tools");
+  return listed ? since_ms(t0) : -1;
 }
 
 void report(const std::string& what, std::vector<double> ms) {
